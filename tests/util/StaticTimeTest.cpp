@@ -7,13 +7,49 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
-#include <regex>
+#include <cstdio>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 
 namespace {
 
-const char kStepNumber[] = "[0-9]+\\.[0-9]{6}";
+// The log's lines without their CR LF; a last line without CR LF is kept
+// as it is, so a missing terminator shows in the comparisons.
+std::vector<std::string> Lines(const std::string& log) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = log.find("\r\n", start)) != std::string::npos; start = end + 2)
+        lines.push_back(log.substr(start, end - start));
+    if (start < log.size()) lines.push_back(log.substr(start));
+    return lines;
+}
+
+// A "%f" number: digits, a point and six decimals.
+bool IsMilliseconds(const std::string& text) {
+    const size_t point = text.find('.');
+    if (point == std::string::npos || point == 0 || text.size() != point + 7) return false;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (i != point && (text[i] < '0' || text[i] > '9')) return false;
+    return true;
+}
+
+// " <name>: <ms> " (the line's CR LF removed).
+bool IsStepLine(const std::string& line, const std::string& name) {
+    const std::string head = " " + name + ": ";
+    if (line.compare(0, head.size(), head) != 0 || line.size() < head.size() + 1 || line.back() != ' ') return false;
+    return IsMilliseconds(line.substr(head.size(), line.size() - head.size() - 1));
+}
+
+// Year/month/day hour:minute:second, numbers without leading zeros.
+bool IsDateLine(const std::string& line) {
+    int f[6];
+    if (std::sscanf(line.c_str(), "%d/%d/%d %d:%d:%d", &f[0], &f[1], &f[2], &f[3], &f[4], &f[5]) != 6)
+        return false;
+    char again[64];
+    std::snprintf(again, sizeof(again), "%d/%d/%d %d:%d:%d", f[0], f[1], f[2], f[3], f[4], f[5]);
+    return line == again && f[0] >= 1000 && f[1] >= 1 && f[1] <= 12;
+}
 
 class StaticTimeTest : public ::testing::Test {
 protected:
@@ -63,17 +99,20 @@ TEST_F(StaticTimeTest, SetLogAttributePlacesAndCreatesTheLog) {
 
 TEST_F(StaticTimeTest, ClosedScopeAppendsOneStepLine) {
     { CStaticTime t(std::string("CFullImage::Process")); }
-    EXPECT_TRUE(std::regex_match(Log(), std::regex(std::string("^ CFullImage::Process: ") + kStepNumber + " \r\n$")))
-        << Log();
+    std::vector<std::string> lines = Lines(Log());
+    ASSERT_EQ(lines.size(), 1u) << Log();
+    EXPECT_TRUE(IsStepLine(lines[0], "CFullImage::Process")) << Log();
+    EXPECT_EQ(Log().substr(Log().size() - 3), " \r\n");
 
     // Nested scopes: the inner one closes, and writes, first.
     {
         CStaticTime outer(42);
         CStaticTime inner(std::wstring(L"Inner::Step"));
     }
-    const std::string expected = std::string("^ CFullImage::Process: ") + kStepNumber + " \r\n" + " Inner::Step: " +
-                                 kStepNumber + " \r\n" + " 42: " + kStepNumber + " \r\n$";
-    EXPECT_TRUE(std::regex_match(Log(), std::regex(expected))) << Log();
+    lines = Lines(Log());
+    ASSERT_EQ(lines.size(), 3u) << Log();
+    EXPECT_TRUE(IsStepLine(lines[1], "Inner::Step")) << Log();
+    EXPECT_TRUE(IsStepLine(lines[2], "42")) << Log();
 }
 
 TEST_F(StaticTimeTest, WideNamesTheLocaleCannotConvertAreEmptyOrCut) {
@@ -81,15 +120,18 @@ TEST_F(StaticTimeTest, WideNamesTheLocaleCannotConvertAreEmptyOrCut) {
     ASSERT_TRUE(locale.Use("C"));
     { CStaticTime t(std::wstring(L"ab\u4E2D")); }
     { CStaticTime t(std::wstring(L"")); }
-    EXPECT_TRUE(std::regex_match(Log(), std::regex(std::string("^ : ") + kStepNumber + " \r\n : " + kStepNumber +
-                                                   " \r\n$")))
-        << Log();
+    const std::vector<std::string> lines = Lines(Log());
+    ASSERT_EQ(lines.size(), 2u) << Log();
+    EXPECT_TRUE(IsStepLine(lines[0], "")) << Log();
+    EXPECT_TRUE(IsStepLine(lines[1], "")) << Log();
 
     // Under UTF-8 the name fits only as many bytes as it has characters.
     if (locale.Use("C.UTF-8")) {
         CStaticTime::ResetLog();
         { CStaticTime t(std::wstring(L"ab\u4E2D")); }
-        EXPECT_NE(Log().find("\r\n ab: "), std::string::npos) << Log();
+        const std::vector<std::string> cut = Lines(Log());
+        ASSERT_EQ(cut.size(), 2u) << Log();
+        EXPECT_TRUE(IsStepLine(cut[1], "ab")) << Log();
     }
 }
 
@@ -97,15 +139,17 @@ TEST_F(StaticTimeTest, RestartedLogHoldsOneDateLine) {
     { CStaticTime t(1); }
     CStaticTime::ResetLog();
     CStaticTime::SetSplitLine();
-    // Year, then month, day, hour, minute, second without leading zeros.
-    const std::regex dateLine("^[0-9]{4}/[1-9][0-9]?/[1-9][0-9]? (0|[1-9][0-9]?):(0|[1-9][0-9]?):(0|[1-9][0-9]?)\r\n$");
-    EXPECT_TRUE(std::regex_match(Log(), dateLine)) << Log();
+    ASSERT_EQ(Lines(Log()).size(), 1u) << Log();
+    EXPECT_TRUE(IsDateLine(Lines(Log())[0])) << Log();
+    EXPECT_EQ(Log().substr(Log().size() - 2), "\r\n");
 
     { CStaticTime t(7); }
     CStaticTime::WriteSplitLine();
-    const std::string log = Log();
-    const std::string tail = log.substr(log.find("\r\n") + 2);
-    EXPECT_TRUE(std::regex_match(tail, std::regex(std::string("^ 7: ") + kStepNumber + " \r\n-{46}\r\n$"))) << log;
+    const std::vector<std::string> lines = Lines(Log());
+    ASSERT_EQ(lines.size(), 3u) << Log();
+    EXPECT_TRUE(IsStepLine(lines[1], "7")) << Log();
+    EXPECT_EQ(lines[2], std::string(46, '-'));
+    EXPECT_EQ(Log().substr(Log().size() - 2), "\r\n");
 }
 
 TEST_F(StaticTimeTest, UnwritableLogPathWritesNothingAndDoesNotFail) {
@@ -147,14 +191,20 @@ TEST_F(StaticTimeTest, FrequencyTotalsPerStage) {
     CStaticFrequencyTime::WriteALL();
 
     const std::string log = pxtest::ReadFileBytes(path);
-    size_t lines = 0;
-    for (size_t p = log.find("\r\n"); p != std::string::npos; p = log.find("\r\n", p + 2)) ++lines;
-    EXPECT_EQ(lines, 19u);
-    EXPECT_EQ(log.find(" CRecog::RecogChar : Sum = 0.000000 Times = 0 Avg = 0.000000 \r\n"), 0u) << log;
-    EXPECT_TRUE(std::regex_search(
-        log, std::regex(std::string(" CProcess::RecogActual : Sum = ") + kStepNumber + " Times = 2 Avg = " + kStepNumber +
-                        " \r\n")))
-        << log;
-    EXPECT_NE(log.find(" CClassify::ClassifyIDCardEx: Sum ="), std::string::npos);
+    const std::vector<std::string> lines = Lines(log);
+    ASSERT_EQ(lines.size(), 19u) << log;
+    EXPECT_EQ(lines[0], " CRecog::RecogChar : Sum = 0.000000 Times = 0 Avg = 0.000000 ");
+    // Stage 9: sum and average as "%f", the count 2.
+    const std::string head = " CProcess::RecogActual : Sum = ";
+    ASSERT_EQ(lines[9].compare(0, head.size(), head), 0) << lines[9];
+    double sum = -1;
+    double avg = -1;
+    int count = -1;
+    ASSERT_EQ(std::sscanf(lines[9].c_str() + head.size(), "%lf Times = %d Avg = %lf", &sum, &count, &avg), 3);
+    char again[128];
+    std::snprintf(again, sizeof(again), "%s%f Times = %d Avg = %f ", head.c_str(), sum, count, avg);
+    EXPECT_EQ(lines[9], again);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(lines[18].compare(0, 36, " CClassify::ClassifyIDCardEx: Sum = "), 0) << lines[18];
     EXPECT_EQ(CStaticFrequencyTime::w2c(L"abc"), "abc");
 }
