@@ -48,7 +48,7 @@ TEST(Conversions, Utf8ToWideStoresPairsAndRefusesShortBuffers) {
     EXPECT_EQ(CF::UTF8CharToWChar(nullptr, text, 100), 9);
 }
 
-TEST(Conversions, Utf8DecodingIsLaxAsSpecified) {
+TEST(Conversions, Utf8DecodingIsLax) {
     struct Case {
         const char* name;
         std::string bytes;
