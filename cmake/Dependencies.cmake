@@ -18,3 +18,6 @@ find_library(PX_SVM_LIB svm REQUIRED)
 find_path(PX_SVM_INCLUDE libsvm/svm.h REQUIRED)
 
 set(PX_DEP_LIBS "")
+# Image files: JPEG, PNG (with zlib), WebP, JPEG-2000.
+list(APPEND PX_DEP_LIBS PkgConfig::PX_JPEG PkgConfig::PX_PNG PkgConfig::PX_ZLIB PkgConfig::PX_WEBP
+  PkgConfig::PX_OPENJP2)

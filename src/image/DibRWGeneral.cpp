@@ -1,0 +1,100 @@
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+#include <memory>
+#include <new>
+
+#include "image/Dib.h"
+#include "image/DibReaderWriter.h"
+#include "image/ImageCodecs.h"
+#include "image/ImageText.h"
+
+namespace {
+
+const int kPathBytes = 260;
+
+enum { kJpeg = 0, kBmp = 1, kPng = 2, kWebp = 3 };
+
+bool EndsWith(const wchar_t* path, size_t len, const wchar_t* ext) {
+    const size_t n = std::wcslen(ext);
+    return len >= n && std::wcscmp(path + len - n, ext) == 0;
+}
+
+// The extension overrides the caller's format; other spellings keep it.
+unsigned long FormatFor(const wchar_t* path, unsigned long format) {
+    const size_t len = std::wcslen(path);
+    if (EndsWith(path, len, L"jpg") || EndsWith(path, len, L"JPG")) return kJpeg;
+    if (EndsWith(path, len, L"bmp") || EndsWith(path, len, L"BMP")) return kBmp;
+    if (EndsWith(path, len, L"png") || EndsWith(path, len, L"PNG")) return kPng;
+    if (EndsWith(path, len, L"webp") || EndsWith(path, len, L"WEBP")) return kWebp;
+    return format;
+}
+
+int LoadBmpFile(CDib* target, FILE* file) {
+    unsigned char* data = nullptr;
+    int64_t size = 0;
+    if (!pximage::ReadWholeFile(file, data, size)) return 0;
+    const int ok = pximage::ParseBmp(target, data, size, true);
+    delete[] data;
+    return ok;
+}
+
+}  // namespace
+
+int CDibReaderWriter::LoadThumbnail(CDib*, const wchar_t*, int, int) { return 0; }
+
+int CDibReaderWriter::GetPageCount(const wchar_t*) { return 0; }
+
+int CDibRWGeneral::LoadPage(CDib*, const wchar_t*, int) { return 1; }
+
+int CDibRWGeneral::ReadImageInfo(const wchar_t*, int&, int&, int&, int&, int&, int&) { return 1; }
+
+int CDibRWGeneral::LoadThumbnail(CDib*, const wchar_t*, int, int) { return 1; }
+
+int CDibRWGeneral::GetPageCount(const wchar_t*) { return 0; }
+
+int CDibRWGeneral::Load(CDib* target, const wchar_t* path, unsigned long format) {
+    if (!target || !path) return 0;
+    format = FormatFor(path, format);
+    if (format > kWebp) return 0;
+    char utf8[kPathBytes];
+    if (!pximage::PathToUtf8(path, utf8, kPathBytes)) return 0;
+    if (format == kWebp) {
+        FILE* probe = std::fopen(utf8, "rb");
+        if (!probe) return 0;
+        std::fclose(probe);
+        return read_webp_file(target, path);
+    }
+    FILE* file = std::fopen(utf8, "rb");
+    if (!file) return 0;
+    if (format == kPng) return read_png_file(target, file) == 0 ? 1 : 0;
+    const int ok = format == kJpeg ? pximage::DecodeJpeg(target, file, nullptr, 0) : LoadBmpFile(target, file);
+    std::fclose(file);
+    return ok;
+}
+
+int CDibRWGeneral::Load(CDib* target, const unsigned char* data, int length, int type) {
+    if (!target || !data || length <= 0) return 0;
+    switch (type) {
+    case 0: return pximage::DecodeJpeg(target, nullptr, data, static_cast<unsigned long>(length));
+    case 1: return pximage::ParseBmp(target, data, length, false);
+    default: return 0;
+    }
+}
+
+int CDibRWGeneral::Save(CDib* source, const wchar_t* path, unsigned long format) {
+    if (!source || !path || (format != kJpeg && format != kPng)) return 0;
+    if (source->IsEmpty() || (source->m_nBitCount != 8 && source->m_nBitCount != 24)) return 0;
+    char utf8[kPathBytes];
+    if (!pximage::PathToUtf8(path, utf8, kPathBytes)) return 0;
+    FILE* file = std::fopen(utf8, "wb");
+    if (!file) return 0;
+    if (format == kPng) {
+        if (save_pnt_file(source, file) == 0) return 1;
+        std::fclose(file);
+        return 0;
+    }
+    const int ok = pximage::EncodeJpeg(source, file);
+    std::fclose(file);
+    return ok;
+}
