@@ -360,6 +360,7 @@ TEST_F(ImageFile, PathsThatDoNotFitFail) {
     CRawImage img;
     ASSERT_EQ(1, img.Init(4, 4, 8, 300));
     // 259 UTF-8 bytes fit the 260-byte buffer; 260 do not.
+    if (dir.path().size() > 200) GTEST_SKIP() << "temporary folder too long";
     std::string fits = dir.path() + "/";
     fits += std::string(259 - fits.size() - 4, 'a') + ".jpg";
     std::string tooLong = dir.path() + "/";
