@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "image/ImageText.h"
+#include "util/Commanfunc.h"
 
 CEnginePdf2Img m_EnginePdf2Img;
 
@@ -83,9 +84,9 @@ int CEnginePdf2Img::LoadLibrary(const wchar_t* folder) {
     if (m_bLoaded) return 1;
     char path[260];
     std::memset(path, 0, sizeof(path));
-    const int need = pximage::WCharToUTF8Char(nullptr, folder ? folder : L"", 0);
+    const int need = CCommanfuncIDCard::WCharToUTF8Char(nullptr, folder ? folder : L"", 0);
     if (need + static_cast<int>(sizeof(kPluginName)) - 1 > 259) return 0;
-    pximage::WCharToUTF8Char(path, folder ? folder : L"", 260);
+    CCommanfuncIDCard::WCharToUTF8Char(path, folder ? folder : L"", 260);
     std::strcat(path, kPluginName);
     if (m_hModule) dlclose(m_hModule);
     m_hModule = dlopen(path, RTLD_LAZY);
@@ -220,17 +221,17 @@ int CEnginePdf2Img::GetImagePath(std::vector<CStdStringW>& paths) {
 }
 
 int CEnginePdf2Img::DecodeCharUTF16(const uint16_t*& cursor, const uint16_t* end) {
-    return pximage::DecodeCharUTF16(cursor, end);
+    return CCommanfuncIDCard::DecodeCharUTF16(cursor, end);
 }
 
 void CEnginePdf2Img::EncodeCharUTF8(int codePoint, char* out, int& index) {
-    pximage::EncodeCharUTF8(codePoint, out, index);
+    CCommanfuncIDCard::EncodeCharUTF8(codePoint, out, index);
 }
 
 int CEnginePdf2Img::UTF16To8(char* out, const uint16_t* in, int capacity) {
-    return pximage::UTF16To8(out, in, capacity);
+    return CCommanfuncIDCard::UTF16To8(out, in, capacity);
 }
 
 int CEnginePdf2Img::WCharToUTF8Char(char* out, const wchar_t* in, int capacity) {
-    return pximage::WCharToUTF8Char(out, in, capacity);
+    return CCommanfuncIDCard::WCharToUTF8Char(out, in, capacity);
 }
