@@ -21,3 +21,5 @@ set(PX_DEP_LIBS "")
 # Image files: JPEG, PNG (with zlib), WebP, JPEG-2000.
 list(APPEND PX_DEP_LIBS PkgConfig::PX_JPEG PkgConfig::PX_PNG PkgConfig::PX_ZLIB PkgConfig::PX_WEBP
   PkgConfig::PX_OPENJP2)
+# Benchmarks compare the filters and measures with OpenCV's.
+list(APPEND PX_BENCH_LIBS px_opencv)

@@ -6,6 +6,7 @@
 
 #include "image/Dib.h"
 #include "image/DibReaderWriter.h"
+#include "image/ImageConvert.h"
 #include "image/ImageCodecs.h"
 #include "image/ImageText.h"
 
@@ -28,6 +29,20 @@ unsigned long FormatFor(const wchar_t* path, unsigned long format) {
     if (EndsWith(path, len, L"png") || EndsWith(path, len, L"PNG")) return kPng;
     if (EndsWith(path, len, L"webp") || EndsWith(path, len, L"WEBP")) return kWebp;
     return format;
+}
+
+// The picture goes through the converter into a BMP of the memory kind: one
+// whose BMP form exceeds the 4 MB buffer fails.
+int LoadJpeg2000(CDib* target, const unsigned char* data, int length) {
+    const int kOutputBytes = 4194304;
+    std::unique_ptr<unsigned char[]> input(new (std::nothrow) unsigned char[static_cast<size_t>(length) + 1]);
+    std::unique_ptr<unsigned char[]> output(new (std::nothrow) unsigned char[kOutputBytes]());
+    if (!input || !output) return 0;
+    std::memcpy(input.get(), data, static_cast<size_t>(length));
+    input[static_cast<size_t>(length)] = 0;
+    int outputLength = kOutputBytes;
+    if (ConverImageBuffer(input.get(), length, output.get(), &outputLength, 1) != 0) return 0;
+    return pximage::ParseBmp(target, output.get(), outputLength, false);
 }
 
 int LoadBmpFile(CDib* target, FILE* file) {
@@ -78,6 +93,7 @@ int CDibRWGeneral::Load(CDib* target, const unsigned char* data, int length, int
     switch (type) {
     case 0: return pximage::DecodeJpeg(target, nullptr, data, static_cast<unsigned long>(length));
     case 1: return pximage::ParseBmp(target, data, length, false);
+    case 2: return LoadJpeg2000(target, data, length);
     default: return 0;
     }
 }
