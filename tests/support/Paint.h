@@ -34,7 +34,7 @@ void FillGray(CRawImage& img, int left, int top, int right, int bottom, uint8_t 
 void FillColor(CRawImage& img, int left, int top, int right, int bottom, BGR value);
 void FillBinary(CRawImage& img, int left, int top, int right, int bottom, bool black);
 
-uint8_t GrayAt(const CRawImage& img, int x, int y);
+uint8_t GrayAt(const CRawImage& img, int x, int y = 0);
 BGR ColorAt(const CRawImage& img, int x, int y);
 bool BlackAt(const CRawImage& img, int x, int y);
 void SetGray(CRawImage& img, int x, int y, uint8_t value);
