@@ -23,3 +23,5 @@ list(APPEND PX_DEP_LIBS PkgConfig::PX_JPEG PkgConfig::PX_PNG PkgConfig::PX_ZLIB 
   PkgConfig::PX_OPENJP2)
 # Benchmarks compare the filters and measures with OpenCV's.
 list(APPEND PX_BENCH_LIBS px_opencv)
+# OpenCV: the shading correction's gray-scale erosion and dilation.
+list(APPEND PX_DEP_LIBS px_opencv)
