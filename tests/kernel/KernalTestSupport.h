@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -65,9 +66,12 @@ inline std::vector<std::string> ReadLines(const std::string& path) {
     return lines;
 }
 
+// A fresh file each time: a library still mapped from the old one keeps
+// its own.
 inline void CopyFile(const std::string& from, const std::string& to) {
     const std::string bytes = pxtest::ReadFileBytes(from);
     ASSERT_FALSE(bytes.empty()) << from;
+    std::remove(to.c_str());
     ASSERT_TRUE(pxtest::WriteFileBytes(to, bytes)) << to;
 }
 
