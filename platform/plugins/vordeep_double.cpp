@@ -22,14 +22,20 @@
 
 namespace {
 
-typedef std::map<std::pair<int, int>, std::string> EngineMap;  // model directory per engine
-EngineMap& Engines() {
-    static auto* engines = new EngineMap();
-    return *engines;
+// On the heap while engines exist (the library may end them from its
+// static destructors, after ours).
+struct State {
+    std::map<std::pair<int, int>, std::string> engines;  // model directory per engine
+    std::string lastDir;
+};
+State*& StatePtr() {
+    static State* state = nullptr;
+    return state;
 }
-std::string& LastDir() {
-    static auto* dir = new std::string();
-    return *dir;
+const std::string* Find(int nID, int nIndex) {
+    if (!StatePtr()) return nullptr;
+    auto it = StatePtr()->engines.find(std::make_pair(nID, nIndex));
+    return it == StatePtr()->engines.end() ? nullptr : &it->second;
 }
 
 std::string Key(int nID, int nIndex) { return std::to_string(nID) + " " + std::to_string(nIndex); }
@@ -51,24 +57,27 @@ __attribute__((visibility("default"))) int deep_init_model(int nID, int nIndex, 
     const std::string dir = modelDir;
     pxdouble::Log(dir + "vordeep_log.txt", "init " + Key(nID, nIndex) + " " + dir);
     const int answer = pxdouble::Answer(pxdouble::ReadLines(dir + "vordeep_double.txt"), "init", 0);
-    if (answer == 0) Engines()[std::make_pair(nID, nIndex)] = dir;
+    if (answer == 0) {
+        if (!StatePtr()) StatePtr() = new State();
+        StatePtr()->engines[std::make_pair(nID, nIndex)] = dir;
+    }
     return answer;
 }
 
 __attribute__((visibility("default"))) void deep_set(int nID, int nIndex, int nTYType, int nParam1, int nParam2) {
-    auto it = Engines().find(std::make_pair(nID, nIndex));
-    if (it == Engines().end()) return;
-    pxdouble::Log(it->second + "vordeep_log.txt", "set " + Key(nID, nIndex) + " " + std::to_string(nTYType) + " " +
+    const std::string* dir = Find(nID, nIndex);
+    if (!dir) return;
+    pxdouble::Log(*dir + "vordeep_log.txt", "set " + Key(nID, nIndex) + " " + std::to_string(nTYType) + " " +
                                                       std::to_string(nParam1) + " " + std::to_string(nParam2));
 }
 
 __attribute__((visibility("default"))) int deep_recognize_line_ex(int nID, int nIndex, unsigned char* pixels,
                                                                   int width, int height, int bytesPerLine,
                                                                   wchar_t* text, int* capacity) {
-    auto it = Engines().find(std::make_pair(nID, nIndex));
-    if (it == Engines().end() || !text || !capacity) return -1;
-    const std::string& dir = it->second;
-    LastDir() = dir;
+    const std::string* found = Find(nID, nIndex);
+    if (!found || !text || !capacity) return -1;
+    const std::string dir = *found;
+    StatePtr()->lastDir = dir;
     pxdouble::Log(dir + "vordeep_log.txt", "recog " + Key(nID, nIndex) + " " + std::to_string(width) + " " +
                                                std::to_string(height) + " " + std::to_string(bytesPerLine) + " " +
                                                std::to_string(*capacity));
@@ -98,9 +107,9 @@ __attribute__((visibility("default"))) int deep_recognize_line_ex(int nID, int n
 
 #ifndef PX_DOUBLE_OMIT_GETSCORE
 __attribute__((visibility("default"))) int deep_getscore(float* scores) {
-    if (!scores) return 0;
+    if (!scores || !StatePtr()) return 0;
     int n = 0;
-    for (const std::string& line : pxdouble::ReadLines(LastDir() + "vordeep_double.txt")) {
+    for (const std::string& line : pxdouble::ReadLines(StatePtr()->lastDir + "vordeep_double.txt")) {
         if (pxdouble::Word(line) != "score") continue;
         std::istringstream in(pxdouble::Rest(line));
         float f;
@@ -111,10 +120,14 @@ __attribute__((visibility("default"))) int deep_getscore(float* scores) {
 #endif
 
 __attribute__((visibility("default"))) void deep_uninit_model(int nID, int nIndex) {
-    auto it = Engines().find(std::make_pair(nID, nIndex));
-    if (it == Engines().end()) return;
-    pxdouble::Log(it->second + "vordeep_log.txt", "uninit " + Key(nID, nIndex));
-    Engines().erase(it);
+    const std::string* dir = Find(nID, nIndex);
+    if (!dir) return;
+    pxdouble::Log(*dir + "vordeep_log.txt", "uninit " + Key(nID, nIndex));
+    StatePtr()->engines.erase(std::make_pair(nID, nIndex));
+    if (StatePtr()->engines.empty()) {
+        delete StatePtr();
+        StatePtr() = nullptr;
+    }
 }
 
 }  // extern "C"

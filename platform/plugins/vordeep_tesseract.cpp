@@ -19,14 +19,20 @@ struct Engine {
     int nTYType = -1, nParam1 = -1, nParam2 = -1;
 };
 
-typedef std::map<std::pair<int, int>, Engine*> EngineMap;
-EngineMap& Engines() {
-    static auto* engines = new EngineMap();
-    return *engines;
+// On the heap while engines exist: the library may end them from its own
+// static destructors, after ours would have run.
+struct State {
+    std::map<std::pair<int, int>, Engine*> engines;
+    std::vector<float> lastScores;
+};
+State*& StatePtr() {
+    static State* state = nullptr;
+    return state;
 }
-std::vector<float>& LastScores() {
-    static auto* scores = new std::vector<float>();
-    return *scores;
+Engine* Find(int nID, int nIndex) {
+    if (!StatePtr()) return nullptr;
+    auto it = StatePtr()->engines.find(std::make_pair(nID, nIndex));
+    return it == StatePtr()->engines.end() ? nullptr : it->second;
 }
 
 }  // namespace
@@ -34,30 +40,30 @@ std::vector<float>& LastScores() {
 extern "C" {
 
 __attribute__((visibility("default"))) int deep_init_model(int nID, int nIndex, const char* /*modelDir*/) {
-    const auto key = std::make_pair(nID, nIndex);
-    if (Engines().count(key)) return 0;
+    if (Find(nID, nIndex)) return 0;
     std::unique_ptr<Engine> e(new Engine);
     if (!e->tess.Init("eng")) return -1;
-    Engines()[key] = e.release();
+    if (!StatePtr()) StatePtr() = new State();
+    StatePtr()->engines[std::make_pair(nID, nIndex)] = e.release();
     return 0;
 }
 
 __attribute__((visibility("default"))) void deep_set(int nID, int nIndex, int nTYType, int nParam1, int nParam2) {
-    auto it = Engines().find(std::make_pair(nID, nIndex));
-    if (it == Engines().end()) return;
-    it->second->nTYType = nTYType;
-    it->second->nParam1 = nParam1;
-    it->second->nParam2 = nParam2;
+    Engine* e = Find(nID, nIndex);
+    if (!e) return;
+    e->nTYType = nTYType;
+    e->nParam1 = nParam1;
+    e->nParam2 = nParam2;
 }
 
 __attribute__((visibility("default"))) int deep_recognize_line_ex(int nID, int nIndex, unsigned char* pixels,
                                                                   int width, int height, int bytesPerLine,
                                                                   wchar_t* text, int* capacity) {
-    LastScores().clear();
+    Engine* e = Find(nID, nIndex);
+    if (StatePtr()) StatePtr()->lastScores.clear();
     if (!text || !capacity || *capacity <= 0) return -1;
     text[0] = 0;
-    auto it = Engines().find(std::make_pair(nID, nIndex));
-    if (it == Engines().end() || !pixels || width <= 0 || height <= 0 || bytesPerLine < 3 * width) return -1;
+    if (!e || !pixels || width <= 0 || height <= 0 || bytesPerLine < 3 * width) return -1;
 
     // Blue, green, red to gray.
     std::vector<unsigned char> gray(static_cast<size_t>(width) * static_cast<size_t>(height));
@@ -69,10 +75,10 @@ __attribute__((visibility("default"))) int deep_recognize_line_ex(int nID, int n
                 static_cast<unsigned char>((299 * r + 587 * g + 114 * b + 500) / 1000);
         }
     }
-    const std::vector<pxplugin::TessSymbol> symbols = it->second->tess.Recognise(gray.data(), width, height, width, 7);
+    const std::vector<pxplugin::TessSymbol> symbols = e->tess.Recognise(gray.data(), width, height, width, 7);
 
     std::vector<wchar_t> units;
-    std::vector<float>& scores = LastScores();
+    std::vector<float>& scores = StatePtr()->lastScores;
     for (size_t i = 0; i < symbols.size(); ++i) {
         const float conf = std::min(std::max(symbols[i].confidence / 100.0f, 0.0f), 1.0f);
         if (symbols[i].wordStart && !units.empty()) {
@@ -92,17 +98,21 @@ __attribute__((visibility("default"))) int deep_recognize_line_ex(int nID, int n
 }
 
 __attribute__((visibility("default"))) int deep_getscore(float* out) {
-    if (!out) return 0;
-    const std::vector<float>& scores = LastScores();
+    if (!out || !StatePtr()) return 0;
+    const std::vector<float>& scores = StatePtr()->lastScores;
     std::copy(scores.begin(), scores.end(), out);
     return static_cast<int>(scores.size());
 }
 
 __attribute__((visibility("default"))) void deep_uninit_model(int nID, int nIndex) {
-    auto it = Engines().find(std::make_pair(nID, nIndex));
-    if (it == Engines().end()) return;
-    delete it->second;
-    Engines().erase(it);
+    Engine* e = Find(nID, nIndex);
+    if (!e) return;
+    delete e;
+    StatePtr()->engines.erase(std::make_pair(nID, nIndex));
+    if (StatePtr()->engines.empty()) {
+        delete StatePtr();
+        StatePtr() = nullptr;
+    }
 }
 
 }  // extern "C"

@@ -21,9 +21,17 @@ struct Engine {
     std::vector<uint16_t> codes, lefts, tops, rights, bottoms;
 };
 
-std::map<RecogINFO*, Engine*>& Engines() {
-    static auto* engines = new std::map<RecogINFO*, Engine*>();
-    return *engines;
+// On the heap while engines exist (the library may release them from its
+// static destructors, after ours).
+typedef std::map<RecogINFO*, Engine*> EngineMap;
+EngineMap*& EnginesPtr() {
+    static EngineMap* engines = nullptr;
+    return engines;
+}
+Engine* Find(RecogINFO* info) {
+    if (!EnginesPtr()) return nullptr;
+    auto it = EnginesPtr()->find(info);
+    return it == EnginesPtr()->end() ? nullptr : it->second;
 }
 
 }  // namespace
@@ -38,16 +46,16 @@ __attribute__((visibility("default"))) int InitRecog(RecogINFO** ppInfo, int sub
     if (answer == 0) return 0;
     Engine* e = new Engine;
     e->dir = folder;
-    Engines()[*ppInfo] = e;
+    if (!EnginesPtr()) EnginesPtr() = new EngineMap();
+    (*EnginesPtr())[*ppInfo] = e;
     return answer;
 }
 
 __attribute__((visibility("default"))) int TextLineRecog(unsigned char* pixels, int width, int height,
                                                          RecogINFO** ppInfo, int subType) {
     if (!ppInfo || !*ppInfo) return 0;
-    auto it = Engines().find(*ppInfo);
-    if (it == Engines().end()) return 0;
-    Engine* e = it->second;
+    Engine* e = Find(*ppInfo);
+    if (!e) return 0;
     pxdouble::Log(e->dir + "vorrecog_log.txt",
                   "recog " + std::to_string(subType) + " " + std::to_string(width) + " " + std::to_string(height));
     pxdouble::WriteBytes(e->dir + "vorrecog_image.bin", pixels,
@@ -82,11 +90,15 @@ __attribute__((visibility("default"))) int TextLineRecog(unsigned char* pixels, 
 #ifndef PX_DOUBLE_OMIT_RELEASE
 __attribute__((visibility("default"))) void ReleaseRecog(RecogINFO* pInfo, int subType) {
     if (!pInfo) return;
-    auto it = Engines().find(pInfo);
-    if (it == Engines().end()) return;
-    pxdouble::Log(it->second->dir + "vorrecog_log.txt", "release " + std::to_string(subType));
-    delete it->second;
-    Engines().erase(it);
+    Engine* e = Find(pInfo);
+    if (!e) return;
+    pxdouble::Log(e->dir + "vorrecog_log.txt", "release " + std::to_string(subType));
+    delete e;
+    EnginesPtr()->erase(pInfo);
+    if (EnginesPtr()->empty()) {
+        delete EnginesPtr();
+        EnginesPtr() = nullptr;
+    }
 }
 #endif
 

@@ -16,11 +16,21 @@ struct Engine {
     std::vector<uint16_t> codes, lefts, tops, rights, bottoms;
 };
 
-// Never destroyed: the library may release engines from its own static
-// destructors, after ours would have run.
-std::map<RecogINFO*, Engine*>& Engines() {
-    static auto* engines = new std::map<RecogINFO*, Engine*>();
-    return *engines;
+// On the heap while engines exist: the library may release them from its
+// own static destructors, after ours would have run.
+typedef std::map<RecogINFO*, Engine*> EngineMap;
+EngineMap*& EnginesPtr() {
+    static EngineMap* engines = nullptr;
+    return engines;
+}
+EngineMap& Engines() {
+    if (!EnginesPtr()) EnginesPtr() = new EngineMap();
+    return *EnginesPtr();
+}
+Engine* Find(RecogINFO* info) {
+    if (!EnginesPtr()) return nullptr;
+    auto it = EnginesPtr()->find(info);
+    return it == EnginesPtr()->end() ? nullptr : it->second;
 }
 
 uint16_t Clamp16(int v) { return static_cast<uint16_t>(std::min(std::max(v, 0), 65535)); }
@@ -41,7 +51,7 @@ extern "C" {
 
 __attribute__((visibility("default"))) int InitRecog(RecogINFO** ppInfo, int /*subType*/, const char* /*dir*/) {
     if (!ppInfo || !*ppInfo) return 0;
-    if (Engines().count(*ppInfo)) return 1;
+    if (Find(*ppInfo)) return 1;
     std::unique_ptr<Engine> e(new Engine);
     if (!e->tess.Init("eng")) return 0;
     Engines()[*ppInfo] = e.release();
@@ -51,9 +61,8 @@ __attribute__((visibility("default"))) int InitRecog(RecogINFO** ppInfo, int /*s
 __attribute__((visibility("default"))) int TextLineRecog(unsigned char* pixels, int width, int height,
                                                          RecogINFO** ppInfo, int /*subType*/) {
     if (!ppInfo || !*ppInfo) return 0;
-    auto it = Engines().find(*ppInfo);
-    if (it == Engines().end()) return 0;
-    Engine* e = it->second;
+    Engine* e = Find(*ppInfo);
+    if (!e) return 0;
     e->codes.clear();
     e->lefts.clear();
     e->tops.clear();
@@ -83,10 +92,14 @@ __attribute__((visibility("default"))) int TextLineRecog(unsigned char* pixels, 
 
 __attribute__((visibility("default"))) void ReleaseRecog(RecogINFO* pInfo, int /*subType*/) {
     if (!pInfo) return;
-    auto it = Engines().find(pInfo);
-    if (it == Engines().end()) return;
-    delete it->second;
-    Engines().erase(it);
+    Engine* e = Find(pInfo);
+    if (!e) return;
+    delete e;
+    EnginesPtr()->erase(pInfo);
+    if (EnginesPtr()->empty()) {
+        delete EnginesPtr();
+        EnginesPtr() = nullptr;
+    }
     pInfo->pCodes = pInfo->pLefts = pInfo->pTops = pInfo->pRights = pInfo->pBottoms = nullptr;
     pInfo->nCount = 0;
 }
