@@ -35,3 +35,5 @@ if(CMAKE_CROSSCOMPILING)
 else()
   find_library(PX_TESSERACT_LIB NAMES libtesseract.so.5 tesseract REQUIRED)
 endif()
+# Benchmarks compare the filters and measures with OpenCV's.
+list(APPEND PX_BENCH_LIBS px_opencv)

@@ -7,6 +7,7 @@
 
 #include "image/DibReaderWriter.h"
 #include "image/ImageText.h"
+#include "util/Commanfunc.h"
 
 namespace {
 
@@ -221,7 +222,7 @@ int CDib::Load(const char* path) {
     if (!path) return Load(static_cast<const wchar_t*>(nullptr));
     const size_t n = std::strlen(path) + 1;
     std::vector<wchar_t> wide(n, 0);
-    pximage::UTF8CharToWChar(wide.data(), path, static_cast<int>(n));
+    CCommanfuncIDCard::UTF8CharToWChar(wide.data(), path, static_cast<int>(n));
     return Load(wide.data());
 }
 
@@ -240,7 +241,7 @@ int CDib::Save(const char* path, int format) {
     if (!path) return 0;
     const size_t n = std::strlen(path) + 1;
     std::vector<wchar_t> wide(n, 0);
-    pximage::UTF8CharToWChar(wide.data(), path, static_cast<int>(n));
+    CCommanfuncIDCard::UTF8CharToWChar(wide.data(), path, static_cast<int>(n));
     return Save(wide.data(), format);
 }
 

@@ -164,6 +164,22 @@ TEST(Dib, AssignmentAndCopy) {
     EXPECT_EQ(0, copied.Copy(nullptr));
 }
 
+// A source whose geometry cannot be allocated: Copy answers 0, not 1.
+TEST(Dib, CopyReportsAllocationFailure) {
+    CDib src;
+    ASSERT_EQ(1, src.Init(2, 2, 24, 300));
+    src.m_nWidth = 70000;
+    src.m_nHeight = 70000;
+    CDib dst;
+    EXPECT_EQ(0, dst.Copy(&src));
+    EXPECT_TRUE(dst.IsEmpty());
+    ASSERT_EQ(1, dst.Init(3, 3, 8, 300));
+    dst = src;
+    EXPECT_TRUE(dst.IsEmpty());
+    src.m_nWidth = 2;
+    src.m_nHeight = 2;
+}
+
 TEST(Dib, CopyKeepsYUY2Kind) {
     CDib src;
     ASSERT_EQ(1, src.InitYUY2(6, 4, 16));

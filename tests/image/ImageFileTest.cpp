@@ -360,6 +360,7 @@ TEST_F(ImageFile, PathsThatDoNotFitFail) {
     CRawImage img;
     ASSERT_EQ(1, img.Init(4, 4, 8, 300));
     // 259 UTF-8 bytes fit the 260-byte buffer; 260 do not.
+    if (dir.path().size() > 200) GTEST_SKIP() << "temporary folder too long";
     std::string fits = dir.path() + "/";
     fits += std::string(259 - fits.size() - 4, 'a') + ".jpg";
     std::string tooLong = dir.path() + "/";
@@ -459,6 +460,24 @@ TEST_F(ImageFile, TruncatedPngFails) {
     badHeader[1] = 'X';
     CRawImage img;
     EXPECT_EQ(1, img.Load(Wide(Write("h.png", badHeader)).c_str()));
+}
+
+TEST_F(ImageFile, DamagedJpegAndWebpHeadersFail) {
+    const Picture rgb = pxtest::PatternPicture(40, 40, 3);
+    const std::string jpeg = pxtest::JpegBytes(rgb);
+    std::string noSoi = jpeg;
+    noSoi[1] = 0;
+    std::string webp = pxtest::WebpBytes(rgb);
+    webp[0] = 'X';
+    CRawImage img;
+    EXPECT_EQ(1, img.Load(Wide(Write("h.jpg", noSoi)).c_str()));
+    EXPECT_EQ(1, img.Load(Bytes(noSoi), static_cast<int>(noSoi.size()), 0));
+    EXPECT_EQ(1, img.Load(Wide(Write("h.jpg", jpeg.substr(0, 100))).c_str()));
+    EXPECT_EQ(1, img.Load(Wide(Write("h.webp", webp)).c_str()));
+    EXPECT_EQ(1, img.Load(Wide(Write("t.webp", pxtest::WebpBytes(rgb).substr(0, 40))).c_str()));
+    // Cut inside the coded data, libjpeg warns and fills the rest: a success.
+    EXPECT_EQ(0, img.Load(Wide(Write("cut.jpg", jpeg.substr(0, jpeg.size() * 2 / 3))).c_str()));
+    EXPECT_EQ(40, img.m_nHeight);
 }
 
 // Cut and flipped data of every format: any answer, but no crash, leak or
