@@ -18,3 +18,9 @@ find_library(PX_SVM_LIB svm REQUIRED)
 find_path(PX_SVM_INCLUDE libsvm/svm.h REQUIRED)
 
 set(PX_DEP_LIBS "")
+
+# FreeType renders glyphs for the gray-recogniser data-file builder
+# (tools/graylib), which the tests and benchmarks compile in. Every consumer
+# of the core gets it except the shared library, which never uses it.
+list(APPEND PX_DEP_LIBS
+  "$<$<NOT:$<STREQUAL:$<TARGET_PROPERTY:TYPE>,SHARED_LIBRARY>>:PkgConfig::PX_FREETYPE>")
