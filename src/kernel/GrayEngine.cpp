@@ -35,25 +35,21 @@ const int kDistanceMin = -126;
 const int kDistanceMax = 383;
 const int kCoarseDims = 48;
 
-inline uint16_t Rd16(const uint8_t* p) {
-    uint16_t v;
-    std::memcpy(&v, p, 2);
+// Little-endian fields at any alignment.
+template <typename T>
+inline T ReadLE(const uint8_t* p) {
+    T v;
+    std::memcpy(&v, p, sizeof(T));
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    v = __builtin_bswap16(v);
+    if (sizeof(T) == 2) v = static_cast<T>(__builtin_bswap16(static_cast<uint16_t>(v)));
+    if (sizeof(T) == 4) v = static_cast<T>(__builtin_bswap32(static_cast<uint32_t>(v)));
 #endif
     return v;
 }
 
-inline int16_t RdS16(const uint8_t* p) { return static_cast<int16_t>(Rd16(p)); }
-
-inline uint32_t Rd32(const uint8_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    v = __builtin_bswap32(v);
-#endif
-    return v;
-}
+inline uint16_t Rd16(const uint8_t* p) { return ReadLE<uint16_t>(p); }
+inline int16_t RdS16(const uint8_t* p) { return static_cast<int16_t>(ReadLE<uint16_t>(p)); }
+inline uint32_t Rd32(const uint8_t* p) { return ReadLE<uint32_t>(p); }
 
 bool Inside(uint32_t size, int64_t offset, int64_t length) {
     return offset >= 0 && length >= 0 && offset + length <= static_cast<int64_t>(size);

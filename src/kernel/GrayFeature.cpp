@@ -231,6 +231,16 @@ void GrayEngineInvertStretch(GrayImage* img) {
 
 namespace {
 
+// Aspect adaptation along the shorter side: its slopes grow by P / 100 and
+// the character occupies [lo, hi) of that side.
+void AdaptAspect(int shortSide, int longSide, int half, int N, int* slopeLow, int* slopeHigh, int* lo, int* hi) {
+    const int P = GrayAspectTable()[std::min(10 * (longSide - shortSide) / shortSide, 99)];
+    *slopeLow = *slopeLow * P / 100;
+    *slopeHigh = *slopeHigh * P / 100;
+    *lo = std::max(half - half * 100 / P, 0);
+    *hi = std::min(half + half * 100 / P, N);
+}
+
 // The normalisation for one size N, so that the divisions by half squared and
 // by its square are divisions by constants.
 template <int N>
@@ -271,22 +281,13 @@ void NormalizeN(const GrayImage& src, uint8_t* out, GrayArea* area) {
     int ly = sy;
     int ry = half * H - sy;
 
-    const int* T = GrayAspectTable();
     GrayArea a;
     if (H < W) {
-        const int P = T[std::min(10 * (W - H) / H, 99)];
-        ly = ly * P / 100;
-        ry = ry * P / 100;
-        a.y0 = std::max(half - half * 100 / P, 0);
-        a.y1 = std::min(half + half * 100 / P, N);
+        AdaptAspect(H, W, half, N, &ly, &ry, &a.y0, &a.y1);
         a.x0 = 0;
         a.x1 = N;
     } else {
-        const int P = T[std::min(10 * (H - W) / W, 99)];
-        lx = lx * P / 100;
-        rx = rx * P / 100;
-        a.x0 = std::max(half - half * 100 / P, 0);
-        a.x1 = std::min(half + half * 100 / P, N);
+        AdaptAspect(W, H, half, N, &lx, &rx, &a.x0, &a.x1);
         a.y0 = 0;
         a.y1 = N;
     }

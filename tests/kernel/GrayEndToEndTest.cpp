@@ -24,9 +24,11 @@ std::vector<uint16_t> MrzChars() {
 }
 
 // Freshly rendered glyphs at sizes the builder did not use, the crop shifted
-// by one or two pixels, blurred and noisy; recognised through sub type 23.
-double Accuracy(CGeneralRecog* recog, int subType, const char* font, const std::vector<uint16_t>& chars,
-                int perChar, uint64_t seed, std::map<std::pair<uint16_t, uint16_t>, int>* confusions) {
+// by one or two pixels, blurred and noisy, recognised through the sub type;
+// prints the accuracy and the confusions and answers the share right.
+double MeasureAccuracy(CGeneralRecog* recog, int subType, const char* font, const std::vector<uint16_t>& chars,
+                       int perChar, uint64_t seed, const char* label) {
+    std::map<std::pair<uint16_t, uint16_t>, int> confusions;
     graylib::FontRenderer renderer(font);
     EXPECT_TRUE(renderer.ok());
     graylib::Rng rng(seed);
@@ -60,37 +62,37 @@ double Accuracy(CGeneralRecog* recog, int subType, const char* font, const std::
             if (result.wCode[0] == code)
                 ++right;
             else
-                ++(*confusions)[{code, result.wCode[0]}];
+                ++confusions[{code, result.wCode[0]}];
         }
     }
-    return total ? static_cast<double>(right) / total : 0;
-}
-
-void Print(const char* what, double accuracy, int samples,
-           const std::map<std::pair<uint16_t, uint16_t>, int>& confusions) {
-    std::printf("%s: %.2f%% of %d samples right\n", what, 100 * accuracy, samples);
+    const double accuracy = total ? static_cast<double>(right) / total : 0;
+    std::printf("%s: %.2f%% of %d samples right\n", label, 100 * accuracy, total);
     for (const auto& c : confusions)
         std::printf("  '%c' read as '%c': %d\n", c.first.first, c.first.second < 128 ? c.first.second : '?', c.second);
+    return accuracy;
+}
+
+// Builds a data file, writes it under its sub type's name and loads it.
+void BuildAndLoad(const graylib::BuildSpec& spec, const pxtest::TempDir& dir, const char* file, int subType,
+                  CGeneralRecog* recog) {
+    std::string report;
+    const graylib::LibModel model = graylib::BuildFromFonts(spec, &report);
+    std::printf("builder: %s\n", report.c_str());
+    ASSERT_EQ(model.l, spec.train.engineType == 513 ? 392 : 200);
+    const std::vector<uint8_t> bytes = graylib::WriteLib(model);
+    ASSERT_TRUE(pxtest::WriteFileBytes(dir.file(file), std::string(bytes.begin(), bytes.end())));
+    ASSERT_EQ(recog->GeneralRecogInit(subType, (dir.path() + "/").c_str()), 0);
 }
 
 TEST(GrayEndToEnd, OcrBDataFileReadsFreshGlyphs) {
     graylib::BuildSpec spec;
     spec.fonts = {kOcrB};
     spec.chars = MrzChars();
-    std::string report;
-    const graylib::LibModel model = graylib::BuildFromFonts(spec, &report);
-    std::printf("builder: %s\n", report.c_str());
-
     pxtest::TempDir dir;
-    const std::vector<uint8_t> bytes = graylib::WriteLib(model);
-    ASSERT_TRUE(pxtest::WriteFileBytes(dir.file("ZEMLO_ocrb.lib"), std::string(bytes.begin(), bytes.end())));
     CGeneralRecog recog;
-    ASSERT_EQ(recog.GeneralRecogInit(23, (dir.path() + "/").c_str()), 0);
-
-    std::map<std::pair<uint16_t, uint16_t>, int> confusions;
-    const double accuracy = Accuracy(&recog, 23, kOcrB, spec.chars, 100, 2024, &confusions);
-    Print("OCR-B", accuracy, 3700, confusions);
-    EXPECT_GE(accuracy, 0.99);
+    BuildAndLoad(spec, dir, "ZEMLO_ocrb.lib", 23, &recog);
+    if (HasFatalFailure()) return;
+    EXPECT_GE(MeasureAccuracy(&recog, 23, kOcrB, spec.chars, 100, 2024, "OCR-B"), 0.99);
 }
 
 TEST(GrayEndToEnd, SmallEngineTypeFromDejaVu) {
@@ -101,20 +103,11 @@ TEST(GrayEndToEnd, SmallEngineTypeFromDejaVu) {
     spec.sizes = {18, 24, 32, 44};
     spec.samplesPerSize = 8;
     spec.train.engineType = 514;
-    std::string report;
-    const graylib::LibModel model = graylib::BuildFromFonts(spec, &report);
-    std::printf("builder: %s\n", report.c_str());
-    ASSERT_EQ(model.l, 200);
-
     pxtest::TempDir dir;
-    const std::vector<uint8_t> bytes = graylib::WriteLib(model);
-    ASSERT_TRUE(pxtest::WriteFileBytes(dir.file("pntPXGEN.lib"), std::string(bytes.begin(), bytes.end())));
     CGeneralRecog recog;
-    ASSERT_EQ(recog.GeneralRecogInit(7, (dir.path() + "/").c_str()), 0);
-    std::map<std::pair<uint16_t, uint16_t>, int> confusions;
-    const double accuracy = Accuracy(&recog, 7, kDejaVu, spec.chars, 20, 99, &confusions);
-    Print("DejaVu digits, 200 features", accuracy, 200, confusions);
-    EXPECT_GE(accuracy, 0.95);
+    BuildAndLoad(spec, dir, "pntPXGEN.lib", 7, &recog);
+    if (HasFatalFailure()) return;
+    EXPECT_GE(MeasureAccuracy(&recog, 7, kDejaVu, spec.chars, 20, 99, "DejaVu digits, 200 features"), 0.95);
 }
 
 }  // namespace
