@@ -39,3 +39,4 @@ endif()
 list(APPEND PX_BENCH_LIBS px_opencv)
 # OpenCV: the shading correction's gray-scale erosion and dilation.
 list(APPEND PX_DEP_LIBS px_opencv)
+
