@@ -37,3 +37,6 @@ else()
 endif()
 # Benchmarks compare the filters and measures with OpenCV's.
 list(APPEND PX_BENCH_LIBS px_opencv)
+# The kernel benchmark renders lines with FreeType and calls Tesseract
+# directly through the stand-ins' wrapper.
+list(APPEND PX_BENCH_LIBS PkgConfig::PX_FREETYPE px_tessline)
