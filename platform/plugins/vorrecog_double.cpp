@@ -6,11 +6,11 @@
 // last line image goes to "vorrecog_image.bin" (W x H bytes).
 #include <stdlib.h>
 
-#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "HeapRegistry.h"
 #include "ScriptedDouble.h"
 #include "kernel/PluginTypes.h"
 
@@ -21,18 +21,7 @@ struct Engine {
     std::vector<uint16_t> codes, lefts, tops, rights, bottoms;
 };
 
-// On the heap while engines exist (the library may release them from its
-// static destructors, after ours).
-typedef std::map<RecogINFO*, Engine*> EngineMap;
-EngineMap*& EnginesPtr() {
-    static EngineMap* engines = nullptr;
-    return engines;
-}
-Engine* Find(RecogINFO* info) {
-    if (!EnginesPtr()) return nullptr;
-    auto it = EnginesPtr()->find(info);
-    return it == EnginesPtr()->end() ? nullptr : it->second;
-}
+pxplugin::HeapRegistry<RecogINFO*, Engine> g_engines;
 
 }  // namespace
 
@@ -44,17 +33,16 @@ __attribute__((visibility("default"))) int InitRecog(RecogINFO** ppInfo, int sub
     pxdouble::Log(folder + "vorrecog_log.txt", "init " + std::to_string(subType));
     const int answer = pxdouble::Answer(pxdouble::ReadLines(folder + "vorrecog_double.txt"), "init", 1);
     if (answer == 0) return 0;
-    Engine* e = new Engine;
-    e->dir = folder;
-    if (!EnginesPtr()) EnginesPtr() = new EngineMap();
-    (*EnginesPtr())[*ppInfo] = e;
+    Engine e;
+    e.dir = folder;
+    g_engines.Add(*ppInfo, e);
     return answer;
 }
 
 __attribute__((visibility("default"))) int TextLineRecog(unsigned char* pixels, int width, int height,
                                                          RecogINFO** ppInfo, int subType) {
     if (!ppInfo || !*ppInfo) return 0;
-    Engine* e = Find(*ppInfo);
+    Engine* e = g_engines.Find(*ppInfo);
     if (!e) return 0;
     pxdouble::Log(e->dir + "vorrecog_log.txt",
                   "recog " + std::to_string(subType) + " " + std::to_string(width) + " " + std::to_string(height));
@@ -90,15 +78,10 @@ __attribute__((visibility("default"))) int TextLineRecog(unsigned char* pixels, 
 #ifndef PX_DOUBLE_OMIT_RELEASE
 __attribute__((visibility("default"))) void ReleaseRecog(RecogINFO* pInfo, int subType) {
     if (!pInfo) return;
-    Engine* e = Find(pInfo);
+    Engine* e = g_engines.Find(pInfo);
     if (!e) return;
     pxdouble::Log(e->dir + "vorrecog_log.txt", "release " + std::to_string(subType));
-    delete e;
-    EnginesPtr()->erase(pInfo);
-    if (EnginesPtr()->empty()) {
-        delete EnginesPtr();
-        EnginesPtr() = nullptr;
-    }
+    g_engines.Remove(pInfo);
 }
 #endif
 

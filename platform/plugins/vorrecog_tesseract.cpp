@@ -2,10 +2,10 @@
 // (English data) in single-line mode. Each word boundary becomes a space
 // character boxed between the two words.
 #include <algorithm>
-#include <map>
 #include <memory>
 #include <vector>
 
+#include "HeapRegistry.h"
 #include "TessLine.h"
 #include "kernel/PluginTypes.h"
 
@@ -16,21 +16,11 @@ struct Engine {
     std::vector<uint16_t> codes, lefts, tops, rights, bottoms;
 };
 
-// On the heap while engines exist: the library may release them from its
-// own static destructors, after ours would have run.
-typedef std::map<RecogINFO*, Engine*> EngineMap;
-EngineMap*& EnginesPtr() {
-    static EngineMap* engines = nullptr;
-    return engines;
-}
-EngineMap& Engines() {
-    if (!EnginesPtr()) EnginesPtr() = new EngineMap();
-    return *EnginesPtr();
-}
+pxplugin::HeapRegistry<RecogINFO*, std::unique_ptr<Engine>> g_engines;
+
 Engine* Find(RecogINFO* info) {
-    if (!EnginesPtr()) return nullptr;
-    auto it = EnginesPtr()->find(info);
-    return it == EnginesPtr()->end() ? nullptr : it->second;
+    std::unique_ptr<Engine>* e = g_engines.Find(info);
+    return e ? e->get() : nullptr;
 }
 
 uint16_t Clamp16(int v) { return static_cast<uint16_t>(std::min(std::max(v, 0), 65535)); }
@@ -54,7 +44,7 @@ __attribute__((visibility("default"))) int InitRecog(RecogINFO** ppInfo, int /*s
     if (Find(*ppInfo)) return 1;
     std::unique_ptr<Engine> e(new Engine);
     if (!e->tess.Init("eng")) return 0;
-    Engines()[*ppInfo] = e.release();
+    g_engines.Add(*ppInfo, std::move(e));
     return 1;
 }
 
@@ -92,14 +82,8 @@ __attribute__((visibility("default"))) int TextLineRecog(unsigned char* pixels, 
 
 __attribute__((visibility("default"))) void ReleaseRecog(RecogINFO* pInfo, int /*subType*/) {
     if (!pInfo) return;
-    Engine* e = Find(pInfo);
-    if (!e) return;
-    delete e;
-    EnginesPtr()->erase(pInfo);
-    if (EnginesPtr()->empty()) {
-        delete EnginesPtr();
-        EnginesPtr() = nullptr;
-    }
+    if (!Find(pInfo)) return;
+    g_engines.Remove(pInfo);
     pInfo->pCodes = pInfo->pLefts = pInfo->pTops = pInfo->pRights = pInfo->pBottoms = nullptr;
     pInfo->nCount = 0;
 }
