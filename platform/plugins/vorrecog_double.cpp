@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "HeapRegistry.h"
+#include "LineAnswer.h"
 #include "ScriptedDouble.h"
 #include "kernel/PluginTypes.h"
 
@@ -18,7 +19,7 @@ namespace {
 
 struct Engine {
     std::string dir;
-    std::vector<uint16_t> codes, lefts, tops, rights, bottoms;
+    pxplugin::LineAnswer answer;
 };
 
 pxplugin::HeapRegistry<RecogINFO*, Engine> g_engines;
@@ -48,30 +49,14 @@ __attribute__((visibility("default"))) int TextLineRecog(unsigned char* pixels, 
                   "recog " + std::to_string(subType) + " " + std::to_string(width) + " " + std::to_string(height));
     pxdouble::WriteBytes(e->dir + "vorrecog_image.bin", pixels,
                          static_cast<size_t>(width) * static_cast<size_t>(height));
-    e->codes.clear();
-    e->lefts.clear();
-    e->tops.clear();
-    e->rights.clear();
-    e->bottoms.clear();
+    e->answer.Clear();
     for (const std::string& line : pxdouble::ReadLines(e->dir + "vorrecog_double.txt")) {
         if (pxdouble::Word(line) != "char") continue;
         std::istringstream in(pxdouble::Rest(line));
         int code, l, t, r, b;
-        if (!(in >> code >> l >> t >> r >> b)) continue;
-        e->codes.push_back(static_cast<uint16_t>(code));
-        e->lefts.push_back(static_cast<uint16_t>(l));
-        e->tops.push_back(static_cast<uint16_t>(t));
-        e->rights.push_back(static_cast<uint16_t>(r));
-        e->bottoms.push_back(static_cast<uint16_t>(b));
+        if (in >> code >> l >> t >> r >> b) e->answer.Add(code, l, t, r, b);
     }
-    RecogINFO* info = *ppInfo;
-    const bool any = !e->codes.empty();
-    info->pCodes = any ? e->codes.data() : nullptr;
-    info->pLefts = any ? e->lefts.data() : nullptr;
-    info->pTops = any ? e->tops.data() : nullptr;
-    info->pRights = any ? e->rights.data() : nullptr;
-    info->pBottoms = any ? e->bottoms.data() : nullptr;
-    info->nCount = static_cast<uint16_t>(e->codes.size());
+    e->answer.Publish(*ppInfo);
     return 1;
 }
 
