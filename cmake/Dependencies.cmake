@@ -37,6 +37,9 @@ else()
 endif()
 # Benchmarks compare the filters and measures with OpenCV's.
 list(APPEND PX_BENCH_LIBS px_opencv)
+# The kernel benchmark renders lines with FreeType and calls Tesseract
+# directly through the stand-ins' wrapper.
+list(APPEND PX_BENCH_LIBS PkgConfig::PX_FREETYPE px_tessline)
 # OpenCV: the shading correction's gray-scale erosion and dilation.
 list(APPEND PX_DEP_LIBS px_opencv)
 
