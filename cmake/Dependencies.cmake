@@ -28,13 +28,7 @@ list(APPEND PX_DEP_LIBS ${PX_SVM_LIB})
 # runtime package only: the -dev packages of the native and the armhf
 # architecture cannot be installed side by side, and the stand-ins declare
 # the few C functions they call themselves.
-# A cross build goes without it when the target's runtime is missing (the
-# Tesseract-backed stand-ins and their tests are then left out).
-if(CMAKE_CROSSCOMPILING)
-  find_library(PX_TESSERACT_LIB NAMES libtesseract.so.5 tesseract)
-else()
-  find_library(PX_TESSERACT_LIB NAMES libtesseract.so.5 tesseract REQUIRED)
-endif()
+find_library(PX_TESSERACT_LIB NAMES libtesseract.so.5 tesseract REQUIRED)
 # Benchmarks compare the filters and measures with OpenCV's.
 list(APPEND PX_BENCH_LIBS px_opencv)
 # The kernel benchmark renders lines with FreeType and calls Tesseract
