@@ -1,0 +1,250 @@
+// The filter library, the sharpness measure and skew detection against
+// OpenCV on the same pixels, single-threaded. Prints the time ratio of each
+// pair (ours / OpenCV) after the runs.
+#include <benchmark/benchmark.h>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "image/CannyDetector.h"
+#include "image/FilterLib.h"
+#include "image/RawImage.h"
+#include "image/RegionGradient.h"
+
+namespace {
+
+// A card photo: light card with text, frame lines and a portrait on a dark
+// background, slightly blurred, with noise.
+cv::Mat DrawCardMat(int width, int height) {
+    cv::Mat m(height, width, CV_8UC1, cv::Scalar(70));
+    const int margin = width / 12;
+    cv::rectangle(m, cv::Rect(margin, margin, width - 2 * margin, height - 2 * margin), cv::Scalar(215), cv::FILLED,
+                  cv::LINE_AA);
+    cv::circle(m, cv::Point(margin + width / 7, height / 3), width / 14, cv::Scalar(90), cv::FILLED, cv::LINE_AA);
+    cv::line(m, cv::Point(margin + 10, height / 2), cv::Point(width - margin - 10, height / 2 + 4), cv::Scalar(40), 2,
+             cv::LINE_AA);
+    const double scale = height / 700.0;
+    const char* words[] = {"NAME ZHANG WEI", "SEX M  NATION HAN", "BORN 1990 01 23", "ADDRESS 88 ROAD 12",
+                           "NO 110101199001231234", "VALID 2020-2030"};
+    for (int i = 0; i < 6; ++i)
+        cv::putText(m, words[i], cv::Point(margin + width / 4, margin + static_cast<int>((90 + 80 * i) * scale)),
+                    cv::FONT_HERSHEY_SIMPLEX, 1.4 * scale, cv::Scalar(30), std::max(1, static_cast<int>(2 * scale)),
+                    cv::LINE_AA);
+    cv::GaussianBlur(m, m, cv::Size(3, 3), 0.8);
+    cv::Mat noise(height, width, CV_8SC1);
+    cv::randu(noise, cv::Scalar(-6), cv::Scalar(7));
+    cv::Mat out;
+    m.convertTo(out, CV_16S);
+    out += noise;
+    out.convertTo(m, CV_8U);
+    return m;
+}
+
+void ToRawImage(const cv::Mat& m, CRawImage& image) {
+    image.Init(m.cols, m.rows, 8, 300);
+    for (int y = 0; y < m.rows; ++y) std::memcpy(image.m_lpRows[y], m.ptr(y), static_cast<size_t>(m.cols));
+}
+
+cv::Mat AsMat(CRawImage& image) {
+    return cv::Mat(image.m_nHeight, image.m_nWidth, CV_8UC1, image.m_lpBits, static_cast<size_t>(image.m_nLineBytes));
+}
+
+struct Fixture {
+    CRawImage image;
+    cv::Mat mat;
+};
+
+Fixture& Card(int width, int height) {
+    static std::map<std::pair<int, int>, Fixture*> cache;
+    Fixture*& f = cache[{width, height}];
+    if (!f) {
+        f = new Fixture;
+        ToRawImage(DrawCardMat(width, height), f->image);
+        f->mat = AsMat(f->image);
+    }
+    return *f;
+}
+
+void SetSize(benchmark::State& state, int w, int h) {
+    state.SetLabel(std::to_string(w) + "x" + std::to_string(h));
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(w) * h);
+}
+
+// ---- Canny -----------------------------------------------------------------
+
+void BM_Canny_Ours(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    Fixture& f = Card(w, h);
+    CRawImage dst;
+    for (auto _ : state) {
+        CannyDetector d(11, 30, 3, false);
+        benchmark::DoNotOptimize(d.Process(&f.image, dst));
+    }
+    SetSize(state, w, h);
+}
+
+void BM_Canny_OpenCV(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    Fixture& f = Card(w, h);
+    cv::Mat dst;
+    for (auto _ : state) {
+        cv::Canny(f.mat, dst, 11, 30, 3, false);
+        benchmark::DoNotOptimize(dst.data);
+    }
+    SetSize(state, w, h);
+}
+
+// ---- Mean blur ---------------------------------------------------------------
+
+void BM_MeanBlurEX_Ours(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    Fixture& f = Card(w, h);
+    CRawImage dst;
+    for (auto _ : state) benchmark::DoNotOptimize(MeanBlurEX(&dst, &f.image, 3, 0, 0));
+    SetSize(state, w, h);
+}
+
+void BM_MeanBlurEX_OpenCV(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    Fixture& f = Card(w, h);
+    cv::Mat dst;
+    for (auto _ : state) {
+        cv::blur(f.mat, dst, cv::Size(3, 3), cv::Point(-1, -1), cv::BORDER_CONSTANT);
+        benchmark::DoNotOptimize(dst.data);
+    }
+    SetSize(state, w, h);
+}
+
+// ---- Sobel -------------------------------------------------------------------
+
+void BM_Sobel_Ours(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    Fixture& f = Card(w, h);
+    MatData<int> dx(h, w), dy(h, w);
+    for (auto _ : state) benchmark::DoNotOptimize(Sobel(dx, dy, &f.image));
+    SetSize(state, w, h);
+}
+
+// OpenCV 4.6 derives 8-bit images into at most 16-bit integers (CV_32S is not
+// offered for an 8-bit source), so the pair runs with CV_16S.
+void BM_Sobel_OpenCV(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    Fixture& f = Card(w, h);
+    cv::Mat dx, dy;
+    for (auto _ : state) {
+        cv::Sobel(f.mat, dx, CV_16S, 1, 0, 3, 1, 0, cv::BORDER_REPLICATE);
+        cv::Sobel(f.mat, dy, CV_16S, 0, 1, 3, 1, 0, cv::BORDER_REPLICATE);
+        benchmark::DoNotOptimize(dx.data);
+        benchmark::DoNotOptimize(dy.data);
+    }
+    SetSize(state, w, h);
+}
+
+// ---- Sharpness: gradient type 3 (mean Sobel magnitude) -----------------------
+
+void BM_GradientType3_Ours(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    Fixture& f = Card(w, h);
+    CCalRegionGradient g;
+    const tagRECT all{0, 0, w, h};
+    for (auto _ : state) benchmark::DoNotOptimize(g.GetRegionGradient(f.image, all, 3));
+    SetSize(state, w, h);
+}
+
+void BM_GradientType3_OpenCV(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    Fixture& f = Card(w, h);
+    cv::Mat dx, dy, mag;
+    for (auto _ : state) {
+        cv::Sobel(f.mat, dx, CV_32F, 1, 0, 3);
+        cv::Sobel(f.mat, dy, CV_32F, 0, 1, 3);
+        cv::magnitude(dx, dy, mag);
+        benchmark::DoNotOptimize(cv::sum(mag)[0]);
+    }
+    SetSize(state, w, h);
+}
+
+// ---- Gaussian blur (reported only) ---------------------------------------------
+
+void BM_GaussianBlur_Ours(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    Fixture& f = Card(w, h);
+    CRawImage dst;
+    for (auto _ : state) benchmark::DoNotOptimize(GaussianBlur(&dst, &f.image, 3, 1.0, 0, 0));
+    SetSize(state, w, h);
+}
+
+void BM_GaussianBlur_OpenCV(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    Fixture& f = Card(w, h);
+    cv::Mat dst;
+    for (auto _ : state) {
+        cv::GaussianBlur(f.mat, dst, cv::Size(3, 3), 1.0, 1.0, cv::BORDER_CONSTANT);
+        benchmark::DoNotOptimize(dst.data);
+    }
+    SetSize(state, w, h);
+}
+
+void Sizes(benchmark::internal::Benchmark* b) {
+    b->Args({1280, 720})->Args({4000, 3000})->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_Canny_Ours)->Apply(Sizes);
+BENCHMARK(BM_Canny_OpenCV)->Apply(Sizes);
+BENCHMARK(BM_MeanBlurEX_Ours)->Apply(Sizes);
+BENCHMARK(BM_MeanBlurEX_OpenCV)->Apply(Sizes);
+BENCHMARK(BM_Sobel_Ours)->Apply(Sizes);
+BENCHMARK(BM_Sobel_OpenCV)->Apply(Sizes);
+BENCHMARK(BM_GradientType3_Ours)->Apply(Sizes);
+BENCHMARK(BM_GradientType3_OpenCV)->Apply(Sizes);
+BENCHMARK(BM_GaussianBlur_Ours)->Apply(Sizes);
+BENCHMARK(BM_GaussianBlur_OpenCV)->Apply(Sizes);
+
+// Records the time per iteration of every run by name, then prints the ratio
+// ours / OpenCV of each pair.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs)
+            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
+                m_times[r.benchmark_name()] = r.GetAdjustedRealTime();
+        benchmark::ConsoleReporter::ReportRuns(runs);
+    }
+    void PrintRatios() const {
+        std::printf("\nratio ours / OpenCV (targets: Canny <= 2, MeanBlurEX and Sobel <= 3)\n");
+        for (const auto& kv : m_times) {
+            const std::string& name = kv.first;
+            const size_t at = name.find("_Ours");
+            if (at == std::string::npos) continue;
+            std::string other = name;
+            other.replace(at, 5, "_OpenCV");
+            const auto it = m_times.find(other);
+            if (it == m_times.end() || it->second <= 0) continue;
+            std::string label = name.substr(3);  // without "BM_"
+            label.erase(at - 3, 5);
+            std::printf("  %-32s %6.2f\n", label.c_str(), kv.second / it->second);
+        }
+    }
+
+private:
+    std::map<std::string, double> m_times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    cv::setNumThreads(1);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatios();
+    benchmark::Shutdown();
+    return 0;
+}

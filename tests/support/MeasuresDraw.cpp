@@ -1,0 +1,327 @@
+#include "support/MeasuresDraw.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace pxtest {
+
+void MakeGray(CRawImage& image, int width, int height, int value) {
+    image.Init(width, height, 8, 300);
+    for (int y = 0; y < height; ++y) std::memset(image.m_lpRows[y], value, static_cast<size_t>(width));
+}
+
+void MakeColor(CRawImage& image, int width, int height, int blue, int green, int red) {
+    image.Init(width, height, 24, 300);
+    for (int y = 0; y < height; ++y) {
+        unsigned char* row = image.m_lpRows[y];
+        for (int x = 0; x < width; ++x) {
+            row[3 * x] = static_cast<unsigned char>(blue);
+            row[3 * x + 1] = static_cast<unsigned char>(green);
+            row[3 * x + 2] = static_cast<unsigned char>(red);
+        }
+    }
+}
+
+void MakeBinary(CRawImage& image, int width, int height) { image.Init(width, height, 1, 300); }
+
+void PutBlack(CRawImage& image, int x, int y) {
+    if (x < 0 || y < 0 || x >= image.m_nWidth || y >= image.m_nHeight) return;
+    image.m_lpRows[y][x >> 3] = static_cast<unsigned char>(image.m_lpRows[y][x >> 3] | (0x80 >> (x & 7)));
+}
+
+void FillBinaryRect(CRawImage& image, int left, int top, int right, int bottom) {
+    for (int y = std::max(top, 0); y < std::min(bottom, image.m_nHeight); ++y)
+        for (int x = std::max(left, 0); x < std::min(right, image.m_nWidth); ++x) PutBlack(image, x, y);
+}
+
+void FillGrayRect(CRawImage& image, int left, int top, int right, int bottom, int value) {
+    for (int y = std::max(top, 0); y < std::min(bottom, image.m_nHeight); ++y)
+        for (int x = std::max(left, 0); x < std::min(right, image.m_nWidth); ++x)
+            image.m_lpRows[y][x] = static_cast<unsigned char>(value);
+}
+
+namespace {
+
+// Stroke font on a 4 x 6 grid: each glyph is a list of segments "x0y0x1y1".
+const char* Glyph(char c) {
+    switch (c) {
+    case 'A': return "0604 0442 4246 0343";
+    case 'B': return "0006 0030 3041 4132 0232 3243 4334 3406";
+    case 'C': return "4130 3010 1001 0105 0516 1636 3645";
+    case 'D': return "0006 0030 3041 4145 4536 3606";
+    case 'E': return "0040 0006 0646 0333";
+    case 'F': return "0040 0006 0333";
+    case 'G': return "4130 3010 1001 0105 0516 1636 3645 4543 4323";
+    case 'H': return "0006 4046 0343";
+    case 'I': return "1030 2026 1636";
+    case 'J': return "4045 4536 3616 1605";
+    case 'K': return "0006 0340 1346";
+    case 'L': return "0006 0646";
+    case 'M': return "0600 0023 2340 4046";
+    case 'N': return "0600 0046 4640";
+    case 'O': return "1030 3041 4145 4536 3616 1605 0501 0110";
+    case 'P': return "0600 0030 3041 4142 4233 3303";
+    case 'Q': return "1030 3041 4145 4536 3616 1605 0501 0110 2446";
+    case 'R': return "0600 0030 3041 4142 4233 3303 2346";
+    case 'S': return "4130 3010 1001 0102 0213 1333 3344 4445 4536 3616 1605";
+    case 'T': return "0040 2026";
+    case 'U': return "0005 0516 1636 3645 4540";
+    case 'V': return "0026 2640";
+    case 'W': return "0016 1623 2336 3640";
+    case 'X': return "0046 4006";
+    case 'Y': return "0023 4023 2326";
+    case 'Z': return "0040 4006 0646";
+    case '0': return "1030 3041 4145 4536 3616 1605 0501 0110 0541";
+    case '1': return "1120 2026 1636";
+    case '2': return "0110 1030 3041 4142 4206 0646";
+    case '3': return "0040 4023 2334 3445 4536 3616 1605";
+    case '4': return "3006 0444 3036";
+    case '5': return "4000 0003 0333 3344 4445 4536 3606";
+    case '6': return "3010 1001 0105 0516 1636 3645 4544 4433 3303";
+    case '7': return "0040 4016";
+    case '8': return "1030 3041 4132 3212 1201 0110 1203 0305 0516 1636 3645 4543 4332";
+    case '9': return "4332 3212 1201 0110 1030 3041 4145 4536 3616";
+    case '-': return "0343";
+    case '/': return "0640";
+    default: return "";
+    }
+}
+
+double SegmentDistance2(double px, double py, double x0, double y0, double x1, double y1) {
+    const double dx = x1 - x0;
+    const double dy = y1 - y0;
+    const double len2 = dx * dx + dy * dy;
+    double t = len2 > 0 ? ((px - x0) * dx + (py - y0) * dy) / len2 : 0.0;
+    t = std::max(0.0, std::min(1.0, t));
+    const double ex = x0 + t * dx - px;
+    const double ey = y0 + t * dy - py;
+    return ex * ex + ey * ey;
+}
+
+}  // namespace
+
+void GrayScene::Stroke(double x0, double y0, double x1, double y1, double thickness) {
+    m_shapes.push_back({0, x0, y0, x1, y1, thickness / 2});
+}
+
+void GrayScene::Disc(double cx, double cy, double radius) { m_shapes.push_back({1, cx, cy, radius, 0, 0}); }
+
+void GrayScene::Ring(double cx, double cy, double radius, double thickness) {
+    m_shapes.push_back({2, cx, cy, radius, thickness / 2, 0});
+}
+
+void GrayScene::Rect(double left, double top, double right, double bottom) {
+    m_shapes.push_back({3, left, top, right, bottom, 0});
+}
+
+void GrayScene::Text(const std::string& text, double x, double y, double size, double thickness) {
+    const double unit = size / 6.0;
+    double cx = x;
+    for (char c : text) {
+        const char* g = Glyph(c);
+        for (const char* p = g; p[0] && p[1] && p[2] && p[3];) {
+            Stroke(cx + (p[0] - '0') * unit, y + (p[1] - '0') * unit, cx + (p[2] - '0') * unit,
+                   y + (p[3] - '0') * unit, thickness);
+            p += 4;
+            while (*p == ' ') ++p;
+        }
+        cx += 6 * unit;
+    }
+}
+
+void GrayScene::Render(CRawImage& image, int ground, int ink) const {
+    const int S = 4;  // samples per axis
+    std::vector<uint16_t> mask(static_cast<size_t>(m_width) * m_height, 0);
+    for (const Shape& s : m_shapes) {
+        double l, t, r, b;
+        switch (s.kind) {
+        case 0: l = std::min(s.a, s.c) - s.e; r = std::max(s.a, s.c) + s.e; t = std::min(s.b, s.d) - s.e; b = std::max(s.b, s.d) + s.e; break;
+        case 1: l = s.a - s.c; r = s.a + s.c; t = s.b - s.c; b = s.b + s.c; break;
+        case 2: l = s.a - s.c - s.d; r = s.a + s.c + s.d; t = s.b - s.c - s.d; b = s.b + s.c + s.d; break;
+        default: l = s.a; t = s.b; r = s.c; b = s.d; break;
+        }
+        const int x0 = std::max(0, static_cast<int>(std::floor(l)));
+        const int x1 = std::min(m_width - 1, static_cast<int>(std::ceil(r)));
+        const int y0 = std::max(0, static_cast<int>(std::floor(t)));
+        const int y1 = std::min(m_height - 1, static_cast<int>(std::ceil(b)));
+        for (int y = y0; y <= y1; ++y) {
+            for (int x = x0; x <= x1; ++x) {
+                uint16_t bits = 0;
+                for (int k = 0; k < S * S; ++k) {
+                    const double px = x + (k % S + 0.5) / S;
+                    const double py = y + (k / S + 0.5) / S;
+                    bool in = false;
+                    switch (s.kind) {
+                    case 0: in = SegmentDistance2(px, py, s.a, s.b, s.c, s.d) <= s.e * s.e; break;
+                    case 1: in = (px - s.a) * (px - s.a) + (py - s.b) * (py - s.b) <= s.c * s.c; break;
+                    case 2: {
+                        const double d = std::sqrt((px - s.a) * (px - s.a) + (py - s.b) * (py - s.b));
+                        in = std::fabs(d - s.c) <= s.d;
+                        break;
+                    }
+                    default: in = px >= s.a && px < s.c && py >= s.b && py < s.d; break;
+                    }
+                    if (in) bits = static_cast<uint16_t>(bits | (1u << k));
+                }
+                mask[static_cast<size_t>(y) * m_width + x] |= bits;
+            }
+        }
+    }
+    MakeGray(image, m_width, m_height, ground);
+    for (int y = 0; y < m_height; ++y) {
+        for (int x = 0; x < m_width; ++x) {
+            const int n = __builtin_popcount(mask[static_cast<size_t>(y) * m_width + x]);
+            image.m_lpRows[y][x] = static_cast<unsigned char>(ground - (n * (ground - ink) + (S * S) / 2) / (S * S));
+        }
+    }
+}
+
+void AddNoise(CRawImage& image, int amplitude, uint32_t seed) {
+    Lcg rng(seed);
+    for (int y = 0; y < image.m_nHeight; ++y) {
+        for (int x = 0; x < image.m_nWidth; ++x) {
+            const int v = image.m_lpRows[y][x] + rng.Range(-amplitude, amplitude);
+            image.m_lpRows[y][x] = static_cast<unsigned char>(std::max(0, std::min(255, v)));
+        }
+    }
+}
+
+namespace {
+
+std::string RandomWord(Lcg& rng, int length) {
+    static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string s;
+    for (int i = 0; i < length; ++i) s += kChars[rng.Next() % 36];
+    return s;
+}
+
+}  // namespace
+
+void DrawCard(CRawImage& image, int width, int height, uint32_t seed) {
+    Lcg rng(seed);
+    // Background, then the card as a lighter plate drawn by shading: a dark
+    // scene on light ground is inverted below so the card is the light shape.
+    GrayScene plate(width, height);
+    const double m = width * 0.08;
+    const double r = width * 0.04;
+    plate.Rect(m + r, m, width - m - r, height - m);
+    plate.Rect(m, m + r, width - m, height - m - r);
+    plate.Disc(m + r, m + r, r);
+    plate.Disc(width - m - r, m + r, r);
+    plate.Disc(m + r, height - m - r, r);
+    plate.Disc(width - m - r, height - m - r, r);
+    CRawImage card;
+    plate.Render(card, 70, 215);  // background 70, card 215
+
+    GrayScene ink(width, height);
+    const double px = m + width * 0.06;
+    const double py = m + height * 0.12;
+    ink.Disc(px + width * 0.09, py + height * 0.2, width * 0.08);
+    ink.Ring(px + width * 0.09, py + height * 0.2, width * 0.1, 2.5);
+    ink.Stroke(m + 10, height * 0.5, width - m - 10, height * 0.5 + 3, 2.0);
+    const double tx = px + width * 0.25;
+    const double size = height * 0.055;
+    for (int line = 0; line < 6; ++line) {
+        double x = tx;
+        const double y = py + line * size * 1.9;
+        for (int word = 0; word < 4; ++word) {
+            const std::string w = RandomWord(rng, rng.Range(2, 6));
+            ink.Text(w, x, y, size, std::max(1.5, size * 0.14));
+            x += (w.size() + 1) * size;
+        }
+    }
+    CRawImage text;
+    ink.Render(text, 255, 30);
+    image.Init(width, height, 8, 300);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            // Ink darkens the card in proportion to its coverage.
+            const int c = card.m_lpRows[y][x];
+            const int t = text.m_lpRows[y][x];
+            image.m_lpRows[y][x] = static_cast<unsigned char>(c * t / 255);
+        }
+    }
+    AddNoise(image, 6, seed ^ 0x9e3779b9u);
+}
+
+void DrawTextPage(CRawImage& image, int width, int height, uint32_t seed) {
+    Lcg rng(seed);
+    GrayScene ink(width, height);
+    const double size = 18;
+    for (double y = 20; y + size < height - 10; y += size * 2) {
+        double x = 15;
+        while (true) {
+            const std::string w = RandomWord(rng, rng.Range(1, 8));
+            if (x + w.size() * size > width - 15) break;
+            ink.Text(w, x, y, size, 2.2);
+            x += (w.size() + 1) * size;
+        }
+    }
+    ink.Render(image, 240, 25);
+    AddNoise(image, 4, seed + 17);
+}
+
+void DrawRotatedBlockPage(CRawImage& image, int width, int height, double angle, int bitCount) {
+    // Character blocks in the page's own frame, mapped onto the image by a
+    // rotation about the centre; rendered by sampling each pixel's centre
+    // (1-bit) or 4 x 4 points (8-bit) back into the page frame.
+    struct Block {
+        double l, t, r, b;
+    };
+    std::vector<Block> blocks;
+    Lcg rng(12345);
+    const double charW = width * 0.016, charH = charW * 1.5, gap = charW * 0.45;
+    for (double y = height * 0.08; y + charH < height * 0.92; y += charH * 2.2) {
+        for (double x = width * 0.08; x + charW < width * 0.92;) {
+            const int n = rng.Range(2, 9);
+            for (int i = 0; i < n && x + charW < width * 0.92; ++i) {
+                blocks.push_back({x, y, x + charW, y + charH});
+                x += charW + gap;
+            }
+            x += charW * 1.2;
+        }
+    }
+    const double cx = width / 2.0, cy = height / 2.0;
+    // Text rising to the right: the image is the page turned anticlockwise on
+    // the screen (rows grow downward), so map image -> page by turning back.
+    const double c = std::cos(angle), s = std::sin(angle);
+    const int S = bitCount == 1 ? 1 : 4;
+    image.Init(width, height, bitCount, 300);
+    if (bitCount == 8)
+        for (int y = 0; y < height; ++y) std::memset(image.m_lpRows[y], 255, static_cast<size_t>(width));
+    // Bucket blocks by page row for speed.
+    const int rows = height;
+    std::vector<std::vector<int>> byRow(static_cast<size_t>(rows));
+    for (size_t i = 0; i < blocks.size(); ++i)
+        for (int y = std::max(0, (int)blocks[i].t); y <= std::min(rows - 1, (int)blocks[i].b); ++y) byRow[y].push_back((int)i);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            int hits = 0;
+            for (int k = 0; k < S * S; ++k) {
+                const double ix = x + (k % S + 0.5) / S - cx;
+                const double iy = y + (k / S + 0.5) / S - cy;
+                // Image point (ix, iy) is the page point turned by -angle on
+                // the screen; rising text means page = R(angle) applied.
+                const double qx = c * ix - s * iy + cx;
+                const double qy = s * ix + c * iy + cy;
+                const int row = static_cast<int>(std::floor(qy));
+                if (row < 0 || row >= rows) continue;
+                for (int bi : byRow[row]) {
+                    const Block& b = blocks[bi];
+                    if (qx >= b.l && qx < b.r && qy >= b.t && qy < b.b) {
+                        ++hits;
+                        break;
+                    }
+                }
+            }
+            if (bitCount == 1) {
+                if (hits) PutBlack(image, x, y);
+            } else {
+                image.m_lpRows[y][x] = static_cast<unsigned char>(255 - (hits * 255 + S * S / 2) / (S * S));
+            }
+        }
+    }
+}
+
+}  // namespace pxtest

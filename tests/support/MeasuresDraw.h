@@ -1,0 +1,80 @@
+#pragma once
+// Fixtures for the measure, filter and skew tests: gray and 1-bit images
+// drawn in code (anti-aliased strokes, discs, rectangles, a stroke font) and
+// text pages rotated by a known angle.
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "image/RawImage.h"
+
+namespace pxtest {
+
+// An 8-bit image of the given size filled with value.
+void MakeGray(CRawImage& image, int width, int height, int value);
+// 24-bit with every pixel (blue, green, red).
+void MakeColor(CRawImage& image, int width, int height, int blue, int green, int red);
+void MakeBinary(CRawImage& image, int width, int height);
+
+inline unsigned char& Px(CRawImage& image, int x, int y) { return image.m_lpRows[y][x]; }
+inline bool IsBlack(const CRawImage& image, int x, int y) {
+    return (image.m_lpRows[y][x >> 3] & (0x80 >> (x & 7))) != 0;
+}
+void PutBlack(CRawImage& image, int x, int y);
+// Black over [left, right) x [top, bottom), clipped to the image.
+void FillBinaryRect(CRawImage& image, int left, int top, int right, int bottom);
+void FillGrayRect(CRawImage& image, int left, int top, int right, int bottom, int value);
+
+// Deterministic pseudo-random numbers (independent of libc's generators).
+class Lcg {
+public:
+    explicit Lcg(uint32_t seed) : m_state(seed) {}
+    uint32_t Next() {
+        m_state = m_state * 1664525u + 1013904223u;
+        return m_state >> 8;
+    }
+    int Range(int lo, int hi) { return lo + static_cast<int>(Next() % static_cast<uint32_t>(hi - lo + 1)); }
+private:
+    uint32_t m_state;
+};
+
+// A scene of dark shapes on a light ground, rendered with 4 x 4 supersampling
+// into an 8-bit image: coverage c gives ground - c * (ground - ink).
+class GrayScene {
+public:
+    GrayScene(int width, int height) : m_width(width), m_height(height) {}
+    void Stroke(double x0, double y0, double x1, double y1, double thickness);
+    void Disc(double cx, double cy, double radius);
+    void Ring(double cx, double cy, double radius, double thickness);
+    void Rect(double left, double top, double right, double bottom);
+    // Text in a simple stroke font (capital letters, digits, space) with the
+    // top-left of the first character at (x, y); letters are size high.
+    void Text(const std::string& text, double x, double y, double size, double thickness);
+    void Render(CRawImage& image, int ground, int ink) const;
+
+private:
+    struct Shape {
+        int kind;  // 0 stroke, 1 disc, 2 ring, 3 rect
+        double a, b, c, d, e;
+    };
+    int m_width;
+    int m_height;
+    std::vector<Shape> m_shapes;
+};
+
+// Adds a deterministic noise of amplitude up to +/- amplitude to every pixel.
+void AddNoise(CRawImage& image, int amplitude, uint32_t seed);
+
+// A card-like photo: a light card with rounded corners on a darker
+// background, a portrait disc, frame lines and rows of text.
+void DrawCard(CRawImage& image, int width, int height, uint32_t seed);
+// A page of dark text lines (stroke font) on white.
+void DrawTextPage(CRawImage& image, int width, int height, uint32_t seed);
+
+// A page of text lines made of character-sized blocks, rotated by angle
+// radians about the page centre (positive: text rising to the right),
+// rendered black on white into an 8-bit (bitCount 8) or 1-bit image.
+void DrawRotatedBlockPage(CRawImage& image, int width, int height, double angle, int bitCount);
+
+}  // namespace pxtest
