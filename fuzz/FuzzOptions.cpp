@@ -7,13 +7,14 @@
 // own operator new cannot throw (it aborts), so new and delete are routed
 // through malloc and free here: new then throws std::bad_alloc and
 // new (std::nothrow) gives null, while every block is still watched by the
-// address sanitizer.
+// address sanitizer (which then cannot tell new from malloc: the mismatch
+// check is off).
 #include <cstdlib>
 #include <new>
 
 extern "C" const char* __asan_default_options() {
     return "allocator_may_return_null=1:max_allocation_size_mb=256:detect_leaks=1:"
-           "detect_stack_use_after_return=1";
+           "detect_stack_use_after_return=1:alloc_dealloc_mismatch=0";
 }
 
 extern "C" const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }

@@ -1,9 +1,12 @@
 #include "FuzzSupport.h"
 
+#include <ftw.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace pxfuzz {
 
@@ -15,11 +18,30 @@ std::string TempFolder() {
     return tmp && *tmp ? tmp : "/tmp";
 }
 
+int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
+    std::remove(path);
+    return 0;
+}
+
+// Everything handed out by TempPath, removed when the process ends.
+std::vector<std::string>& Handed() {
+    static std::vector<std::string>* paths = [] {
+        std::atexit([] {
+            for (const std::string& p : Handed()) nftw(p.c_str(), RemoveEntry, 8, FTW_DEPTH | FTW_PHYS);
+        });
+        return new std::vector<std::string>();
+    }();
+    return *paths;
+}
+
 }  // namespace
 
 std::string TempPath(const std::string& suffix) {
     static const std::string folder = TempFolder();
-    return folder + "/pxfuzz-" + std::to_string(static_cast<long>(getpid())) + suffix;
+    std::string path = folder + "/pxfuzz-" + std::to_string(static_cast<long>(getpid())) + suffix;
+    if (!path.empty() && path.back() == '/') path.pop_back();
+    Handed().push_back(path);
+    return suffix.empty() || suffix.back() != '/' ? path : path + "/";
 }
 
 bool WriteFile(const std::string& path, const uint8_t* data, size_t size) {
@@ -27,6 +49,57 @@ bool WriteFile(const std::string& path, const uint8_t* data, size_t size) {
     if (!f) return false;
     const bool ok = std::fwrite(data, 1, size, f) == size;
     return std::fclose(f) == 0 && ok;
+}
+
+bool MakeFolder(const std::string& path) {
+    mkdir(path.c_str(), 0755);
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+namespace {
+
+std::string g_copyFrom;
+std::string g_copyTo;
+
+int CopyEntry(const char* path, const struct stat* st, int kind, struct FTW*) {
+    const std::string to = g_copyTo + (path + g_copyFrom.size());
+    if (kind == FTW_D) return MakeFolder(to) ? 0 : 1;
+    if (kind != FTW_F) return 0;
+    FILE* in = std::fopen(path, "rb");
+    if (!in) return 1;
+    std::vector<uint8_t> bytes(static_cast<size_t>(st->st_size));
+    const bool read = std::fread(bytes.data(), 1, bytes.size(), in) == bytes.size();
+    std::fclose(in);
+    return read && WriteFile(to, bytes.data(), bytes.size()) ? 0 : 1;
+}
+
+std::string ExeFolder() {
+    char buf[4096];
+    const ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
+    if (n <= 0) return ".";
+    std::string path(buf, static_cast<size_t>(n));
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+}  // namespace
+
+const std::string& KernelCopy() {
+    static const std::string dir = [] {
+        const char* env = std::getenv("PX_FUZZ_KERNEL_DIR");
+        g_copyFrom = env && *env ? env : ExeFolder() + "/kernel-data";
+        while (g_copyFrom.size() > 1 && g_copyFrom.back() == '/') g_copyFrom.pop_back();
+        g_copyTo = TempPath("-kernel");
+        struct stat st;
+        if (stat((g_copyFrom + "/pntPXGEN.lib").c_str(), &st) != 0 ||
+            nftw(g_copyFrom.c_str(), CopyEntry, 8, FTW_PHYS) != 0) {
+            std::fprintf(stderr, "no kernel data in %s: run scripts/make-fuzz-corpus first\n", g_copyFrom.c_str());
+            std::exit(2);
+        }
+        return g_copyTo + "/";
+    }();
+    return dir;
 }
 
 std::wstring Widen(const std::string& text) {
@@ -198,7 +271,7 @@ uint64_t Jpeg2000Samples(const uint8_t* data, size_t size) {
     return j2k > jp2 ? j2k : jp2;
 }
 
-bool TooSlowToDecode(uint64_t pixels) { return pixels > (uint64_t(1) << 20) && pixels <= (uint64_t(1) << 28); }
+bool TooSlowToDecode(uint64_t pixels) { return pixels > (uint64_t(1) << 17) && pixels <= (uint64_t(1) << 28); }
 
 bool TooBigForOpenJpeg(uint64_t samples) { return samples > (uint64_t(1) << 22); }
 

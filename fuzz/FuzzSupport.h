@@ -13,6 +13,13 @@ namespace pxfuzz {
 // suffix gives the same path on every call.
 std::string TempPath(const std::string& suffix);
 bool WriteFile(const std::string& path, const uint8_t* data, size_t size);
+// Creates the folder (one level); true when it exists afterwards.
+bool MakeFolder(const std::string& path);
+
+// A private copy of the kernel folder that scripts/make-fuzz-corpus writes
+// (build-fuzz/kernel-data, or $PX_FUZZ_KERNEL_DIR), ending in '/'; the
+// process stops with a message when there is none.
+const std::string& KernelCopy();
 
 // UTF-8 path to the library's wide text (ASCII paths only).
 std::wstring Widen(const std::string& text);
@@ -53,7 +60,9 @@ uint64_t JpegPixels(const uint8_t* data, size_t size);
 uint64_t WebpPixels(const uint8_t* data, size_t size);
 // Samples of all components, from a code stream or a JP2 file.
 uint64_t Jpeg2000Samples(const uint8_t* data, size_t size);
-// True for the band of sizes between cheap and failing at once.
+// True for the band of sizes between cheap (up to 128 K pixels; a CMYK
+// JPEG of a million pixels takes a second under the sanitizers) and
+// failing at once.
 bool TooSlowToDecode(uint64_t pixels);
 // Any decodable JPEG-2000 picture beyond a few million samples.
 bool TooBigForOpenJpeg(uint64_t samples);

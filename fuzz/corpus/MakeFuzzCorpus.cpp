@@ -1,7 +1,11 @@
 // Writes the seed corpora of the fuzz targets: small valid inputs made with
 // the codec libraries, the test fixture writers and the library's own
 // writers (CDib::Save, ConvertImageFormat). Nothing comes from outside.
-//   make_fuzz_corpus OUTDIR   -> OUTDIR/<target>/<seed>
+//   make_fuzz_corpus OUTDIR KERNELDIR
+// writes OUTDIR/<target>/<seed>, and into KERNELDIR the recogniser data the
+// kernel targets load: gray data files trained on DejaVu glyphs, an SVM
+// model trained on rendered digits with its range file, and the scripts of
+// the plug-in doubles.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -15,10 +19,12 @@
 #include <webp/encode.h>
 
 #include "FuzzSupport.h"
+#include "graylib/GrayLibBuilder.h"
 #include "graylib/GrayLibFile.h"
 #include "image/Dib.h"
 #include "image/ImageConvert.h"
 #include "support/ImageFiles.h"
+#include "support/KernalSvmTrain.h"
 
 namespace {
 
@@ -292,12 +298,12 @@ graylib::LibModel SmallModel(int l, int m, int engineType, int version, int flag
 }
 
 void GraySeeds() {
-    Seed("fuzz_gray_engine", "small-513.lib", Bytes(graylib::WriteLib(SmallModel(8, 48, 513, 1, 0))));
-    Seed("fuzz_gray_engine", "small-514.lib", Bytes(graylib::WriteLib(SmallModel(16, 56, 514, 1024, graylib::kFlagMask32))));
-    Seed("fuzz_gray_engine", "small-v1088.lib", Bytes(graylib::WriteLib(SmallModel(24, 48, 513, 1088, 0))));
+    Seed("fuzz_gray_datafile", "small-513.lib", Bytes(graylib::WriteLib(SmallModel(8, 48, 513, 1, 0))));
+    Seed("fuzz_gray_datafile", "small-514.lib", Bytes(graylib::WriteLib(SmallModel(16, 56, 514, 1024, graylib::kFlagMask32))));
+    Seed("fuzz_gray_datafile", "small-v1088.lib", Bytes(graylib::WriteLib(SmallModel(24, 48, 513, 1088, 0))));
     // Engine type from the raw dimension, as in full-size files.
-    Seed("fuzz_gray_engine", "full-200.lib", Bytes(graylib::WriteLib(SmallModel(200, 48, 0, 1, 0))));
-    Seed("fuzz_gray_engine", "full-392.lib", Bytes(graylib::WriteLib(SmallModel(392, 48, 0, 1, graylib::kFlagMask32))));
+    Seed("fuzz_gray_datafile", "full-200.lib", Bytes(graylib::WriteLib(SmallModel(200, 48, 0, 1, 0))));
+    Seed("fuzz_gray_datafile", "full-392.lib", Bytes(graylib::WriteLib(SmallModel(392, 48, 0, 1, graylib::kFlagMask32))));
 }
 
 // ---- text ----
@@ -326,11 +332,72 @@ void TextSeeds() {
     Seed("fuzz_text_gb", "permit", TextSeed("\xA1", {'B', 'F', 'C', 'A', 'A', 'B', 'C', 'Q'}, tail8));
 }
 
+// ---- kernel data ----
+
+bool WriteText(const std::string& path, const std::string& text) {
+    if (pxfuzz::WriteFile(path, reinterpret_cast<const uint8_t*>(text.data()), text.size())) return true;
+    std::fprintf(stderr, "cannot write %s\n", path.c_str());
+    ++g_failures;
+    return false;
+}
+
+void KernelData(const std::string& dir) {
+    MakeFolder(dir);
+    // A recogniser of digits and capitals from DejaVu, for sub types 7 and
+    // 18; small, so that it trains in seconds.
+    graylib::BuildSpec spec;
+    spec.fonts = {pxtest::kDejaVuSans};
+    for (const char* c = "0123456789ABCDEHKLMNPSTXYZ<"; *c; ++c) spec.chars.push_back(static_cast<uint16_t>(*c));
+    spec.sizes = {18, 26, 38};
+    spec.samplesPerSize = 6;
+    spec.train.prototypesPerClass = 3;
+    std::string report;
+    const std::string lib = Bytes(graylib::WriteLib(graylib::BuildFromFonts(spec, &report)));
+    WriteText(dir + "/pntPXGEN.lib", lib);
+    WriteText(dir + "/zemlo_sid.lib", lib);
+    Seed("fuzz_gray_datafile", "dejavu-513.lib", lib);
+    spec.train.engineType = 514;
+    const std::string small = Bytes(graylib::WriteLib(graylib::BuildFromFonts(spec, &report)));
+    WriteText(dir + "/ZEMLO_pspt.lib", small);
+    Seed("fuzz_gray_datafile", "dejavu-514.lib", small);
+
+    // The SVM model of sub type 1, and the same files for sub type 2.
+    if (!pxtest::TrainSvmDigits(dir + "/", true)) {
+        std::fprintf(stderr, "SVM training failed\n");
+        ++g_failures;
+        return;
+    }
+    const std::string model = ReadFile(dir + "/SVMModel//ara.model");
+    const std::string range = ReadFile(dir + "/SVMModel//ara.txt");
+    WriteText(dir + "/SVMModel//num.model", model);
+    WriteText(dir + "/SVMModel//num.txt", range);
+    Seed("fuzz_svm_scale", "trained.txt", range);
+    Seed("fuzz_svm_scale", "short.txt", "x\n0 1\n1 0 9\n2 3 3\n288 1 2\n");
+    Seed("fuzz_svm_scale", "signs.txt", "x\n-1.5e0 +2\n7 -0.5 1e3\n0 1 2\n289 1 2\n");
+
+    // Region choices: the fuzzed-data layout is the target's own; a few
+    // byte patterns give it a start.
+    for (int k = 0; k < 4; ++k) {
+        std::string bytes;
+        for (int i = 0; i < 48; ++i) bytes += static_cast<char>((i * (k + 3) * 29 + k * 7) & 0xFF);
+        Seed("fuzz_kernal_region", "pattern" + std::to_string(k), bytes);
+    }
+
+    // The plug-in doubles: libvorarabic.so is opened from this folder.
+    WriteText(dir + "/libvorarabic.so", ReadFile(std::string(PX_FUZZ_PLUGINS) + "/libvorarabic.so"));
+    WriteText(dir + "/vorrecog_double.txt", "init 1\nchar 65 1 2 9 20\nchar 32 0 0 0 0\nchar 49 12 2 18 20\n");
+    MakeFolder(dir + "/DLKernel");
+    WriteText(dir + "/DLKernel/line.txt", "model\n");
+    WriteText(dir + "/DLKernel/vordeep_double.txt", "init 0\ntext A1/B\nscore 0.9 0.5 1.7 -1\n");
+    WriteText(dir + "/vorarabic_double.txt",
+              "start 0\nregion 0\nchar 1575 2 3 9 20 90\nspace\nchar 1576 10 3 17 20 80 1576 1577 1578 1579 1580\nline\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTDIR\n", argv[0]);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s OUTDIR KERNELDIR\n", argv[0]);
         return 2;
     }
     g_out = argv[1];
@@ -339,5 +406,6 @@ int main(int argc, char** argv) {
     ConverterSeeds();
     GraySeeds();
     TextSeeds();
+    KernelData(argv[2]);
     return g_failures == 0 ? 0 : 1;
 }
