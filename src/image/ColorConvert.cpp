@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "image/OpsVector.h"
+
 namespace {
 
 inline unsigned char Clamp255(int v) { return static_cast<unsigned char>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
@@ -11,9 +13,26 @@ inline unsigned char Clamp255(int v) { return static_cast<unsigned char>(v < 0 ?
 // Luminance with each product divided by 100 on its own.
 inline int Lum(int r, int g, int b) { return r * 30 / 100 + g * 59 / 100 + b * 11 / 100; }
 
-// f(R, G, B) for every pixel, rows through the row table.
+// f(R, G, B) for every pixel of one row.
+template <class F>
+PX_VECTOR_CLONES void GrayRow(const unsigned char* __restrict p, unsigned char* __restrict o, int w, F f) {
+    int x = 0;
+    for (; x + kPxVectorBlock <= w; x += kPxVectorBlock) {
+        const unsigned char* q = p + 3 * x;
+        for (int i = 0; i < kPxVectorBlock; ++i)
+            o[x + i] = static_cast<unsigned char>(f(q[3 * i + 2], q[3 * i + 1], q[3 * i]));
+    }
+    for (; x < w; ++x) o[x] = static_cast<unsigned char>(f(p[3 * x + 2], p[3 * x + 1], p[3 * x]));
+}
+
 template <class F>
 void GrayRows(const CRawImage& src, CRawImage& dst, F f) {
+    for (int y = 0; y < src.m_nHeight; ++y) GrayRow(src.m_lpRows[y], dst.m_lpRows[y], src.m_nWidth, f);
+}
+
+// Mode 4 carries a running maximum from pixel to pixel: one plain loop.
+template <class F>
+void GrayRowsInOrder(const CRawImage& src, CRawImage& dst, F f) {
     const int w = src.m_nWidth;
     for (int y = 0; y < src.m_nHeight; ++y) {
         const unsigned char* p = src.m_lpRows[y];
@@ -32,8 +51,11 @@ void ConvertToGray(const CRawImage& s, CRawImage& d, int mode) {
     switch (mode) {
     case 0:
         GrayRows(s, d, [](int r, int g, int b) {
+            // (256 G + 77 B - 51 R) >> 8 as G + ((77 B - 51 R) >> 8): the same
+            // floor, in 16-bit lanes.
+            const int v = g + (static_cast<int16_t>(77 * b - 51 * r) >> 8);
             if (r - b > 20 && r - g > 20) return r;
-            return static_cast<int>(Clamp255((256 * g + 77 * b - 51 * r) >> 8));
+            return v < 0 ? 0 : (v > 255 ? 255 : v);
         });
         break;
     case 1: GrayRows(s, d, [](int r, int, int) { return r; }); break;
@@ -41,7 +63,7 @@ void ConvertToGray(const CRawImage& s, CRawImage& d, int mode) {
     case 3: GrayRows(s, d, [](int, int, int b) { return b; }); break;
     case 4: {
         int m = 0;  // the largest max(G, B) so far
-        GrayRows(s, d, [&m](int r, int g, int b) {
+        GrayRowsInOrder(s, d, [&m](int r, int g, int b) {
             const int hi = g > b ? g : b;
             if (hi > m) m = hi;
             return r < hi ? m : (g < b ? g : b);
