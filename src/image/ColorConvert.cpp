@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "image/OperatorRule.h"
 #include "image/OpsVector.h"
 
 namespace {
@@ -136,32 +137,27 @@ bool InitLike(CRawImage& dst, const CRawImage& src, int bits, int xDpi, int yDpi
 int CTrueColorToGray::ProcessTo(CRawImage* destination) {
     CRawImage* src = m_pSrcImage;
     if (!src || src->IsEmpty() || src->m_nBitCount != 24 || !destination) return 0;
-    if (destination == src) {
-        CRawImage copy(*src);
-        CTrueColorToGray inner(&copy);
-        inner.SetFilter(m_nFilter);
-        return inner.ProcessTo(destination);
-    }
+    if (destination == src)
+        return RunFromCopy(*src, [&](CRawImage& copy) {
+            CTrueColorToGray inner(&copy);
+            inner.SetFilter(m_nFilter);
+            return inner.ProcessTo(destination);
+        });
     if (!InitLike(*destination, *src, 8, src->m_nXDpi, src->m_nXDpi)) return 0;
     ConvertToGray(*src, *destination, m_nFilter);
     return 1;
 }
 
 int CTrueColorToGray::Process() {
-    if (!m_pSrcImage) return 1;
-    CRawImage copy;
-    copy.Copy(m_pSrcImage);
-    copy.TrueColorToGray(m_pSrcImage, m_nFilter);
-    return 1;
+    return ProcessThroughCopy(m_pSrcImage, [this](CRawImage& copy, CRawImage* src) {
+        return copy.TrueColorToGray(src, m_nFilter);
+    });
 }
 
 int CRawImage::TrueColorToGray(CRawImage* destination, int filter) {
     CTrueColorToGray op(this);
     op.SetFilter(filter);
-    if (destination)
-        op.ProcessTo(destination);
-    else
-        op.Process();
+    RunOperator(op, destination);
     return 1;
 }
 
@@ -205,81 +201,62 @@ void ExpandBits(const CRawImage& src, CRawImage& dst) {
 
 }  // namespace
 
-int CBinToGray::ProcessTo(CRawImage* destination) {
-    CRawImage* src = m_pSrcImage;
-    if (!destination || !src || src->IsEmpty() || src->m_nBitCount != 1) return 0;
-    if (destination == src) {
-        CRawImage copy(*src);
-        return copy.BinToGray(destination);
-    }
-    if (!InitLike(*destination, *src, 8, src->m_nXDpi, src->m_nYDpi)) return 0;
-    ExpandBits<1>(*src, *destination);
+namespace {
+
+// ProcessTo of the depth converters: a `from`-bit source becomes a `to`-bit
+// destination of the same size and resolution.
+template <class Fill>
+int ConvertDepth(CRawImage* src, CRawImage* destination, int from, int to, int (CRawImage::*self)(CRawImage*),
+                 Fill fill) {
+    if (!destination || !src || src->IsEmpty() || src->m_nBitCount != from) return 0;
+    if (destination == src) return RunFromCopy(*src, destination, self);
+    if (!InitLike(*destination, *src, to, src->m_nXDpi, src->m_nYDpi)) return 0;
+    fill(*src, *destination);
     return 1;
 }
 
-int CBinToGray::Process() {
-    if (!m_pSrcImage) return 1;
-    CRawImage copy(*m_pSrcImage);
-    copy.BinToGray(m_pSrcImage);
-    return 1;
+void GrayToColourRows(const CRawImage& src, CRawImage& dst) {
+    const int w = src.m_nWidth;
+    for (int y = 0; y < src.m_nHeight; ++y) {
+        const unsigned char* s = src.m_lpRows[y];
+        unsigned char* o = dst.m_lpRows[y];
+        for (int x = 0; x < w; ++x) o[3 * x] = o[3 * x + 1] = o[3 * x + 2] = s[x];
+    }
 }
+
+}  // namespace
+
+int CBinToGray::ProcessTo(CRawImage* destination) {
+    return ConvertDepth(m_pSrcImage, destination, 1, 8, &CRawImage::BinToGray, ExpandBits<1>);
+}
+
+int CBinToGray::Process() { return ProcessThroughCopy(m_pSrcImage, &CRawImage::BinToGray); }
 
 int CRawImage::BinToGray(CRawImage* destination) {
     CBinToGray op(this);
-    return destination ? op.ProcessTo(destination) : op.Process();
+    return RunOperator(op, destination);
 }
 
 int CBinToTrueColor::ProcessTo(CRawImage* destination) {
-    CRawImage* src = m_pSrcImage;
-    if (!destination || !src || src->IsEmpty() || src->m_nBitCount != 1) return 0;
-    if (destination == src) {
-        CRawImage copy(*src);
-        return copy.BinToTrueColor(destination);
-    }
-    if (!InitLike(*destination, *src, 24, src->m_nXDpi, src->m_nYDpi)) return 0;
-    ExpandBits<3>(*src, *destination);
-    return 1;
+    return ConvertDepth(m_pSrcImage, destination, 1, 24, &CRawImage::BinToTrueColor, ExpandBits<3>);
 }
 
-int CBinToTrueColor::Process() {
-    if (!m_pSrcImage) return 1;
-    CRawImage copy(*m_pSrcImage);
-    copy.BinToTrueColor(m_pSrcImage);
-    return 1;
-}
+int CBinToTrueColor::Process() { return ProcessThroughCopy(m_pSrcImage, &CRawImage::BinToTrueColor); }
 
 int CRawImage::BinToTrueColor(CRawImage* destination) {
     CBinToTrueColor op(this);
-    return destination ? op.ProcessTo(destination) : op.Process();
+    return RunOperator(op, destination);
 }
 
 int CGrayToTrueColor::ProcessTo(CRawImage* destination) {
-    CRawImage* src = m_pSrcImage;
-    if (!destination || !src || src->IsEmpty() || src->m_nBitCount != 8) return 0;
-    if (destination == src) {
-        CRawImage copy(*src);
-        return copy.GrayToTrueColor(destination);
-    }
-    if (!InitLike(*destination, *src, 24, src->m_nXDpi, src->m_nYDpi)) return 0;
-    const int w = src->m_nWidth;
-    for (int y = 0; y < src->m_nHeight; ++y) {
-        const unsigned char* s = src->m_lpRows[y];
-        unsigned char* o = destination->m_lpRows[y];
-        for (int x = 0; x < w; ++x) o[3 * x] = o[3 * x + 1] = o[3 * x + 2] = s[x];
-    }
-    return 1;
+    return ConvertDepth(m_pSrcImage, destination, 8, 24, &CRawImage::GrayToTrueColor, GrayToColourRows);
 }
 
-int CGrayToTrueColor::Process() {
-    if (!m_pSrcImage) return 1;
-    CRawImage copy(*m_pSrcImage);
-    copy.GrayToTrueColor(m_pSrcImage);
-    return 1;
-}
+int CGrayToTrueColor::Process() { return ProcessThroughCopy(m_pSrcImage, &CRawImage::GrayToTrueColor); }
 
 int CRawImage::GrayToTrueColor(CRawImage* destination) {
     CGrayToTrueColor op(this);
-    return destination ? op.ProcessTo(destination) : op.Process();
+    return RunOperator(op, destination);
 }
 
 // ---- colour adjustment ----
@@ -548,10 +525,8 @@ void CGammaCorrection::BuildTable() {
 int CGammaCorrection::ProcessTo(CRawImage* destination) {
     CRawImage* src = m_pSrcImage;
     if (!src || src->IsEmpty() || src->m_nBitCount == 1 || !destination) return 0;
-    if (destination == src) {
-        CRawImage copy(*src);
-        return copy.GammaCorrection(destination, m_fGamma);
-    }
+    if (destination == src)
+        return RunFromCopy(*src, [&](CRawImage& copy) { return copy.GammaCorrection(destination, m_fGamma); });
     if (!ByteImage(*src) || !InitLike(*destination, *src, src->m_nBitCount, src->m_nXDpi, src->m_nYDpi)) return 0;
     BuildTable();
     MapBytes(*src, *destination, m_pTable);
@@ -559,20 +534,15 @@ int CGammaCorrection::ProcessTo(CRawImage* destination) {
 }
 
 int CGammaCorrection::Process() {
-    if (!m_pSrcImage) return 1;
-    CRawImage copy;
-    copy.Copy(m_pSrcImage);
-    copy.GammaCorrection(m_pSrcImage, m_fGamma);
-    return 1;
+    return ProcessThroughCopy(m_pSrcImage, [this](CRawImage& copy, CRawImage* src) {
+        return copy.GammaCorrection(src, m_fGamma);
+    });
 }
 
 int CRawImage::GammaCorrection(CRawImage* destination, float gamma) {
     CGammaCorrection op(this);
     op.SetGamma(gamma);
-    if (destination)
-        op.ProcessTo(destination);
-    else
-        op.Process();
+    RunOperator(op, destination);
     return 1;
 }
 
