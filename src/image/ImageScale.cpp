@@ -188,6 +188,36 @@ bool PrepareDestination(const CRawImage* src, CRawImage* dst, double xScale, dou
     return dst->Init(w, h, bits, 300) != 0;
 }
 
+// The source position of one destination pixel and its bilinear
+// neighbours (the last column and row are their own right and lower ones).
+struct Sample {
+    int x0, x1, y0, y1;
+    double fx, fy;
+};
+
+// Calls fn(x, y, sample) for every destination pixel whose source position
+// lies inside the source; the others are left as they are.
+template <typename Fn>
+void ForEachSample(const CRawImage* s, const CRawImage* d, double xScale, double yScale, Fn fn) {
+    const int W = s->m_nWidth, H = s->m_nHeight;
+    Sample p;
+    for (int y = 0; y < d->m_nHeight; ++y) {
+        const double sy = y / yScale;
+        if (!(sy >= 0 && sy < H)) continue;
+        p.y0 = static_cast<int>(sy);
+        p.y1 = p.y0 < H - 1 ? p.y0 + 1 : p.y0;
+        p.fy = sy - p.y0;
+        for (int x = 0; x < d->m_nWidth; ++x) {
+            const double sx = x / xScale;
+            if (!(sx >= 0 && sx < W)) continue;
+            p.x0 = static_cast<int>(sx);
+            p.x1 = p.x0 < W - 1 ? p.x0 + 1 : p.x0;
+            p.fx = sx - p.x0;
+            fn(x, y, p);
+        }
+    }
+}
+
 inline bool BitAt(const unsigned char* row, int x) { return (row[x >> 3] & (0x80 >> (x & 7))) != 0; }
 
 // Runs fn(src, dst) on a copy when both are the same image.
@@ -216,34 +246,22 @@ int CImageScale::BinnaryImgScale(CRawImage* src, CRawImage* dst, double xScale, 
     if (!src || !dst || src->IsEmpty() || src->m_nBitCount != 1) return 0;
     return Separate(src, dst, [&](CRawImage* s, CRawImage* d) {
         if (!PrepareDestination(s, d, xScale, yScale, 1)) return 0;
-        const int W = s->m_nWidth, H = s->m_nHeight;
-        for (int y = 0; y < d->m_nHeight; ++y) {
-            const double sy = y / yScale;
-            if (!(sy >= 0 && sy < H)) continue;
-            const int y0 = static_cast<int>(sy);
-            const int y1 = y0 < H - 1 ? y0 + 1 : y0;
-            const double fy = sy - y0;
-            const unsigned char* r0 = s->m_lpRows[y0];
-            const unsigned char* r1 = s->m_lpRows[y1];
-            unsigned char* out = d->m_lpRows[y];
-            for (int x = 0; x < d->m_nWidth; ++x) {
-                const double sx = x / xScale;
-                if (!(sx >= 0 && sx < W)) continue;
-                const int x0 = static_cast<int>(sx);
-                bool black;
-                if (!bilinear) {
-                    black = BitAt(r0, x0);
-                } else {
-                    const int x1 = x0 < W - 1 ? x0 + 1 : x0;
-                    const double fx = sx - x0;
-                    const double v = (1 - fx) * (1 - fy) * BitAt(r0, x0) + fx * (1 - fy) * BitAt(r0, x1) +
-                                     (1 - fx) * fy * BitAt(r1, x0) + fx * fy * BitAt(r1, x1);
-                    black = v > 0.2;
-                }
-                const unsigned char mask = static_cast<unsigned char>(0x80 >> (x & 7));
-                out[x >> 3] = static_cast<unsigned char>(black ? (out[x >> 3] | mask) : (out[x >> 3] & ~mask));
+        ForEachSample(s, d, xScale, yScale, [&](int x, int y, const Sample& p) {
+            const unsigned char* r0 = s->m_lpRows[p.y0];
+            const unsigned char* r1 = s->m_lpRows[p.y1];
+            bool black;
+            if (!bilinear) {
+                black = BitAt(r0, p.x0);
+            } else {
+                const double fx = p.fx, fy = p.fy;
+                const double v = (1 - fx) * (1 - fy) * BitAt(r0, p.x0) + fx * (1 - fy) * BitAt(r0, p.x1) +
+                                 (1 - fx) * fy * BitAt(r1, p.x0) + fx * fy * BitAt(r1, p.x1);
+                black = v > 0.2;
             }
-        }
+            unsigned char* out = d->m_lpRows[y];
+            const unsigned char mask = static_cast<unsigned char>(0x80 >> (x & 7));
+            out[x >> 3] = static_cast<unsigned char>(black ? (out[x >> 3] | mask) : (out[x >> 3] & ~mask));
+        });
         return 1;
     });
 }
@@ -278,26 +296,14 @@ int CImageScale::GrayImgScale(CRawImage* src, CRawImage* dst, double xScale, dou
             }
             return 1;
         }
-        for (int y = 0; y < H2; ++y) {
-            const double sy = y / yScale;
-            if (!(sy >= 0 && sy < H)) continue;
-            const int y0 = static_cast<int>(sy);
-            const int y1 = y0 < H - 1 ? y0 + 1 : y0;
-            const double fy = sy - y0;
-            const unsigned char* r0 = s->m_lpRows[y0];
-            const unsigned char* r1 = s->m_lpRows[y1];
-            unsigned char* out = d->m_lpRows[y];
-            for (int x = 0; x < W2; ++x) {
-                const double sx = x / xScale;
-                if (!(sx >= 0 && sx < W)) continue;
-                const int x0 = static_cast<int>(sx);
-                const int x1 = x0 < W - 1 ? x0 + 1 : x0;
-                const double fx = sx - x0;
-                const double v = (1 - fx) * (1 - fy) * r0[x0] + fx * (1 - fy) * r0[x1] + (1 - fx) * fy * r1[x0] +
-                                 fx * fy * r1[x1];
-                out[x] = v < 1 ? 0 : v > 254 ? 255 : static_cast<unsigned char>(static_cast<int>(v));
-            }
-        }
+        ForEachSample(s, d, xScale, yScale, [&](int x, int y, const Sample& p) {
+            const unsigned char* r0 = s->m_lpRows[p.y0];
+            const unsigned char* r1 = s->m_lpRows[p.y1];
+            const double fx = p.fx, fy = p.fy;
+            const double v = (1 - fx) * (1 - fy) * r0[p.x0] + fx * (1 - fy) * r0[p.x1] + (1 - fx) * fy * r1[p.x0] +
+                             fx * fy * r1[p.x1];
+            d->m_lpRows[y][x] = v < 1 ? 0 : v > 254 ? 255 : static_cast<unsigned char>(static_cast<int>(v));
+        });
         return 1;
     });
 }
@@ -363,32 +369,20 @@ int CImageScale::TrueColorImgScale(CRawImage* src, CRawImage* dst, double xScale
     if (!src || !dst || src->IsEmpty() || src->m_nBitCount != 24) return 0;
     return Separate(src, dst, [&](CRawImage* s, CRawImage* d) {
         if (!PrepareDestination(s, d, xScale, yScale, 24)) return 0;
-        const int W = s->m_nWidth, H = s->m_nHeight;
-        for (int y = 0; y < d->m_nHeight; ++y) {
-            const double sy = y / yScale;
-            if (!(sy >= 0 && sy < H)) continue;
-            const int y0 = static_cast<int>(sy);
-            const int y1 = y0 < H - 1 ? y0 + 1 : y0;
-            const double fy = sy - y0;
-            for (int x = 0; x < d->m_nWidth; ++x) {
-                const double sx = x / xScale;
-                if (!(sx >= 0 && sx < W)) continue;
-                const int x0 = static_cast<int>(sx);
-                const int x1 = x0 < W - 1 ? x0 + 1 : x0;
-                const double fx = sx - x0;
-                for (int k = 0; k < 3; ++k) {
-                    unsigned char& o = d->m_lpRows[y][3 * x + k];
-                    if (!bilinear) {
-                        o = s->m_lpRows[y0][3 * x0 + k];
-                        continue;
-                    }
-                    const double w00 = (1 - fx) * (1 - fy), w10 = fx * (1 - fy), w01 = (1 - fx) * fy, w11 = fx * fy;
-                    o = static_cast<unsigned char>(static_cast<int>(
-                        w00 * s->m_lpRows[y0][3 * x0 + k] + w10 * s->m_lpRows[y0][3 * x1 + k] +
-                        w01 * s->m_lpRows[y1][3 * x0 + k] + w11 * s->m_lpRows[y1][3 * x1 + k]));
-                }
+        ForEachSample(s, d, xScale, yScale, [&](int x, int y, const Sample& p) {
+            const unsigned char* r0 = s->m_lpRows[p.y0];
+            const unsigned char* r1 = s->m_lpRows[p.y1];
+            const double fx = p.fx, fy = p.fy;
+            const double w00 = (1 - fx) * (1 - fy), w10 = fx * (1 - fy), w01 = (1 - fx) * fy, w11 = fx * fy;
+            for (int k = 0; k < 3; ++k) {
+                unsigned char& o = d->m_lpRows[y][3 * x + k];
+                if (!bilinear)
+                    o = r0[3 * p.x0 + k];
+                else
+                    o = static_cast<unsigned char>(static_cast<int>(w00 * r0[3 * p.x0 + k] + w10 * r0[3 * p.x1 + k] +
+                                                                    w01 * r1[3 * p.x0 + k] + w11 * r1[3 * p.x1 + k]));
             }
-        }
+        });
         return 1;
     });
 }

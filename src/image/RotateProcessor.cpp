@@ -23,42 +23,14 @@ void CRotateProcessor::SetInterpolationMethod(int method) { m_nInterpolation = m
 void CRotateProcessor::SetKeepOriginalSize(int keep) { m_bKeepOriginalSize = keep; }
 void CRotateProcessor::SetBackGroundColor(int white) { m_nBackGround = white; }
 
-int CRotateProcessor::RotateClockWise(CRawImage* destination) {
-    return pxgeom::QuarterTurn(*m_pSrcImage, *destination, 1);
-}
-int CRotateProcessor::Rotate180(CRawImage* destination) { return pxgeom::QuarterTurn(*m_pSrcImage, *destination, 2); }
-int CRotateProcessor::RotateAntiClockWise(CRawImage* destination) {
-    return pxgeom::QuarterTurn(*m_pSrcImage, *destination, 3);
-}
-
 int CRotateProcessor::ProcessTo(CRawImage* destination) {
-    CRawImage* src = m_pSrcImage;
-    if (!src || src->IsEmpty()) return 0;
-    if (!destination) return 0;
-    if (destination == src) {
-        // Every path reads the source while it writes: go through a copy.
-        CRawImage copy(*src);
-        CRotateProcessor inner(&copy);
-        inner.SetAngle(m_dAngle);
-        inner.SetOption(m_nOption);
-        inner.SetInterpolationMethod(m_nInterpolation);
-        inner.SetKeepOriginalSize(m_bKeepOriginalSize);
-        inner.SetBackGroundColor(m_nBackGround);
-        return inner.ProcessTo(src);
-    }
-    switch (m_nOption) {
-    case 1: return RotateClockWise(destination);
-    case 2: return Rotate180(destination);
-    case 3: return RotateAntiClockWise(destination);
-    default: break;
-    }
-    if (std::fabs(m_dAngle) < 1e-7) return 1;
-    if (!std::isfinite(m_dAngle)) return 0;
-    switch (src->m_nBitCount) {
-    case 1: return RotateBinImage(destination);
-    case 8: return RotateGrayImage(destination);
-    default: return RotateColorImage(destination);
-    }
+    return pxgeom::TurnOrRotate(m_pSrcImage, destination, m_nOption, m_dAngle, [this](CRawImage* d) {
+        switch (m_pSrcImage->m_nBitCount) {
+        case 1: return RotateBinImage(d);
+        case 8: return RotateGrayImage(d);
+        default: return RotateColorImage(d);
+        }
+    });
 }
 
 int CRotateProcessor::Process() {
