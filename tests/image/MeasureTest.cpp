@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+
+#include "image/Measure.h"
+#include "image/RawImage.h"
+#include "support/Paint.h"
+
+using namespace pxtest;
+
+TEST(MeasureCounts, BlackIsAddedToAndPaddingIsIgnored) {
+    CRawImage bin = BinaryImage(13, 3, [](int x, int y) { return x < 9 || (y == 1 && x == 12); });
+    // Dirty padding bits after the last pixel must not count.
+    for (int y = 0; y < 3; ++y) bin.m_lpRows[y][1] |= 0x07;
+    int black = 5, white = -1;
+    EXPECT_EQ(1, bin.GetBlackCount(black, white));
+    EXPECT_EQ(5 + 27 + 1, black);
+    EXPECT_EQ(39 - black, white);
+    // Wrong depth: outputs untouched, the operation still reports 1.
+    CRawImage gray = GrayImage(4, 4, 0);
+    black = 3;
+    white = 4;
+    EXPECT_EQ(1, gray.GetBlackCount(black, white));
+    EXPECT_EQ(3, black);
+    EXPECT_EQ(4, white);
+    CGetBlackCount op(&gray);
+    EXPECT_EQ(0, op.GetBlackCount(black, white));
+}
+
+TEST(MeasureMeans, ColumnAndRowMeansWithClampedIndexes) {
+    CRawImage c = ColorImage(4, 3, [](int x, int y) { return BGR{uint8_t(x), uint8_t(10 * y), uint8_t(100 + x + y)}; });
+    int r = -1, g = -1, b = -1;
+    EXPECT_EQ(1, c.GetColumnRGB(r, g, b, 99));  // the last column
+    EXPECT_EQ(104, r);                           // (103 + 104 + 105) / 3
+    EXPECT_EQ(10, g);
+    EXPECT_EQ(3, b);
+    c.GetColumnRGB(r, g, b, -4);
+    EXPECT_EQ(101, r);
+    EXPECT_EQ(0, b);
+    c.GetLineRGB(r, g, b, 7);  // the last row
+    EXPECT_EQ(103, r);         // (102 + 103 + 104 + 105) / 4
+    EXPECT_EQ(20, g);
+    EXPECT_EQ(1, b);
+    CRawImage gray = GrayImage(3, 3, 1);
+    r = g = b = 9;
+    EXPECT_EQ(1, gray.GetLineRGB(r, g, b, 0));
+    CGetLineRGB op(&gray);
+    EXPECT_EQ(0, op.GetRGB(r, g, b, 0));
+    EXPECT_EQ(9, r);
+}
