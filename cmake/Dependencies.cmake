@@ -21,5 +21,21 @@ set(PX_DEP_LIBS "")
 # Image files: JPEG, PNG (with zlib), WebP, JPEG-2000.
 list(APPEND PX_DEP_LIBS PkgConfig::PX_JPEG PkgConfig::PX_PNG PkgConfig::PX_ZLIB PkgConfig::PX_WEBP
   PkgConfig::PX_OPENJP2)
+# LIBSVM: the SVM character recogniser.
+list(APPEND PX_DEP_LIBS ${PX_SVM_LIB})
+# Tesseract: only the stand-ins of the text-line plug-ins (platform/plugins)
+# and the kernel benchmark use it; the library itself never links it. Its
+# runtime package only: the -dev packages of the native and the armhf
+# architecture cannot be installed side by side, and the stand-ins declare
+# the few C functions they call themselves.
+# A cross build goes without it when the target's runtime is missing (the
+# Tesseract-backed stand-ins and their tests are then left out).
+if(CMAKE_CROSSCOMPILING)
+  find_library(PX_TESSERACT_LIB NAMES libtesseract.so.5 tesseract)
+else()
+  find_library(PX_TESSERACT_LIB NAMES libtesseract.so.5 tesseract REQUIRED)
+endif()
 # Benchmarks compare the filters and measures with OpenCV's.
 list(APPEND PX_BENCH_LIBS px_opencv)
+# OpenCV: the shading correction's gray-scale erosion and dilation.
+list(APPEND PX_DEP_LIBS px_opencv)

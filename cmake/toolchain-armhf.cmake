@@ -13,7 +13,11 @@ set(PX_ARMHF_FLAGS "-march=armv7-a -mfpu=neon -mfloat-abi=hard")
 set(CMAKE_C_FLAGS_INIT "${PX_ARMHF_FLAGS}")
 set(CMAKE_CXX_FLAGS_INIT "${PX_ARMHF_FLAGS}")
 
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm -L /usr/${PX_CROSS_TRIPLE})
+# The programs run against the :armhf multiarch C library in /lib, the one
+# the :armhf dependencies were built with. The cross toolchain's own copy
+# under /usr/${PX_CROSS_TRIPLE} is an older build of the same release, and
+# mixing its loader and libc with the multiarch libraries crashes (OpenCV).
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm -L /)
 
 # Libraries and headers come from the multiarch folders of the :armhf
 # packages; never let a search fall back to the host's x86-64 copies.

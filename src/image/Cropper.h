@@ -54,3 +54,61 @@ private:
     uint32_t m_nColor;
     int32_t m_nSide;
 };
+
+// Joins two images of one bit count: mode 0 one above the other, 1 side by
+// side. ProcessTo and Process do nothing.
+class CCombinate : public CImageProcessor {
+public:
+    explicit CCombinate(CRawImage* source) : CImageProcessor(source) {}
+    ~CCombinate() override {}
+    int ProcessTo(CRawImage*) override { return 0; }
+    int Process() override { return 0; }
+    int Combinate(CRawImage* second, CRawImage* result, int mode);
+};
+
+// Shrinks an 8- or 24-bit image (1-bit sources are read as gray) to fit the
+// target size by block means, then stretches its contrast.
+class CCreatThumbImage : public CImageProcessor {
+public:
+    explicit CCreatThumbImage(CRawImage* source) : CImageProcessor(source), m_nCx(0), m_nCy(0) {}
+    ~CCreatThumbImage() override {}
+    void SetSize(tagSIZE size) {
+        m_nCx = size.cx;
+        m_nCy = size.cy;
+    }
+    int ProcessTo(CRawImage* destination) override;
+    int Process() override;
+
+private:
+    int32_t m_nCx, m_nCy;
+};
+
+// Mirrors left to right.
+class CFlipHorizon : public CImageProcessor {
+public:
+    explicit CFlipHorizon(CRawImage* source) : CImageProcessor(source) {}
+    ~CFlipHorizon() override {}
+    int ProcessTo(CRawImage* destination) override;
+    int Process() override;
+};
+
+// Mirrors top to bottom.
+class CFlipVert : public CImageProcessor {
+public:
+    explicit CFlipVert(CRawImage* source) : CImageProcessor(source) {}
+    ~CFlipVert() override {}
+    int ProcessTo(CRawImage* destination) override;
+    int Process() override;
+};
+
+// Flood fill of a 1-bit region. ProcessTo and Process do nothing.
+class CFillBin2BlockColor : public CImageProcessor {
+public:
+    explicit CFillBin2BlockColor(CRawImage* source) : CImageProcessor(source) {}
+    ~CFillBin2BlockColor() override {}
+    int ProcessTo(CRawImage*) override { return 1; }
+    int Process() override { return 1; }
+    // colour 1 black, 0 white; 0 when the image is not 1-bit, the seed lies
+    // outside or already has the colour.
+    int FillBin2BlockColor(tagPOINT seed, int colour, int eightConnected);
+};
