@@ -15,6 +15,7 @@
 #include "image/CannyDetector.h"
 #include "image/FilterLib.h"
 #include "image/RawImage.h"
+#include "image/RegionGradient.h"
 
 namespace {
 
@@ -145,6 +146,30 @@ void BM_Sobel_OpenCV(benchmark::State& state) {
     SetSize(state, w, h);
 }
 
+// ---- Sharpness: gradient type 3 (mean Sobel magnitude) -----------------------
+
+void BM_GradientType3_Ours(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    Fixture& f = Card(w, h);
+    CCalRegionGradient g;
+    const tagRECT all{0, 0, w, h};
+    for (auto _ : state) benchmark::DoNotOptimize(g.GetRegionGradient(f.image, all, 3));
+    SetSize(state, w, h);
+}
+
+void BM_GradientType3_OpenCV(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    Fixture& f = Card(w, h);
+    cv::Mat dx, dy, mag;
+    for (auto _ : state) {
+        cv::Sobel(f.mat, dx, CV_32F, 1, 0, 3);
+        cv::Sobel(f.mat, dy, CV_32F, 0, 1, 3);
+        cv::magnitude(dx, dy, mag);
+        benchmark::DoNotOptimize(cv::sum(mag)[0]);
+    }
+    SetSize(state, w, h);
+}
+
 // ---- Gaussian blur (reported only) ---------------------------------------------
 
 void BM_GaussianBlur_Ours(benchmark::State& state) {
@@ -176,6 +201,8 @@ BENCHMARK(BM_MeanBlurEX_Ours)->Apply(Sizes);
 BENCHMARK(BM_MeanBlurEX_OpenCV)->Apply(Sizes);
 BENCHMARK(BM_Sobel_Ours)->Apply(Sizes);
 BENCHMARK(BM_Sobel_OpenCV)->Apply(Sizes);
+BENCHMARK(BM_GradientType3_Ours)->Apply(Sizes);
+BENCHMARK(BM_GradientType3_OpenCV)->Apply(Sizes);
 BENCHMARK(BM_GaussianBlur_Ours)->Apply(Sizes);
 BENCHMARK(BM_GaussianBlur_OpenCV)->Apply(Sizes);
 

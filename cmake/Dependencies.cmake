@@ -21,7 +21,19 @@ set(PX_DEP_LIBS "")
 # Image files: JPEG, PNG (with zlib), WebP, JPEG-2000.
 list(APPEND PX_DEP_LIBS PkgConfig::PX_JPEG PkgConfig::PX_PNG PkgConfig::PX_ZLIB PkgConfig::PX_WEBP
   PkgConfig::PX_OPENJP2)
+# LIBSVM: the SVM character recogniser.
+list(APPEND PX_DEP_LIBS ${PX_SVM_LIB})
+# Tesseract: only the stand-ins of the text-line plug-ins (platform/plugins)
+# and the kernel benchmark use it; the library itself never links it. Its
+# runtime package only: the -dev packages of the native and the armhf
+# architecture cannot be installed side by side, and the stand-ins declare
+# the few C functions they call themselves.
+find_library(PX_TESSERACT_LIB NAMES libtesseract.so.5 tesseract REQUIRED)
 # Benchmarks compare the filters and measures with OpenCV's.
 list(APPEND PX_BENCH_LIBS px_opencv)
+# The kernel benchmark renders lines with FreeType and calls Tesseract
+# directly through the stand-ins' wrapper.
+list(APPEND PX_BENCH_LIBS PkgConfig::PX_FREETYPE px_tessline)
 # OpenCV: the shading correction's gray-scale erosion and dilation.
 list(APPEND PX_DEP_LIBS px_opencv)
+

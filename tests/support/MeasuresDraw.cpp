@@ -25,14 +25,14 @@ void MakeColor(CRawImage& image, int width, int height, int blue, int green, int
 
 void MakeBinary(CRawImage& image, int width, int height) { image.Init(width, height, 1, 300); }
 
-void SetBlack(CRawImage& image, int x, int y) {
+void PutBlack(CRawImage& image, int x, int y) {
     if (x < 0 || y < 0 || x >= image.m_nWidth || y >= image.m_nHeight) return;
     image.m_lpRows[y][x >> 3] = static_cast<unsigned char>(image.m_lpRows[y][x >> 3] | (0x80 >> (x & 7)));
 }
 
 void FillBinaryRect(CRawImage& image, int left, int top, int right, int bottom) {
     for (int y = std::max(top, 0); y < std::min(bottom, image.m_nHeight); ++y)
-        for (int x = std::max(left, 0); x < std::min(right, image.m_nWidth); ++x) SetBlack(image, x, y);
+        for (int x = std::max(left, 0); x < std::min(right, image.m_nWidth); ++x) PutBlack(image, x, y);
 }
 
 void FillGrayRect(CRawImage& image, int left, int top, int right, int bottom, int value) {
@@ -316,7 +316,7 @@ void DrawRotatedBlockPage(CRawImage& image, int width, int height, double angle,
                 }
             }
             if (bitCount == 1) {
-                if (hits) SetBlack(image, x, y);
+                if (hits) PutBlack(image, x, y);
             } else {
                 image.m_lpRows[y][x] = static_cast<unsigned char>(255 - (hits * 255 + S * S / 2) / (S * S));
             }

@@ -21,7 +21,7 @@ inline unsigned char& Px(CRawImage& image, int x, int y) { return image.m_lpRows
 inline bool IsBlack(const CRawImage& image, int x, int y) {
     return (image.m_lpRows[y][x >> 3] & (0x80 >> (x & 7))) != 0;
 }
-void SetBlack(CRawImage& image, int x, int y);
+void PutBlack(CRawImage& image, int x, int y);
 // Black over [left, right) x [top, bottom), clipped to the image.
 void FillBinaryRect(CRawImage& image, int left, int top, int right, int bottom);
 void FillGrayRect(CRawImage& image, int left, int top, int right, int bottom, int value);

@@ -1,0 +1,72 @@
+#pragma once
+// Plumbing shared by the binarisers: the 8-bit source and the 1-bit
+// destination are handed over as width, height and row table (1-bit rows
+// most significant bit first, a set bit is black).
+#include <stddef.h>
+#include <stdint.h>
+
+#include <vector>
+
+namespace binrows {
+
+inline void SetBlack(unsigned char* row, int x) {
+    row[x >> 3] = static_cast<unsigned char>(row[x >> 3] | (0x80u >> (x & 7)));
+}
+
+inline void PutBit(unsigned char* row, int x, bool black) {
+    const unsigned mask = 0x80u >> (x & 7);
+    row[x >> 3] = static_cast<unsigned char>(black ? (row[x >> 3] | mask) : (row[x >> 3] & ~mask));
+}
+
+// Clears the (width + 7) / 8 bytes of every row.
+void ClearRows(unsigned char** rows, int width, int height);
+
+// Writes width bits of row from flags (non-zero = black); the bits of the
+// last byte beyond width are cleared.
+void PackRow(const uint8_t* flags, int width, unsigned char* row);
+
+// 256-bin histogram of the whole image.
+void Histogram(unsigned char* const* rows, int width, int height, int64_t hist[256]);
+
+}  // namespace binrows
+
+// Source and destination as the binarisers receive them. The destination
+// must be at least as large as the source, or there is nothing to do.
+class CBinarBuffers {
+protected:
+    void SetSource(int width, int height, unsigned char** rows) {
+        m_nWidth = width;
+        m_nHeight = height;
+        m_ppGray = rows;
+    }
+    void SetDest(int width, int height, unsigned char** rows) {
+        m_nBzWidth = width;
+        m_nBzHeight = height;
+        m_ppBz = rows;
+    }
+    bool Usable() const {
+        return m_ppGray && m_ppBz && m_nWidth > 0 && m_nHeight > 0 && m_nBzWidth >= m_nWidth &&
+               m_nBzHeight >= m_nHeight;
+    }
+
+    int32_t m_nWidth = 0;
+    int32_t m_nHeight = 0;
+    unsigned char** m_ppGray = nullptr;  // not owned
+    int32_t m_nBzWidth = 0;
+    int32_t m_nBzHeight = 0;
+    unsigned char** m_ppBz = nullptr;  // not owned
+};
+
+// A private copy of a gray image, rows of (width + 3) / 4 * 4 bytes.
+class CGrayCopy {
+public:
+    // Frees an earlier copy first; an unusable source leaves the copy empty.
+    void Assign(int width, int height, unsigned char* const* rows);
+    void Free();
+    bool Empty() const { return m_rows.empty(); }
+    unsigned char** Rows() { return m_rows.empty() ? nullptr : m_rows.data(); }
+
+private:
+    std::vector<unsigned char> m_buf;
+    std::vector<unsigned char*> m_rows;
+};

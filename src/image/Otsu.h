@@ -1,0 +1,42 @@
+#pragma once
+// Otsu's global threshold on a private copy of the gray image, after the
+// bright background has been flattened to its own level.
+#include <stdint.h>
+
+#include "image/BinaryRows.h"
+
+// The background flattening shared with the Niblack binarisers: pixels of
+// the copy above the ceiling it finds become the background level. Answers
+// the ceiling (128 to 255).
+int FlattenBackground(unsigned char** rows, int width, int height);
+
+class COtsu {
+public:
+    COtsu();
+    virtual ~COtsu();
+
+    // Frees any earlier copy and copies the source.
+    void SetGrayImgBuf(int width, int height, unsigned char** rows);
+    void SetBzImgBuf(int width, int height, unsigned char** rows);
+    // Background flattening; 0 when either buffer is missing.
+    int SetThreshold();
+    int Binarize();
+
+    // Level of the best between-class score of a 256-bin histogram.
+    int Otsu(const int64_t* histogram);
+    // Mode 1: index of the largest of 256 values, level 128 the first
+    // incumbent and only a strictly larger value replacing it; any other
+    // mode the smallest in the same way.
+    static int MaxMin(const double* values, int mode);
+
+private:
+    void FreeBuff();
+
+    int32_t m_nWidth;
+    int32_t m_nHeight;
+    CGrayCopy m_copy;
+    unsigned char** m_ppBz;  // not owned
+    int32_t m_nBzWidth;
+    int32_t m_nBzHeight;
+    int32_t m_nCeiling;
+};

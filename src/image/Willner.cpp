@@ -1,0 +1,62 @@
+#include "image/Willner.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "image/BinaryRows.h"
+
+CWillnerBinary::CWillnerBinary()
+    : m_nWidth(0), m_nHeight(0), m_ppGray(nullptr), m_ppBz(nullptr), m_nBzWidth(0), m_nBzHeight(0) {}
+
+CWillnerBinary::~CWillnerBinary() {}
+
+void CWillnerBinary::SetGrayImgBuf(int width, int height, unsigned char** rows) {
+    m_nWidth = width;
+    m_nHeight = height;
+    m_ppGray = rows;
+}
+
+void CWillnerBinary::SetBzImgBuf(int width, int height, unsigned char** rows) {
+    m_nBzWidth = width;
+    m_nBzHeight = height;
+    m_ppBz = rows;
+}
+
+int CWillnerBinary::HalfWindow(int height) { return height < 288 ? 9 : height / 32; }
+
+int CWillnerBinary::Binarize() {
+    const int W = m_nWidth, H = m_nHeight;
+    if (W <= 0 || H <= 0 || !m_ppGray || !m_ppBz || m_nBzWidth < W || m_nBzHeight < H) return 0;
+
+    // Inclusive integral image; 32-bit sums wrap, window differences stay exact.
+    std::vector<uint32_t> integral(static_cast<size_t>(W) * H);
+    for (int y = 0; y < H; ++y) {
+        uint32_t rowSum = 0;
+        uint32_t* out = &integral[static_cast<size_t>(y) * W];
+        const uint32_t* above = y ? out - W : nullptr;
+        const unsigned char* p = m_ppGray[y];
+        for (int x = 0; x < W; ++x) {
+            rowSum += p[x];
+            out[x] = rowSum + (above ? above[x] : 0);
+        }
+    }
+
+    // The window spans rows y0 + 1 to y1 and columns x0 + 1 to x1, so row 0
+    // and column 0 never enter a sum.
+    const int a = HalfWindow(H);
+    std::vector<uint8_t> black(W);
+    for (int y = 0; y < H; ++y) {
+        const int y0 = std::max(y - a, 0), y1 = std::min(y + a, H - 1);
+        const uint32_t* top = &integral[static_cast<size_t>(y0) * W];
+        const uint32_t* bottom = &integral[static_cast<size_t>(y1) * W];
+        const unsigned char* p = m_ppGray[y];
+        for (int x = 0; x < W; ++x) {
+            const int x0 = std::max(x - a, 0), x1 = std::min(x + a, W - 1);
+            const int64_t count = static_cast<int64_t>(y1 - y0) * (x1 - x0);
+            const int64_t s = static_cast<uint32_t>(bottom[x1] - top[x1] - bottom[x0] + top[x0]);
+            black[x] = count * p[x] < s * 82 / 100;
+        }
+        binrows::PackRow(black.data(), W, m_ppBz[y]);
+    }
+    return 1;
+}
