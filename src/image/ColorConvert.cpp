@@ -619,3 +619,51 @@ int CRawImage::LayerRedBlack(CRawImage* red, CRawImage* black) {
     CLayerRedBlack op(this);
     return op.Layer(red, black);
 }
+
+// ---- text colour ----
+
+CExtractTextColor::~CExtractTextColor() {
+    m_imgBin.Unload();
+    m_imgColor.Unload();
+}
+
+int CExtractTextColor::ExtractColor(unsigned long& background, unsigned long& text) {
+    CRawImage* src = m_pSrcImage;
+    if (!src || src->IsEmpty() || src->m_nBitCount != 24) return 0;
+    src->Crop(&m_imgColor, tagRECT{m_nLeft, m_nTop, m_nRight, m_nBottom});
+    CRawImage gray;
+    m_imgColor.TrueColorToGray(&gray, 0);
+    gray.GrayToBinary(&m_imgBin, 6);
+    if (m_imgColor.IsEmpty() || m_imgBin.IsEmpty() || m_imgBin.m_nBitCount != 1 ||
+        m_imgBin.m_nWidth != m_imgColor.m_nWidth || m_imgBin.m_nHeight != m_imgColor.m_nHeight)
+        return 1;
+    // Channel sums and counts: [0] white pixels, [1] black pixels.
+    int64_t sum[2][3] = {{0, 0, 0}, {0, 0, 0}};
+    int64_t count[2] = {0, 0};
+    for (int y = 0; y < m_imgColor.m_nHeight; ++y) {
+        const unsigned char* p = m_imgColor.m_lpRows[y];
+        const unsigned char* b = m_imgBin.m_lpRows[y];
+        for (int x = 0; x < m_imgColor.m_nWidth; ++x, p += 3) {
+            const int k = (b[x >> 3] & (0x80 >> (x & 7))) ? 1 : 0;
+            sum[k][0] += p[0];
+            sum[k][1] += p[1];
+            sum[k][2] += p[2];
+            ++count[k];
+        }
+    }
+    unsigned long* out[2] = {&background, &text};
+    for (int k = 0; k < 2; ++k) {
+        if (sum[k][0] == 0 || sum[k][1] == 0 || sum[k][2] == 0) continue;
+        const unsigned long blue = static_cast<unsigned long>(sum[k][0] / count[k]);
+        const unsigned long green = static_cast<unsigned long>(sum[k][1] / count[k]);
+        const unsigned long red = static_cast<unsigned long>(sum[k][2] / count[k]);
+        *out[k] = (blue << 16) | (green << 8) | red;
+    }
+    return 1;
+}
+
+int CRawImage::ExtractTextColor(tagRECT rect, unsigned long& background, unsigned long& text) {
+    CExtractTextColor op(this);
+    op.SetRect(rect);
+    return op.ExtractColor(background, text);
+}
