@@ -144,11 +144,7 @@ int CAutoBright::Binarize1() {
         if (abs(peak - threshold) <= 19) break;
     }
 
-    for (int y = 0; y < H; ++y) {
-        const unsigned char* p = m_ppGray[y];
-        for (int x = 0; x < W; ++x)
-            if (p[x] < threshold) binrows::SetBlack(m_ppBz[y], x);
-    }
+    for (int y = 0; y < H; ++y) binrows::BelowRow(m_ppGray[y], W, threshold, m_ppBz[y]);
     return 1;
 }
 
@@ -191,10 +187,6 @@ int CAutoBright::Binarize() {
     tagRECT whole = {0, 0, m_nWidth, m_nHeight};
     AUTOBRIGHT info = {m_nWidth, m_nHeight, m_ppGray, &whole, 0};
     const int limit = 128 + AutoSelectBright(&info);
-    for (int y = 0; y < m_nHeight; ++y) {
-        const unsigned char* p = m_ppGray[y];
-        for (int x = 0; x < m_nWidth; ++x)
-            if (p[x] <= limit) binrows::SetBlack(m_ppBz[y], x);
-    }
+    for (int y = 0; y < m_nHeight; ++y) binrows::BelowRow(m_ppGray[y], m_nWidth, limit + 1, m_ppBz[y]);
     return 1;
 }

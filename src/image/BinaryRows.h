@@ -21,9 +21,12 @@ inline void PutBit(unsigned char* row, int x, bool black) {
 // Clears the (width + 7) / 8 bytes of every row.
 void ClearRows(unsigned char** rows, int width, int height);
 
-// Writes width bits of row from flags (non-zero = black); the bits of the
+// Writes width bits of row from flags (0 white, 1 black); the bits of the
 // last byte beyond width are cleared.
 void PackRow(const uint8_t* flags, int width, unsigned char* row);
+
+// Writes the row's bits: black where the pixel is below threshold (any int).
+void BelowRow(const unsigned char* pixels, int width, int threshold, unsigned char* row);
 
 // 256-bin histogram of the whole image.
 void Histogram(unsigned char* const* rows, int width, int height, int64_t hist[256]);

@@ -137,11 +137,6 @@ int CFuzz::Binarize() {
     }
     m_nChosen = chosen;
 
-    std::vector<uint8_t> black(m_nWidth);
-    for (int y = 0; y < m_nHeight; ++y) {
-        const unsigned char* p = m_ppGray[y];
-        for (int x = 0; x < m_nWidth; ++x) black[x] = p[x] < chosen;
-        binrows::PackRow(black.data(), m_nWidth, m_ppBz[y]);
-    }
+    for (int y = 0; y < m_nHeight; ++y) binrows::BelowRow(m_ppGray[y], m_nWidth, chosen, m_ppBz[y]);
     return 1;
 }

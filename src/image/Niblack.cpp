@@ -32,12 +32,8 @@ void BinarizeByMean(unsigned char** rows, int width, int height, unsigned char**
     int64_t sum = 0;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) sum += rows[y][x];
-    const int64_t mean = sum / (static_cast<int64_t>(width) * height);
-    std::vector<uint8_t> black(width);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) black[x] = rows[y][x] < mean;
-        binrows::PackRow(black.data(), width, out[y]);
-    }
+    const int mean = static_cast<int>(sum / (static_cast<int64_t>(width) * height));
+    for (int y = 0; y < height; ++y) binrows::BelowRow(rows[y], width, mean, out[y]);
 }
 
 enum class TwoWindowRule { kLab, kLayout };

@@ -7,8 +7,9 @@
 
 // The background flattening shared with the Niblack binarisers: pixels of
 // the copy above the ceiling it finds become the background level. Answers
-// the ceiling (128 to 255).
-int FlattenBackground(unsigned char** rows, int width, int height);
+// the ceiling (128 to 255); flattened, when given, receives the histogram of
+// the flattened image.
+int FlattenBackground(unsigned char** rows, int width, int height, int64_t* flattened = nullptr);
 
 class COtsu {
 public:
@@ -39,4 +40,7 @@ private:
     int32_t m_nBzWidth;
     int32_t m_nBzHeight;
     int32_t m_nCeiling;
+    // Histogram of the copy, once SetThreshold has made it.
+    int64_t m_hist[256];
+    bool m_bHistValid;
 };

@@ -116,6 +116,14 @@ TEST(BinarOtsu, FlatteningOnDarkBandClampsTheBandStart) {
     // and nothing lies below 0.
     EXPECT_EQ(0, out.CountBlack());
     EXPECT_EQ(128, again.at(65, 5));  // the caller's pixels are not touched
+
+    // The Niblack form flattens its copy the same way.
+    CNiblackBinary niblack;
+    BitRows n(100, 100);
+    niblack.SetGrayImgBuf(100, 100, again.rows());
+    niblack.SetBzImgBuf(100, 100, n.rows());
+    EXPECT_EQ(1, niblack.SetThreshold());
+    EXPECT_EQ(1, niblack.Binarize());
 }
 
 TEST(BinarOtsu, BrightPaperIsFlattenedBeforeTheThreshold) {
