@@ -97,26 +97,6 @@ int FindContent(unsigned char** rows, int width, int height, tagRECT* rect) {
     return 1;
 }
 
-CAutoBright::CAutoBright()
-    : m_nWidth(0), m_nHeight(0), m_ppGray(nullptr), m_ppBz(nullptr), m_nBzWidth(0), m_nBzHeight(0) {}
-
-void CAutoBright::SetGrayImgBuf(int width, int height, unsigned char** rows) {
-    m_nWidth = width;
-    m_nHeight = height;
-    m_ppGray = rows;
-}
-
-void CAutoBright::SetBzImgBuf(int width, int height, unsigned char** rows) {
-    m_nBzWidth = width;
-    m_nBzHeight = height;
-    m_ppBz = rows;
-}
-
-bool CAutoBright::Usable() const {
-    return m_ppGray && m_ppBz && m_nWidth > 0 && m_nHeight > 0 && m_nBzWidth >= m_nWidth &&
-           m_nBzHeight >= m_nHeight;
-}
-
 int CAutoBright::Binarize1() {
     if (m_nWidth <= 0 || m_nHeight <= 0) return 1;
     if (!Usable()) return 0;

@@ -33,24 +33,24 @@ void Histogram(unsigned char* const* rows, int width, int height, int64_t hist[2
 
 }  // namespace binrows
 
-// Source and destination as the binarisers receive them. The destination
-// must be at least as large as the source, or there is nothing to do.
+// Source and destination as the binarisers that read the source rows
+// directly receive them.
 class CBinarBuffers {
-protected:
-    void SetSource(int width, int height, unsigned char** rows) {
+public:
+    void SetGrayImgBuf(int width, int height, unsigned char** rows) {
         m_nWidth = width;
         m_nHeight = height;
         m_ppGray = rows;
     }
-    void SetDest(int width, int height, unsigned char** rows) {
+    void SetBzImgBuf(int width, int height, unsigned char** rows) {
         m_nBzWidth = width;
         m_nBzHeight = height;
         m_ppBz = rows;
     }
-    bool Usable() const {
-        return m_ppGray && m_ppBz && m_nWidth > 0 && m_nHeight > 0 && m_nBzWidth >= m_nWidth &&
-               m_nBzHeight >= m_nHeight;
-    }
+
+protected:
+    // Both tables given and the destination at least as large as the source.
+    bool Usable() const { return m_ppGray && m_ppBz && m_nBzWidth >= m_nWidth && m_nBzHeight >= m_nHeight; }
 
     int32_t m_nWidth = 0;
     int32_t m_nHeight = 0;
@@ -72,4 +72,32 @@ public:
 private:
     std::vector<unsigned char> m_buf;
     std::vector<unsigned char*> m_rows;
+};
+
+// Source copy and destination of the binarisers that work on a copy and
+// flatten its background first.
+class CCopiedBuffers {
+public:
+    // Frees any earlier copy and copies the source.
+    void SetGrayImgBuf(int width, int height, unsigned char** rows) {
+        m_nWidth = width;
+        m_nHeight = height;
+        m_copy.Assign(width, height, rows);
+    }
+    void SetBzImgBuf(int width, int height, unsigned char** rows) {
+        m_nBzWidth = width;
+        m_nBzHeight = height;
+        m_ppBz = rows;
+    }
+
+protected:
+    void FreeBuff() { m_copy.Free(); }
+    bool Usable() const { return !m_copy.Empty() && m_ppBz && m_nBzWidth >= m_nWidth && m_nBzHeight >= m_nHeight; }
+
+    int32_t m_nWidth = 0;
+    int32_t m_nHeight = 0;
+    CGrayCopy m_copy;
+    unsigned char** m_ppBz = nullptr;  // not owned
+    int32_t m_nBzWidth = 0;
+    int32_t m_nBzHeight = 0;
 };

@@ -128,24 +128,9 @@ std::vector<uint8_t> FillThresholds(std::vector<uint8_t> plane, int bw, int bh) 
 
 }  // namespace
 
-CBlockBinary::CBlockBinary()
-    : m_nWidth(0), m_nHeight(0), m_ppGray(nullptr), m_ppBz(nullptr), m_nBzWidth(0), m_nBzHeight(0) {}
-
-void CBlockBinary::SetGrayImgBuf(int width, int height, unsigned char** rows) {
-    m_nWidth = width;
-    m_nHeight = height;
-    m_ppGray = rows;
-}
-
-void CBlockBinary::SetBzImgBuf(int width, int height, unsigned char** rows) {
-    m_nBzWidth = width;
-    m_nBzHeight = height;
-    m_ppBz = rows;
-}
-
 int CBlockBinary::Binarize() {
     if (m_nWidth <= 0 || m_nHeight <= 0) return 1;
-    if (!m_ppGray || !m_ppBz || m_nBzWidth < m_nWidth || m_nBzHeight < m_nHeight) return 0;
+    if (!Usable()) return 0;
     const int W = m_nWidth, H = m_nHeight;
     const int bw = (W + 7) / 8, bh = (H + 7) / 8;
     unsigned char* const* gray = m_ppGray;

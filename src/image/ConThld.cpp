@@ -93,12 +93,6 @@ int StrokeWidthOf(const int32_t hist[256], int previous) {
 
 CConThld::CConThld()
     : m_nProfileLength(0),
-      m_nWidth(0),
-      m_nHeight(0),
-      m_ppIn(nullptr),
-      m_nOutWidth(0),
-      m_nOutHeight(0),
-      m_ppOut(nullptr),
       m_nProMode(0),
       m_nScale(0),
       m_nNarrowPercent(0),
@@ -118,29 +112,23 @@ CConThld::CConThld()
 
 CConThld::~CConThld() {}
 
-void CConThld::SetInImgBuf(int width, int height, unsigned char** rows) {
-    m_nWidth = width;
-    m_nHeight = height;
-    m_ppIn = rows;
-}
+void CConThld::SetInImgBuf(int width, int height, unsigned char** rows) { SetGrayImgBuf(width, height, rows); }
 
 void CConThld::SetOutImgBuf(int width, int height, unsigned char** rows) {
-    m_nOutWidth = width;
-    m_nOutHeight = height;
-    m_ppOut = rows;
+    SetBzImgBuf(width, height, rows);
     binrows::ClearRows(rows, width, height);
 }
 
 void CConThld::GetRunHisto() {
     memset(m_runHisto, 0, sizeof(m_runHisto));
-    if (!m_ppIn) return;
+    if (!m_ppGray) return;
     // Every level t in (p, a] counts a step down from a to p.
     int64_t diff[257] = {0};
     const int my = m_nHeight * m_nBorderPercent / 100;
     const int mx = m_nWidth * m_nBorderPercent / 100;
     for (int y = my + 1; y <= m_nHeight - my - 1; ++y) {
-        const unsigned char* row = m_ppIn[y];
-        const unsigned char* above = m_ppIn[y - 1];
+        const unsigned char* row = m_ppGray[y];
+        const unsigned char* above = m_ppGray[y - 1];
         for (int x = mx + 1; x <= m_nWidth - mx - 1; ++x) {
             const int p = row[x];
             const int left = row[x - 1], up = above[x];
@@ -324,9 +312,9 @@ int CConThld::GetThres() {
 
 void CConThld::GetThresHisto() {
     m_thresHisto.assign(static_cast<size_t>(m_nThresholds), std::vector<int32_t>(256, 0));
-    if (!m_ppIn) return;
+    if (!m_ppGray) return;
     for (int i = 0; i < m_nThresholds; ++i)
-        RunLengthHistogram(m_ppIn, m_nWidth, m_nHeight, m_thresholds[i], m_thresHisto[i].data());
+        RunLengthHistogram(m_ppGray, m_nWidth, m_nHeight, m_thresholds[i], m_thresHisto[i].data());
 }
 
 void CConThld::GetStrokeWidth() {
@@ -336,8 +324,8 @@ void CConThld::GetStrokeWidth() {
 }
 
 void CConThld::GetHisto() {
-    if (m_ppIn)
-        binrows::Histogram(m_ppIn, m_nWidth, m_nHeight, m_grayHisto);
+    if (m_ppGray)
+        binrows::Histogram(m_ppGray, m_nWidth, m_nHeight, m_grayHisto);
     else
         memset(m_grayHisto, 0, sizeof(m_grayHisto));
 }
@@ -382,11 +370,11 @@ float CConThld::GetLRN(int k) const {
 
 int CConThld::Binarize() {
     if (m_nWidth <= 0 || m_nHeight <= 0) return 1;
-    if (!m_ppIn || !m_ppOut || m_nOutWidth < m_nWidth || m_nOutHeight < m_nHeight) return 0;
+    if (!Usable()) return 0;
     GetRunHisto();
     GetSlideProfile();
     const int threshold = GetThres();
-    for (int y = 0; y < m_nHeight; ++y) binrows::BelowRow(m_ppIn[y], m_nWidth, threshold, m_ppOut[y]);
+    for (int y = 0; y < m_nHeight; ++y) binrows::BelowRow(m_ppGray[y], m_nWidth, threshold, m_ppBz[y]);
     std::vector<std::vector<int32_t>>().swap(m_thresHisto);
     std::vector<int32_t>().swap(m_strokeWidth);
     return 1;

@@ -67,25 +67,11 @@ int FlattenBackground(unsigned char** rows, int width, int height, int64_t* flat
     return ceiling;
 }
 
-COtsu::COtsu()
-    : m_nWidth(0), m_nHeight(0), m_ppBz(nullptr), m_nBzWidth(0), m_nBzHeight(0), m_nCeiling(255), m_hist{},
-      m_bHistValid(false) {}
-
-COtsu::~COtsu() { FreeBuff(); }
-
-void COtsu::FreeBuff() { m_copy.Free(); }
+COtsu::COtsu() : m_nCeiling(255), m_hist{}, m_bHistValid(false) {}
 
 void COtsu::SetGrayImgBuf(int width, int height, unsigned char** rows) {
-    m_nWidth = width;
-    m_nHeight = height;
-    m_copy.Assign(width, height, rows);
+    CCopiedBuffers::SetGrayImgBuf(width, height, rows);
     m_bHistValid = false;
-}
-
-void COtsu::SetBzImgBuf(int width, int height, unsigned char** rows) {
-    m_nBzWidth = width;
-    m_nBzHeight = height;
-    m_ppBz = rows;
 }
 
 int COtsu::SetThreshold() {
@@ -125,7 +111,7 @@ int COtsu::Otsu(const int64_t* histogram) {
 
 int COtsu::Binarize() {
     if (m_nWidth <= 0 || m_nHeight <= 0) return 1;
-    if (m_copy.Empty() || !m_ppBz || m_nBzWidth < m_nWidth || m_nBzHeight < m_nHeight) return 0;
+    if (!Usable()) return 0;
     unsigned char** rows = m_copy.Rows();
     if (!m_bHistValid) binrows::Histogram(rows, m_nWidth, m_nHeight, m_hist);
     m_bHistValid = true;

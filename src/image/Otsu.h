@@ -11,14 +11,13 @@
 // the flattened image.
 int FlattenBackground(unsigned char** rows, int width, int height, int64_t* flattened = nullptr);
 
-class COtsu {
+class COtsu : public CCopiedBuffers {
 public:
     COtsu();
-    virtual ~COtsu();
+    virtual ~COtsu() { FreeBuff(); }
 
     // Frees any earlier copy and copies the source.
     void SetGrayImgBuf(int width, int height, unsigned char** rows);
-    void SetBzImgBuf(int width, int height, unsigned char** rows);
     // Background flattening; 0 when either buffer is missing.
     int SetThreshold();
     int Binarize();
@@ -31,14 +30,6 @@ public:
     static int MaxMin(const double* values, int mode);
 
 private:
-    void FreeBuff();
-
-    int32_t m_nWidth;
-    int32_t m_nHeight;
-    CGrayCopy m_copy;
-    unsigned char** m_ppBz;  // not owned
-    int32_t m_nBzWidth;
-    int32_t m_nBzHeight;
     int32_t m_nCeiling;
     // Histogram of the copy, once SetThreshold has made it.
     int64_t m_hist[256];

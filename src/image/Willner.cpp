@@ -5,28 +5,11 @@
 
 #include "image/BinaryRows.h"
 
-CWillnerBinary::CWillnerBinary()
-    : m_nWidth(0), m_nHeight(0), m_ppGray(nullptr), m_ppBz(nullptr), m_nBzWidth(0), m_nBzHeight(0) {}
-
-CWillnerBinary::~CWillnerBinary() {}
-
-void CWillnerBinary::SetGrayImgBuf(int width, int height, unsigned char** rows) {
-    m_nWidth = width;
-    m_nHeight = height;
-    m_ppGray = rows;
-}
-
-void CWillnerBinary::SetBzImgBuf(int width, int height, unsigned char** rows) {
-    m_nBzWidth = width;
-    m_nBzHeight = height;
-    m_ppBz = rows;
-}
-
 int CWillnerBinary::HalfWindow(int height) { return height < 288 ? 9 : height / 32; }
 
 int CWillnerBinary::Binarize() {
     const int W = m_nWidth, H = m_nHeight;
-    if (W <= 0 || H <= 0 || !m_ppGray || !m_ppBz || m_nBzWidth < W || m_nBzHeight < H) return 0;
+    if (W <= 0 || H <= 0 || !Usable()) return 0;
 
     // Inclusive integral image; 32-bit sums wrap, window differences stay exact.
     std::vector<uint32_t> integral(static_cast<size_t>(W) * H);
