@@ -475,3 +475,31 @@ TEST(ImageToolComponents, EraseBlackRectMatchesTheWholeImageProcedure) {
     }
     EXPECT_GT(compared, 200);
 }
+
+TEST(ImageToolComponents, EmptyAndGrayImagesRunClean) {
+    CImageTool tool;
+    CLocateInfo info;
+    std::vector<tagRECT> boxes{{20, 20, 30, 30}};
+    std::vector<tagRECT> lines;
+    const bool noSort = false;
+    CRawImage empty;
+    CRawImage gray = pxtest::GrayImage(40, 40, static_cast<uint8_t>(0));
+    for (CRawImage* img : {&empty, &gray}) {
+        EXPECT_EQ(1, tool.GetConnectedComponent(info, *img, tagRECT{-5, -5, 50, 50}, noSort, 2));
+        EXPECT_TRUE(info.vecLocateRect.empty());
+        EXPECT_EQ(1, tool.GetConnectedComponentRawImage(info, *img));
+        EXPECT_EQ(1, tool.GetConnectedComponentEx(info, *img, tagRECT{}, noSort, 0));
+        EXPECT_TRUE(info.vecLocateRect.empty());
+        std::vector<tagRECT> found;
+        EXPECT_EQ(1, tool.GetConnectedComponentEx(*img, tagRECT{}, found, 0));
+        EXPECT_TRUE(found.empty());
+        std::vector<tagRECT> kept = boxes;
+        EXPECT_EQ(1, tool.GetAccurentVecPos(*img, kept));
+        tool.EraseBlackRect(*img, tagRECT{0, 0, 10, 10});
+        EXPECT_EQ(1, tool.CalWordLinePos(*img, boxes, lines));
+        tool.DrawLine(*img, tagPOINT{0, 0}, tagPOINT{30, 30}, 0xFF);
+        tool.DrawRegionBorder(*img, tagRECT{0, 0, 5, 5}, 0xFF);
+    }
+    EXPECT_EQ(0, pxtest::GrayAt(gray, 4, 0));  // no border on a gray image
+    EXPECT_TRUE(lines.empty());
+}
