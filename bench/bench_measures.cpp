@@ -16,6 +16,7 @@
 #include "image/FilterLib.h"
 #include "image/RawImage.h"
 #include "image/RegionGradient.h"
+#include "image/SkewDetector.h"
 
 namespace {
 
@@ -190,6 +191,41 @@ void BM_GaussianBlur_OpenCV(benchmark::State& state) {
     }
     SetSize(state, w, h);
 }
+
+// ---- Skew detection alone (reported only) -------------------------------------
+
+// An A4 page at 300 dpi, 1-bit: lines of text turned by 2 degrees.
+CRawImage& SkewPage() {
+    static CRawImage* page = nullptr;
+    if (!page) {
+        const int w = 2480, h = 3508;
+        cv::Mat m(h, w, CV_8UC1, cv::Scalar(255));
+        const char* words[] = {"THE QUICK BROWN FOX", "JUMPS OVER THE LAZY", "DOG 0123456789", "PACK MY BOX WITH",
+                               "FIVE DOZEN LIQUOR JUGS"};
+        for (int line = 0; line < 40; ++line)
+            for (int col = 0; col < 2; ++col)
+                cv::putText(m, words[(line + col) % 5], cv::Point(150 + col * 1150, 200 + line * 80),
+                            cv::FONT_HERSHEY_SIMPLEX, 1.6, cv::Scalar(0), 4);
+        cv::Mat turned;
+        cv::warpAffine(m, turned, cv::getRotationMatrix2D(cv::Point2f(w / 2.0f, h / 2.0f), 2.0, 1.0), m.size(),
+                       cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(255));
+        page = new CRawImage;
+        page->Init(w, h, 1, 300);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (turned.at<unsigned char>(y, x) < 128)
+                    page->m_lpRows[y][x >> 3] = static_cast<unsigned char>(page->m_lpRows[y][x >> 3] | (0x80 >> (x & 7)));
+    }
+    return *page;
+}
+
+void BM_DetectSkew_Ours(benchmark::State& state) {
+    CRawImage& page = SkewPage();
+    double slope = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(slope = page.DetectSkew());
+    state.SetLabel("2480x3508 1-bit, slope " + std::to_string(slope));
+}
+BENCHMARK(BM_DetectSkew_Ours)->Unit(benchmark::kMillisecond);
 
 void Sizes(benchmark::internal::Benchmark* b) {
     b->Args({1280, 720})->Args({4000, 3000})->Unit(benchmark::kMillisecond);
