@@ -28,14 +28,12 @@ list(APPEND PX_DEP_LIBS ${PX_SVM_LIB})
 # runtime package only: the -dev packages of the native and the armhf
 # architecture cannot be installed side by side, and the stand-ins declare
 # the few C functions they call themselves.
-# A cross build goes without it when the target's runtime is missing (the
-# Tesseract-backed stand-ins and their tests are then left out).
-if(CMAKE_CROSSCOMPILING)
-  find_library(PX_TESSERACT_LIB NAMES libtesseract.so.5 tesseract)
-else()
-  find_library(PX_TESSERACT_LIB NAMES libtesseract.so.5 tesseract REQUIRED)
-endif()
+find_library(PX_TESSERACT_LIB NAMES libtesseract.so.5 tesseract REQUIRED)
 # Benchmarks compare the filters and measures with OpenCV's.
 list(APPEND PX_BENCH_LIBS px_opencv)
+# The kernel benchmark renders lines with FreeType and calls Tesseract
+# directly through the stand-ins' wrapper.
+list(APPEND PX_BENCH_LIBS PkgConfig::PX_FREETYPE px_tessline)
 # OpenCV: the shading correction's gray-scale erosion and dilation.
 list(APPEND PX_DEP_LIBS px_opencv)
+

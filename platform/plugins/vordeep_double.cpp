@@ -11,32 +11,21 @@
 #include <stdlib.h>
 #include <wchar.h>
 
-#include <map>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "HeapRegistry.h"
 #include "ScriptedDouble.h"
 #include "kernel/PluginTypes.h"
 
 namespace {
 
-// On the heap while engines exist (the library may end them from its
-// static destructors, after ours).
-struct State {
-    std::map<std::pair<int, int>, std::string> engines;  // model directory per engine
-    std::string lastDir;
-};
-State*& StatePtr() {
-    static State* state = nullptr;
-    return state;
-}
-const std::string* Find(int nID, int nIndex) {
-    if (!StatePtr()) return nullptr;
-    auto it = StatePtr()->engines.find(std::make_pair(nID, nIndex));
-    return it == StatePtr()->engines.end() ? nullptr : &it->second;
-}
+pxplugin::HeapRegistry<std::pair<int, int>, std::string> g_engines;  // model directory per engine
+const std::string* g_lastDir = nullptr;                             // of the engine that read the last line
+
+const std::string* Find(int nID, int nIndex) { return g_engines.Find(std::make_pair(nID, nIndex)); }
 
 std::string Key(int nID, int nIndex) { return std::to_string(nID) + " " + std::to_string(nIndex); }
 
@@ -57,10 +46,7 @@ __attribute__((visibility("default"))) int deep_init_model(int nID, int nIndex, 
     const std::string dir = modelDir;
     pxdouble::Log(dir + "vordeep_log.txt", "init " + Key(nID, nIndex) + " " + dir);
     const int answer = pxdouble::Answer(pxdouble::ReadLines(dir + "vordeep_double.txt"), "init", 0);
-    if (answer == 0) {
-        if (!StatePtr()) StatePtr() = new State();
-        StatePtr()->engines[std::make_pair(nID, nIndex)] = dir;
-    }
+    if (answer == 0) g_engines.Add(std::make_pair(nID, nIndex), dir);
     return answer;
 }
 
@@ -75,9 +61,9 @@ __attribute__((visibility("default"))) int deep_recognize_line_ex(int nID, int n
                                                                   int width, int height, int bytesPerLine,
                                                                   wchar_t* text, int* capacity) {
     const std::string* found = Find(nID, nIndex);
+    g_lastDir = found;
     if (!found || !text || !capacity) return -1;
     const std::string dir = *found;
-    StatePtr()->lastDir = dir;
     pxdouble::Log(dir + "vordeep_log.txt", "recog " + Key(nID, nIndex) + " " + std::to_string(width) + " " +
                                                std::to_string(height) + " " + std::to_string(bytesPerLine) + " " +
                                                std::to_string(*capacity));
@@ -107,9 +93,9 @@ __attribute__((visibility("default"))) int deep_recognize_line_ex(int nID, int n
 
 #ifndef PX_DOUBLE_OMIT_GETSCORE
 __attribute__((visibility("default"))) int deep_getscore(float* scores) {
-    if (!scores || !StatePtr()) return 0;
+    if (!scores || !g_lastDir) return 0;
     int n = 0;
-    for (const std::string& line : pxdouble::ReadLines(StatePtr()->lastDir + "vordeep_double.txt")) {
+    for (const std::string& line : pxdouble::ReadLines(*g_lastDir + "vordeep_double.txt")) {
         if (pxdouble::Word(line) != "score") continue;
         std::istringstream in(pxdouble::Rest(line));
         float f;
@@ -123,11 +109,8 @@ __attribute__((visibility("default"))) void deep_uninit_model(int nID, int nInde
     const std::string* dir = Find(nID, nIndex);
     if (!dir) return;
     pxdouble::Log(*dir + "vordeep_log.txt", "uninit " + Key(nID, nIndex));
-    StatePtr()->engines.erase(std::make_pair(nID, nIndex));
-    if (StatePtr()->engines.empty()) {
-        delete StatePtr();
-        StatePtr() = nullptr;
-    }
+    if (g_lastDir == dir) g_lastDir = nullptr;
+    g_engines.Remove(std::make_pair(nID, nIndex));
 }
 
 }  // extern "C"

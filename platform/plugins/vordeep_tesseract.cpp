@@ -4,11 +4,11 @@
 // gets a score of 0 to 1 from Tesseract's symbol confidence (a space the
 // smaller confidence of its two neighbours).
 #include <algorithm>
-#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
 
+#include "HeapRegistry.h"
 #include "TessLine.h"
 #include "kernel/PluginTypes.h"
 
@@ -17,22 +17,15 @@ namespace {
 struct Engine {
     pxplugin::TessEngine tess;
     int nTYType = -1, nParam1 = -1, nParam2 = -1;
+    std::vector<float> scores;  // of its last line
 };
 
-// On the heap while engines exist: the library may end them from its own
-// static destructors, after ours would have run.
-struct State {
-    std::map<std::pair<int, int>, Engine*> engines;
-    std::vector<float> lastScores;
-};
-State*& StatePtr() {
-    static State* state = nullptr;
-    return state;
-}
+pxplugin::HeapRegistry<std::pair<int, int>, std::unique_ptr<Engine>> g_engines;
+Engine* g_last = nullptr;  // the engine that read the last line
+
 Engine* Find(int nID, int nIndex) {
-    if (!StatePtr()) return nullptr;
-    auto it = StatePtr()->engines.find(std::make_pair(nID, nIndex));
-    return it == StatePtr()->engines.end() ? nullptr : it->second;
+    std::unique_ptr<Engine>* e = g_engines.Find(std::make_pair(nID, nIndex));
+    return e ? e->get() : nullptr;
 }
 
 }  // namespace
@@ -43,8 +36,7 @@ __attribute__((visibility("default"))) int deep_init_model(int nID, int nIndex, 
     if (Find(nID, nIndex)) return 0;
     std::unique_ptr<Engine> e(new Engine);
     if (!e->tess.Init("eng")) return -1;
-    if (!StatePtr()) StatePtr() = new State();
-    StatePtr()->engines[std::make_pair(nID, nIndex)] = e.release();
+    g_engines.Add(std::make_pair(nID, nIndex), std::move(e));
     return 0;
 }
 
@@ -59,10 +51,10 @@ __attribute__((visibility("default"))) void deep_set(int nID, int nIndex, int nT
 __attribute__((visibility("default"))) int deep_recognize_line_ex(int nID, int nIndex, unsigned char* pixels,
                                                                   int width, int height, int bytesPerLine,
                                                                   wchar_t* text, int* capacity) {
-    Engine* e = Find(nID, nIndex);
-    if (StatePtr()) StatePtr()->lastScores.clear();
+    g_last = nullptr;
     if (!text || !capacity || *capacity <= 0) return -1;
     text[0] = 0;
+    Engine* e = Find(nID, nIndex);
     if (!e || !pixels || width <= 0 || height <= 0 || bytesPerLine < 3 * width) return -1;
 
     // Blue, green, red to gray.
@@ -78,14 +70,15 @@ __attribute__((visibility("default"))) int deep_recognize_line_ex(int nID, int n
     const std::vector<pxplugin::TessSymbol> symbols = e->tess.Recognise(gray.data(), width, height, width, 7);
 
     std::vector<wchar_t> units;
-    std::vector<float>& scores = StatePtr()->lastScores;
-    for (size_t i = 0; i < symbols.size(); ++i) {
-        const float conf = std::min(std::max(symbols[i].confidence / 100.0f, 0.0f), 1.0f);
-        if (symbols[i].wordStart && !units.empty()) {
+    std::vector<float>& scores = e->scores;
+    scores.clear();
+    for (const pxplugin::TessSymbol& s : symbols) {
+        const float conf = std::min(std::max(s.confidence / 100.0f, 0.0f), 1.0f);
+        if (s.wordStart && !units.empty()) {
             units.push_back(L' ');
             scores.push_back(std::min(conf, scores.back()));
         }
-        for (uint16_t u : symbols[i].units) {
+        for (uint16_t u : s.units) {
             units.push_back(static_cast<wchar_t>(u));
             scores.push_back(conf);
         }
@@ -94,25 +87,21 @@ __attribute__((visibility("default"))) int deep_recognize_line_ex(int nID, int n
     for (size_t i = 0; i < n; ++i) text[i] = units[i];
     text[n] = 0;
     scores.resize(std::min(n, static_cast<size_t>(DEEP_LINE_CAPACITY)));
+    g_last = e;
     return 0;
 }
 
 __attribute__((visibility("default"))) int deep_getscore(float* out) {
-    if (!out || !StatePtr()) return 0;
-    const std::vector<float>& scores = StatePtr()->lastScores;
-    std::copy(scores.begin(), scores.end(), out);
-    return static_cast<int>(scores.size());
+    if (!out || !g_last) return 0;
+    std::copy(g_last->scores.begin(), g_last->scores.end(), out);
+    return static_cast<int>(g_last->scores.size());
 }
 
 __attribute__((visibility("default"))) void deep_uninit_model(int nID, int nIndex) {
     Engine* e = Find(nID, nIndex);
     if (!e) return;
-    delete e;
-    StatePtr()->engines.erase(std::make_pair(nID, nIndex));
-    if (StatePtr()->engines.empty()) {
-        delete StatePtr();
-        StatePtr() = nullptr;
-    }
+    if (g_last == e) g_last = nullptr;
+    g_engines.Remove(std::make_pair(nID, nIndex));
 }
 
 }  // extern "C"

@@ -6,11 +6,12 @@
 // last line image goes to "vorrecog_image.bin" (W x H bytes).
 #include <stdlib.h>
 
-#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "HeapRegistry.h"
+#include "LineAnswer.h"
 #include "ScriptedDouble.h"
 #include "kernel/PluginTypes.h"
 
@@ -18,21 +19,10 @@ namespace {
 
 struct Engine {
     std::string dir;
-    std::vector<uint16_t> codes, lefts, tops, rights, bottoms;
+    pxplugin::LineAnswer answer;
 };
 
-// On the heap while engines exist (the library may release them from its
-// static destructors, after ours).
-typedef std::map<RecogINFO*, Engine*> EngineMap;
-EngineMap*& EnginesPtr() {
-    static EngineMap* engines = nullptr;
-    return engines;
-}
-Engine* Find(RecogINFO* info) {
-    if (!EnginesPtr()) return nullptr;
-    auto it = EnginesPtr()->find(info);
-    return it == EnginesPtr()->end() ? nullptr : it->second;
-}
+pxplugin::HeapRegistry<RecogINFO*, Engine> g_engines;
 
 }  // namespace
 
@@ -44,61 +34,39 @@ __attribute__((visibility("default"))) int InitRecog(RecogINFO** ppInfo, int sub
     pxdouble::Log(folder + "vorrecog_log.txt", "init " + std::to_string(subType));
     const int answer = pxdouble::Answer(pxdouble::ReadLines(folder + "vorrecog_double.txt"), "init", 1);
     if (answer == 0) return 0;
-    Engine* e = new Engine;
-    e->dir = folder;
-    if (!EnginesPtr()) EnginesPtr() = new EngineMap();
-    (*EnginesPtr())[*ppInfo] = e;
+    Engine e;
+    e.dir = folder;
+    g_engines.Add(*ppInfo, e);
     return answer;
 }
 
 __attribute__((visibility("default"))) int TextLineRecog(unsigned char* pixels, int width, int height,
                                                          RecogINFO** ppInfo, int subType) {
     if (!ppInfo || !*ppInfo) return 0;
-    Engine* e = Find(*ppInfo);
+    Engine* e = g_engines.Find(*ppInfo);
     if (!e) return 0;
     pxdouble::Log(e->dir + "vorrecog_log.txt",
                   "recog " + std::to_string(subType) + " " + std::to_string(width) + " " + std::to_string(height));
     pxdouble::WriteBytes(e->dir + "vorrecog_image.bin", pixels,
                          static_cast<size_t>(width) * static_cast<size_t>(height));
-    e->codes.clear();
-    e->lefts.clear();
-    e->tops.clear();
-    e->rights.clear();
-    e->bottoms.clear();
+    e->answer.Clear();
     for (const std::string& line : pxdouble::ReadLines(e->dir + "vorrecog_double.txt")) {
         if (pxdouble::Word(line) != "char") continue;
         std::istringstream in(pxdouble::Rest(line));
         int code, l, t, r, b;
-        if (!(in >> code >> l >> t >> r >> b)) continue;
-        e->codes.push_back(static_cast<uint16_t>(code));
-        e->lefts.push_back(static_cast<uint16_t>(l));
-        e->tops.push_back(static_cast<uint16_t>(t));
-        e->rights.push_back(static_cast<uint16_t>(r));
-        e->bottoms.push_back(static_cast<uint16_t>(b));
+        if (in >> code >> l >> t >> r >> b) e->answer.Add(code, l, t, r, b);
     }
-    RecogINFO* info = *ppInfo;
-    const bool any = !e->codes.empty();
-    info->pCodes = any ? e->codes.data() : nullptr;
-    info->pLefts = any ? e->lefts.data() : nullptr;
-    info->pTops = any ? e->tops.data() : nullptr;
-    info->pRights = any ? e->rights.data() : nullptr;
-    info->pBottoms = any ? e->bottoms.data() : nullptr;
-    info->nCount = static_cast<uint16_t>(e->codes.size());
+    e->answer.Publish(*ppInfo);
     return 1;
 }
 
 #ifndef PX_DOUBLE_OMIT_RELEASE
 __attribute__((visibility("default"))) void ReleaseRecog(RecogINFO* pInfo, int subType) {
     if (!pInfo) return;
-    Engine* e = Find(pInfo);
+    Engine* e = g_engines.Find(pInfo);
     if (!e) return;
     pxdouble::Log(e->dir + "vorrecog_log.txt", "release " + std::to_string(subType));
-    delete e;
-    EnginesPtr()->erase(pInfo);
-    if (EnginesPtr()->empty()) {
-        delete EnginesPtr();
-        EnginesPtr() = nullptr;
-    }
+    g_engines.Remove(pInfo);
 }
 #endif
 

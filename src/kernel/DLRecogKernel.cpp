@@ -14,13 +14,6 @@ const char kLibName[] = "libvordeep.so";
 const char kModelFolder[] = "DLKernel/";
 const size_t kPathBuffer = 260;
 
-// Gray value into all three channels.
-bool WidenGray(CRawImage& gray, CRawImage& color) {
-    (void)gray;
-    (void)color;
-    return false;  // PENDING: the colour conversions
-}
-
 bool FileExists(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -110,7 +103,7 @@ int CDLRecogKernel::RecogSingleLine(const OCR_REGION& region, int nID, int nInde
         for (int y = 0; y < region.nHeight; ++y)
             std::memcpy(gray.m_lpRows[y], region.pBits + static_cast<size_t>(y) * static_cast<size_t>(region.nBytesPerLine),
                         row);
-        if (!WidenGray(gray, color) || color.m_nBitCount != 24 || !color.m_lpBits) return 1;
+        if (!gray.GrayToTrueColor(&color) || color.m_nBitCount != 24 || !color.m_lpBits) return 1;
         pixels = color.m_lpBits;
         bytesPerLine = color.m_nLineBytes;
     }

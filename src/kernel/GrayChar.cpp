@@ -50,9 +50,12 @@ int CGrayChar::RecogChar(unsigned char** rows, tagRECT rect, unsigned short* cod
     const int mask = GetRecogRange(filterType);
     if (mask == 0) return 1;
     GrayEngineSetRange(static_cast<int16_t>(mask), &m_state);
-    const int w = std::min(rect.right - rect.left, 255);
-    const int h = std::min(rect.bottom - rect.top, 255);
-    if (!rows || !codes || !scores || w <= 0 || h <= 0 || rect.left < 0 || rect.top < 0) return 1;
+    if (!rows || !codes || !scores || rect.left < 0 || rect.top < 0) return 1;
+    const int64_t width = static_cast<int64_t>(rect.right) - rect.left;
+    const int64_t height = static_cast<int64_t>(rect.bottom) - rect.top;
+    if (width <= 0 || height <= 0) return 1;
+    const int w = static_cast<int>(std::min<int64_t>(width, 255));
+    const int h = static_cast<int>(std::min<int64_t>(height, 255));
     std::vector<uint8_t> crop(static_cast<size_t>(h) * w);
     for (int r = 0; r < h; ++r) {
         const unsigned char* row = rows[rect.top + r];

@@ -33,6 +33,7 @@ public:
     static int SavePnt(const char* path, short code, int height, int width, const unsigned char* pixels, bool gray);
 
     bool IsLoaded() const { return m_bLoaded != 0; }
+    bool HoldsFileImage() const { return !m_image.empty(); }
     const GrayEngineState& EngineState() const { return m_state; }
 
 private:

@@ -35,25 +35,21 @@ const int kDistanceMin = -126;
 const int kDistanceMax = 383;
 const int kCoarseDims = 48;
 
-inline uint16_t Rd16(const uint8_t* p) {
-    uint16_t v;
-    std::memcpy(&v, p, 2);
+// Little-endian fields at any alignment.
+template <typename T>
+inline T ReadLE(const uint8_t* p) {
+    T v;
+    std::memcpy(&v, p, sizeof(T));
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    v = __builtin_bswap16(v);
+    if (sizeof(T) == 2) v = static_cast<T>(__builtin_bswap16(static_cast<uint16_t>(v)));
+    if (sizeof(T) == 4) v = static_cast<T>(__builtin_bswap32(static_cast<uint32_t>(v)));
 #endif
     return v;
 }
 
-inline int16_t RdS16(const uint8_t* p) { return static_cast<int16_t>(Rd16(p)); }
-
-inline uint32_t Rd32(const uint8_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    v = __builtin_bswap32(v);
-#endif
-    return v;
-}
+inline uint16_t Rd16(const uint8_t* p) { return ReadLE<uint16_t>(p); }
+inline int16_t RdS16(const uint8_t* p) { return static_cast<int16_t>(ReadLE<uint16_t>(p)); }
+inline uint32_t Rd32(const uint8_t* p) { return ReadLE<uint32_t>(p); }
 
 bool Inside(uint32_t size, int64_t offset, int64_t length) {
     return offset >= 0 && length >= 0 && offset + length <= static_cast<int64_t>(size);
@@ -64,13 +60,19 @@ inline uint32_t Boundary(const GrayEngineState* st, int i) {
     return Rd16(st->boundaries + 2 * i) + (i >= st->wrapIndex ? 65536u : 0u);
 }
 
-// Sum of table entries over dimensions [from, to) of the query and a vector
-// of signed bytes.
-inline uint32_t PartialDistance(const uint8_t* distZero, const int16_t* q, const uint8_t* p, int from,
-                                int to) {
-    uint32_t sum = 0;
-    for (int i = from; i < to; ++i) sum += Rd16(distZero + 2 * (q[i] - static_cast<int8_t>(p[i])));
-    return sum;
+// Distance entry of a query value (1..255) and a prototype byte.
+inline uint32_t Entry(const uint8_t* distZero, int q, uint8_t p) {
+    return Rd16(distZero + 2 * (q - static_cast<int8_t>(p)));
+}
+
+// Sum of table entries over eight dimensions of the query and a vector of
+// signed bytes, written out so that the eight look-ups run side by side.
+inline uint32_t Distance8(const uint8_t* distZero, const int16_t* q, const uint8_t* p) {
+    const uint32_t a = Entry(distZero, q[0], p[0]) + Entry(distZero, q[1], p[1]);
+    const uint32_t b = Entry(distZero, q[2], p[2]) + Entry(distZero, q[3], p[3]);
+    const uint32_t c = Entry(distZero, q[4], p[4]) + Entry(distZero, q[5], p[5]);
+    const uint32_t d = Entry(distZero, q[6], p[6]) + Entry(distZero, q[7], p[7]);
+    return (a + b) + (c + d);
 }
 
 int CheckAndBind(const uint8_t* image, uint32_t size, GrayEngineState* st) {
@@ -251,8 +253,11 @@ int GrayEngineClassify(uint16_t* codes, GrayEngineState* st) {
     // Projection: 32-bit sums that wrap, the value cut to 16 bits, then clamped.
     for (int i = 0; i < m; ++i) {
         const uint8_t* row = st->projection + 2 * static_cast<size_t>(i) * l;
+        // Groups of eight (l is a multiple of 8) with a fixed inner count
+        // vectorise; the modular sum is the same in any order.
         uint32_t s = 0;
-        for (int k = 0; k < l; ++k) s += static_cast<uint32_t>(raw[k] * RdS16(row + 2 * k));
+        for (int k = 0; k < l; k += 8)
+            for (int j = 0; j < 8; ++j) s += static_cast<uint32_t>(raw[k + j] * RdS16(row + 2 * (k + j)));
         const int32_t v = (static_cast<int32_t>(s) >> 8) >> st->shift;
         int v16 = static_cast<int16_t>(static_cast<uint16_t>(v & 0xFFFF));
         if (v16 > 127) v16 = 127;
@@ -271,7 +276,7 @@ int GrayEngineClassify(uint16_t* codes, GrayEngineState* st) {
         uint32_t sum = 0;
         bool abandoned = false;
         for (int from = 0; from < kCoarseDims; from += 8) {
-            sum += PartialDistance(st->distZero, q, centre, from, from + 8);
+            sum += Distance8(st->distZero, q + from, centre + from);
             if (sum >= st->coarseDist[c - 1]) {
                 abandoned = true;
                 break;
@@ -313,9 +318,8 @@ int GrayEngineClassify(uint16_t* codes, GrayEngineState* st) {
             if (!meets) continue;
             const uint8_t* proto = st->prototypes + static_cast<size_t>(A) * m;
             const uint32_t limit = st->candDist[K - 1];
-            uint32_t d = PartialDistance(st->distZero, q, proto, 0, 16);
-            for (int from = 16; from < m && d < limit; from += 8)
-                d += PartialDistance(st->distZero, q, proto, from, from + 8);
+            uint32_t d = Distance8(st->distZero, q, proto) + Distance8(st->distZero, q + 8, proto + 8);
+            for (int from = 16; from < m && d < limit; from += 8) d += Distance8(st->distZero, q + from, proto + from);
             if (d >= limit) continue;
             const uint16_t code = Rd16(st->codes + 2 * A);
             if (code == 0) continue;

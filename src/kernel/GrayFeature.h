@@ -44,12 +44,18 @@ void GrayEngineScaleCrop(const unsigned char* const* rows, int top, int left, in
                          GrayImage* out);
 // Inversion (ink becomes bright) and contrast stretch with 2 percent tails.
 void GrayEngineInvertStretch(GrayImage* img);
+// The geometries of the two engine types (N, G, B = 39, 13, 7 or 18, 9, 5)
+// are the only ones served; the steps below do nothing for others.
+//
 // Centroid-based normalisation into the N x N image out (cleared first).
 void GrayEngineNormalize(const GrayImage& src, int N, uint8_t* out, GrayArea* area);
 // Eight direction planes, dilation, block sums, Gaussian sampling and square
 // root: 8 x B x B features, plane 0 first.
 void GrayEngineGradientFeature(const uint8_t* norm, int N, int G, int B, const GrayArea& area,
                                int16_t* features);
+// Square root step of a Gaussian sample e: the integer search's answer,
+// min(254, isqrt((e >> 6) - 1)), 0 when e >> 6 is not positive.
+int GraySquareRootFeature(int32_t e);
 // The whole pipeline on rows [top, bottom) and columns [left, right) of an
 // image of width x height. 0, or 4097 when the arguments are unusable or a
 // working buffer cannot be allocated.

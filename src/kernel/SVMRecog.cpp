@@ -1,5 +1,6 @@
 #include "kernel/SVMRecog.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -328,29 +329,27 @@ int CSVMRecog::extract_sobel_feat(const unsigned char* const* rows, int width, i
 
 void CSVMRecog::BuildNodes(const SVMEntry& e, const WM_GRAD_FEAT& feat, std::vector<svm_node>& nodes) {
     nodes.clear();
-    {
-        for (int k = 0; k < SVM_FEATURE_COUNT; ++k) {
-            const double mn = e.dMin[k + 1];
-            const double mx = e.dMax[k + 1];
-            if (mx == mn) continue;
-            const double v = feat.wFeat[k];
-            double scaled;
-            if (v == mn) {
-                scaled = e.dLower;
-            } else if (v == mx) {
-                scaled = e.dUpper;
-            } else if (!std::isfinite(mx - mn)) {
-                // An index the file does not list: the scaling formula tends
-                // to the lower bound there.
-                scaled = e.dLower;
-            } else {
-                scaled = e.dLower + (e.dUpper - e.dLower) * (v - mn) / (mx - mn);
-            }
-            svm_node node;
-            node.index = k + 1;
-            node.value = scaled;
-            nodes.push_back(node);
+    for (int k = 0; k < SVM_FEATURE_COUNT; ++k) {
+        const double mn = e.dMin[k + 1];
+        const double mx = e.dMax[k + 1];
+        if (mx == mn) continue;
+        const double v = feat.wFeat[k];
+        double scaled;
+        if (v == mn) {
+            scaled = e.dLower;
+        } else if (v == mx) {
+            scaled = e.dUpper;
+        } else if (!std::isfinite(mx - mn)) {
+            // An index the file does not list: the scaling formula tends to
+            // the lower bound there.
+            scaled = e.dLower;
+        } else {
+            scaled = e.dLower + (e.dUpper - e.dLower) * (v - mn) / (mx - mn);
         }
+        svm_node node;
+        node.index = k + 1;
+        node.value = scaled;
+        nodes.push_back(node);
     }
     svm_node last;
     last.index = -1;
@@ -368,10 +367,12 @@ int CSVMRecog::svm_classify(const unsigned char* const* rows, int width, int hei
 
     std::vector<svm_node> nodes;
     BuildNodes(*m_pCurrent, feat, nodes);
-    const int classes = svm_get_nr_class(m_pCurrent->pModel);
-    // A model without probability information leaves the array as it is.
+    svm_model* model = m_pCurrent->pModel;
+    const int classes = svm_get_nr_class(model);
     std::vector<double> prob(static_cast<size_t>(classes > 0 ? classes : 1), 0.0);
-    label = static_cast<int>(svm_predict_probability(m_pCurrent->pModel, nodes.data(), prob.data()));
+    label = static_cast<int>(svm_predict_probability(model, nodes.data(), prob.data()));
+    // Without probability information every class counts 0 (score 100).
+    if (!svm_check_probability_model(model)) std::fill(prob.begin(), prob.end(), 0.0);
     double best = 0.0;
     for (int c = 0; c < classes; ++c)
         if (prob[static_cast<size_t>(c)] > best) best = prob[static_cast<size_t>(c)];

@@ -28,6 +28,17 @@ BitRows RunOn(B& b, GrayRows& g, int* result = nullptr) {
     return out;
 }
 
+// The same after the background flattening step.
+template <typename B>
+BitRows RunFlattened(B& b, GrayRows& g) {
+    BitRows out(g.width(), g.height());
+    b.SetGrayImgBuf(g.width(), g.height(), g.rows());
+    b.SetBzImgBuf(g.width(), g.height(), out.rows());
+    EXPECT_EQ(1, b.SetThreshold());
+    EXPECT_EQ(1, b.Binarize());
+    return out;
+}
+
 BitRows RunBlock(GrayRows& g) {
     CBlockBinary b;
     return RunOn(b, g);
@@ -107,15 +118,15 @@ TEST(BinarOtsu, FlatteningOnDarkBandClampsTheBandStart) {
 
     GrayRows again = GrayRows::Painted(100, 100, [](int x, int) { return x < 60 ? 0 : (x < 70 ? 128 : 255); });
     COtsu otsu;
-    BitRows out(100, 100);
-    otsu.SetGrayImgBuf(100, 100, again.rows());
-    otsu.SetBzImgBuf(100, 100, out.rows());
-    EXPECT_EQ(1, otsu.SetThreshold());
-    EXPECT_EQ(1, otsu.Binarize());
+    const BitRows out = RunFlattened(otsu, again);
     // The flattened levels are 0, 89, 128; Otsu's best split is at level 0,
     // and nothing lies below 0.
     EXPECT_EQ(0, out.CountBlack());
     EXPECT_EQ(128, again.at(65, 5));  // the caller's pixels are not touched
+
+    // The Niblack form flattens its copy the same way.
+    CNiblackBinary niblack;
+    RunFlattened(niblack, again);
 }
 
 TEST(BinarOtsu, BrightPaperIsFlattenedBeforeTheThreshold) {
@@ -123,21 +134,14 @@ TEST(BinarOtsu, BrightPaperIsFlattenedBeforeTheThreshold) {
     auto paint = [](int x, int y) { return x < 2 ? 40 : ((x + y) % 5 < 2 ? 250 : 195 + (7 * x + 3 * y) % 11); };
     GrayRows g = GrayRows::Painted(100, 80, paint);
     COtsu otsu;
-    BitRows out(100, 80);
-    otsu.SetGrayImgBuf(100, 80, g.rows());
-    otsu.SetBzImgBuf(100, 80, out.rows());
-    ASSERT_EQ(1, otsu.SetThreshold());
-    otsu.Binarize();
+    const BitRows out = RunFlattened(otsu, g);
     ExpectPattern(out, [](int x, int) { return x < 2; }, "ink only");
 
     // Unflattened, Otsu separates paper from highlights instead: the
     // threshold is the top paper level 205, and ink and paper below it turn
     // black.
     COtsu raw;
-    BitRows rawOut(100, 80);
-    raw.SetGrayImgBuf(100, 80, g.rows());
-    raw.SetBzImgBuf(100, 80, rawOut.rows());
-    raw.Binarize();
+    const BitRows rawOut = RunOn(raw, g);
     ExpectPattern(rawOut, [&](int x, int y) { return paint(x, y) < 205; }, "unflattened");
 }
 
@@ -440,6 +444,15 @@ GrayRows TwoLevelStrokes(int nDark, int wDark, int nMid, int wMid) {
         return 200;
     });
 }
+
+// The steps of CConThld up to the threshold choice.
+int ChooseThreshold(CConThld& t, GrayRows& g, BitRows& out) {
+    t.SetInImgBuf(g.width(), g.height(), g.rows());
+    t.SetOutImgBuf(g.width(), g.height(), out.rows());
+    t.GetRunHisto();
+    t.GetSlideProfile();
+    return t.GetThres();
+}
 }  // namespace
 
 TEST(BinarConThld, PlateauChoiceByStrokeWidth) {
@@ -456,11 +469,7 @@ TEST(BinarConThld, PlateauChoiceByStrokeWidth) {
         GrayRows g = TwoLevelStrokes(c.nDark, c.wDark, c.nMid, c.wMid);
         CConThld t;
         BitRows out(g.width(), g.height());
-        t.SetInImgBuf(g.width(), g.height(), g.rows());
-        t.SetOutImgBuf(g.width(), g.height(), out.rows());
-        t.GetRunHisto();
-        t.GetSlideProfile();
-        EXPECT_EQ(c.threshold, t.GetThres()) << c.wDark << "/" << c.wMid;
+        EXPECT_EQ(c.threshold, ChooseThreshold(t, g, out)) << c.wDark << "/" << c.wMid;
         ASSERT_EQ(2, t.ThresholdCount());
         EXPECT_EQ(140, t.Thresholds()[0]);
         EXPECT_EQ(190, t.Thresholds()[1]);
@@ -477,11 +486,7 @@ TEST(BinarConThld, RatiosOfTheThresholdRuns) {
     GrayRows g = TwoLevelStrokes(2, 3, 5, 8);
     CConThld t;
     BitRows out(g.width(), g.height());
-    t.SetInImgBuf(g.width(), g.height(), g.rows());
-    t.SetOutImgBuf(g.width(), g.height(), out.rows());
-    t.GetRunHisto();
-    t.GetSlideProfile();
-    t.GetThres();
+    ChooseThreshold(t, g, out);
     // At 140 the runs are 80 rows x 2 strokes of 3; at 190 also 80 x 5 of 8.
     // No runs of length 1, none of 18 or more.
     EXPECT_FLOAT_EQ(0.0f, t.GetURN(0));
@@ -493,18 +498,11 @@ TEST(BinarConThld, RatiosOfTheThresholdRuns) {
 }
 
 TEST(BinarConThld, FallbackOnImagesWithoutSteps) {
-    struct Case {
-        int value;
-    } cases[] = {{0}, {37}, {255}};
-    for (const Case& c : cases) {
-        GrayRows g(30, 30, static_cast<uint8_t>(c.value));
+    for (int value : {0, 37, 255}) {
+        GrayRows g(30, 30, static_cast<uint8_t>(value));
         CConThld t;
         BitRows out(30, 30);
-        t.SetInImgBuf(30, 30, g.rows());
-        t.SetOutImgBuf(30, 30, out.rows());
-        t.GetRunHisto();
-        t.GetSlideProfile();
-        EXPECT_EQ(c.value == 255 ? 254 : c.value - 1, t.GetThres());
+        EXPECT_EQ(value == 255 ? 254 : value - 1, ChooseThreshold(t, g, out));
         EXPECT_EQ(1, t.Binarize());
         EXPECT_EQ(0, out.CountBlack());
     }

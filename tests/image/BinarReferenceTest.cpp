@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "image/BlockBinary.h"
+#include "image/ConThld.h"
 #include "image/Niblack.h"
 #include "image/Sauvola.h"
+#include "image/Willner.h"
 #include "support/BinarImages.h"
 
 using binartest::BitRows;
@@ -151,6 +153,21 @@ std::vector<uint8_t> SlowSauvola(const GrayRows& g, bool rootTable) {
     return out;
 }
 
+std::vector<uint8_t> SlowWillner(const GrayRows& g) {
+    const int W = g.width(), H = g.height(), a = H < 288 ? 9 : H / 32;
+    std::vector<uint8_t> out(W * H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const int y0 = std::max(y - a, 0), y1 = std::min(y + a, H - 1);
+            const int x0 = std::max(x - a, 0), x1 = std::min(x + a, W - 1);
+            int64_t s = 0;
+            for (int yy = y0 + 1; yy <= y1; ++yy)
+                for (int xx = x0 + 1; xx <= x1; ++xx) s += g.at(xx, yy);
+            out[y * W + x] = static_cast<int64_t>(y1 - y0) * (x1 - x0) * g.at(x, y) < s * 82 / 100;
+        }
+    return out;
+}
+
 template <typename B>
 std::vector<uint8_t> Fast(B& b, GrayRows& g) {
     BitRows out(g.width(), g.height());
@@ -230,4 +247,42 @@ TEST(BinarReference, SauvolaRootTableOnlyAbove300Rows) {
     EXPECT_EQ(SlowSauvola(rows301, true), fast301);
     // The table changes this image's result.
     EXPECT_NE(SlowSauvola(rows301, false), fast301);
+}
+
+TEST(BinarReference, IntegralMeanMatchesTheSlowForm) {
+    const int sizes[][2] = {{1, 1}, {5, 3}, {19, 19}, {20, 40}, {70, 33}, {64, 300}};
+    for (const auto& s : sizes) {
+        GrayRows g = s[0] == 70 ? TextCrop(s[0], s[1]) : Noise(s[0], s[1], 21, 0, 256);
+        CWillnerBinary w;
+        ASSERT_EQ(SlowWillner(g), Fast(w, g)) << s[0] << "x" << s[1];
+    }
+}
+
+TEST(BinarReference, RunLengthHistogramMatchesTheSlowForm) {
+    // Runs continue across row ends; a bright pixel closes the run in front
+    // of it, bright after bright counting in bin 0. Spans of 256 give short
+    // runs, spans of 34 long ones across words and rows.
+    const int widths[] = {1, 7, 63, 64, 65, 130};
+    const int thresholds[] = {-5, 0, 1, 33, 100, 128, 255, 256};
+    for (int w : widths) {
+        for (int span : {256, 34}) {
+            GrayRows g = Noise(w, 9, 31 + w, 0, span);
+            for (int t : thresholds) {
+                int32_t slow[256] = {0};
+                int64_t run = 0;
+                for (int y = 0; y < g.height(); ++y)
+                    for (int x = 0; x < w; ++x) {
+                        if (g.at(x, y) < t) {
+                            ++run;
+                        } else {
+                            if (run < 256) ++slow[run];
+                            run = 0;
+                        }
+                    }
+                int32_t fast[256];
+                RunLengthHistogram(g.rows(), w, g.height(), t, fast);
+                for (int i = 0; i < 256; ++i) ASSERT_EQ(slow[i], fast[i]) << w << " " << span << " " << t << " bin " << i;
+            }
+        }
+    }
 }

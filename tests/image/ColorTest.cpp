@@ -39,6 +39,24 @@ TEST(ColorToGray, EveryModeAtItsEdges) {
         EXPECT_EQ(c.gray, GrayOf(c.mode, c.r, c.g, c.b)) << "mode " << c.mode << " rgb " << c.r << "," << c.g << "," << c.b;
 }
 
+TEST(ColorToGray, ModeZeroOverAGridOfColours) {
+    // Every third level of each channel, in one image.
+    const int n = 86;
+    CRawImage c = ColorImage(n * n, n, [](int x, int y) {
+        return BGR{uint8_t(3 * (x % n)), uint8_t(3 * (x / n)), uint8_t(3 * y)};
+    });
+    CRawImage d;
+    c.TrueColorToGray(&d, 0);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n * n; ++x) {
+            const int b = 3 * (x % n), g = 3 * (x / n), r = 3 * y;
+            int v = (256 * g + 77 * b - 51 * r) >> 8;
+            v = v < 0 ? 0 : (v > 255 ? 255 : v);
+            if (r - b > 20 && r - g > 20) v = r;
+            ASSERT_EQ(v, GrayAt(d, x, y)) << r << "," << g << "," << b;
+        }
+}
+
 TEST(ColorToGray, ModeFourCarriesTheBrightestMaximumAcrossTheImage) {
     const BGR px[4] = {{255, 255, 255}, {30, 20, 10}, {50, 100, 200}, {90, 80, 70}};
     CRawImage c = ColorImage(2, 2, [&px](int x, int y) { return px[2 * y + x]; });

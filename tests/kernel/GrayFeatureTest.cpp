@@ -206,3 +206,94 @@ TEST(GrayFeature, InkGivesBoundedFeaturesAndBadArgumentsFail) {
 }
 
 }  // namespace
+
+namespace {
+
+// The gradient features computed the plain way: the direction table of
+// GraySplitGradient, dilation over the eight neighbours, block sums, the 5 x 5
+// sampling and the square root.
+std::vector<int16_t> PlainGradientFeature(const std::vector<uint8_t>& norm, int N, int G, int B, const GrayArea& a) {
+    static const int K[5][5] = {{1, 6, 11, 6, 1}, {6, 38, 71, 38, 1}, {11, 71, 131, 71, 1}, {6, 38, 71, 38, 1},
+                                {1, 6, 11, 6, 1}};
+    auto p = [&](int x, int y) {
+        return (x < a.x0 || x >= a.x1 || y < a.y0 || y >= a.y1) ? 0 : static_cast<int>(norm[y * N + x]);
+    };
+    std::vector<std::vector<int>> planes(8, std::vector<int>(N * N, 0));
+    for (int y = a.y0; y < a.y1; ++y)
+        for (int x = a.x0; x < a.x1; ++x) {
+            const int X = (p(x + 1, y - 1) + 2 * p(x + 1, y) + p(x + 1, y + 1)) -
+                          (p(x - 1, y - 1) + 2 * p(x - 1, y) + p(x - 1, y + 1));
+            const int Y = (p(x - 1, y - 1) + 2 * p(x, y - 1) + p(x + 1, y - 1)) -
+                          (p(x - 1, y + 1) + 2 * p(x, y + 1) + p(x + 1, y + 1));
+            int axis, axisValue, diag, diagValue;
+            GraySplitGradient(X, Y, &axis, &axisValue, &diag, &diagValue);
+            planes[axis][y * N + x] = axisValue;
+            planes[diag][y * N + x] = diagValue;
+        }
+    std::vector<int16_t> out;
+    const int cell = N / G;
+    for (int d = 0; d < 8; ++d) {
+        std::vector<long> A(G * G, 0);
+        for (int y = 0; y < N; ++y)
+            for (int x = 0; x < N; ++x) {
+                int m = 2 * planes[d][y * N + x];
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int yy = y + dy, xx = x + dx;
+                        if ((dx || dy) && yy >= 0 && yy < N && xx >= 0 && xx < N)
+                            m = std::max(m, planes[d][yy * N + xx]);
+                    }
+                A[(y / cell) * G + x / cell] += m;
+            }
+        for (int r = 0; r < B; ++r)
+            for (int c = 0; c < B; ++c) {
+                long e = 0;
+                for (int i = 0; i < 5; ++i)
+                    for (int j = 0; j < 5; ++j) {
+                        const int bi = 2 * r + i - 2, bk = 2 * c + j - 2;
+                        if (bi >= 0 && bi < G && bk >= 0 && bk < G) e += K[i][j] * A[bi * G + bk];
+                    }
+                out.push_back(static_cast<int16_t>(GraySquareRootFeature(static_cast<int32_t>(e))));
+            }
+    }
+    return out;
+}
+
+TEST(GrayFeature, GradientFeatureEqualsThePlainComputation) {
+    uint32_t seed = 12345;
+    auto rnd = [&]() { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+    const int geometries[][3] = {{39, 13, 7}, {18, 9, 5}};
+    for (const auto& geo : geometries) {
+        const int N = geo[0], G = geo[1], B = geo[2];
+        for (int trial = 0; trial < 12; ++trial) {
+            std::vector<uint8_t> norm(N * N);
+            for (uint8_t& v : norm) v = static_cast<uint8_t>(trial % 3 == 0 ? (rnd() % 2) * 255 : rnd() % 256);
+            GrayArea a;
+            a.x0 = static_cast<int>(rnd() % 6), a.x1 = N - static_cast<int>(rnd() % 6);
+            a.y0 = static_cast<int>(rnd() % 6), a.y1 = N - static_cast<int>(rnd() % 6);
+            if (trial == 0) a = {0, N, 0, N};
+            std::vector<int16_t> fast(8 * B * B, -1);
+            GrayEngineGradientFeature(norm.data(), N, G, B, a, fast.data());
+            ASSERT_EQ(fast, PlainGradientFeature(norm, N, G, B, a)) << N << " trial " << trial;
+        }
+    }
+}
+
+TEST(GrayFeature, SquareRootStepIsTheIntegerSearch) {
+    // v with v^2 < e/64 <= (v + 1)^2, capped at 254.
+    EXPECT_EQ(GraySquareRootFeature(0), 0);
+    EXPECT_EQ(GraySquareRootFeature(63), 0);
+    EXPECT_EQ(GraySquareRootFeature(64), 0);
+    EXPECT_EQ(GraySquareRootFeature(128), 1);
+    EXPECT_EQ(GraySquareRootFeature(64 * 10), 3);
+    EXPECT_EQ(GraySquareRootFeature(64 * 64516), 253);
+    EXPECT_EQ(GraySquareRootFeature(64 * 64517), 254);
+    EXPECT_EQ(GraySquareRootFeature(12000000), 254);
+    for (int t = 1; t < 70000; ++t) {
+        const int v = GraySquareRootFeature(64 * t + 63);
+        ASSERT_TRUE(v == 254 || (v * v < t && t <= (v + 1) * (v + 1))) << t;
+        ASSERT_LT(v, 255);
+    }
+}
+
+}  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -178,15 +180,21 @@ TEST(GrayRecog, RefusedFilesFailTheLoadAndAreNotKept) {
         patched(32, layout.w[9], 4),       // 25
         patched(opt + 14, 0, 2),           // with l 392 this one loads: type 513 by l
         patched(44, 256, 2),               // 48 once word 7 is cleared below
+        patched(36, layout.w[9] - 2, 4),   // 48 once l is 256: no word 7 at all
         std::vector<uint8_t>(good.begin(), good.end() - 1),  // truncated
     };
     for (size_t i = 0; i < bad.size(); ++i) {
         std::vector<uint8_t> bytes = bad[i];
         if (i == 6) bytes[opt + 14] = bytes[opt + 15] = 0;
+        if (i == 7) bytes[44] = 0, bytes[45] = 1;
         ASSERT_TRUE(pxtest::WriteFileBytes(path, std::string(bytes.begin(), bytes.end())));
         CGrayOCRB recog(path.c_str());
         EXPECT_EQ(recog.Init(), i == 5 ? 0 : 1) << i;
         EXPECT_EQ(recog.IsLoaded(), i == 5) << i;
+        EXPECT_EQ(recog.HoldsFileImage(), i == 5) << i;  // a refused file is released
+        uint16_t codes[10], scores[10];
+        Image img(20, 20, Ring);
+        EXPECT_EQ(recog.RecogChar(img.rows.data(), {0, 0, 20, 20}, codes, scores, 0), i == 5 ? 0 : 1) << i;
     }
     CGrayOCRB missing(dir.file("missing.lib").c_str());
     EXPECT_EQ(missing.Init(), 1);
@@ -234,6 +242,16 @@ TEST(GrayRecog, RegionMustBeEightBitAndInsideTheImage) {
             EXPECT_EQ(result.wCode[0], 0) << i;
         }
     }
+    // Extreme coordinates are refused without arithmetic overflow.
+    CGrayGeneral direct(dir.file("pntPXGEN.lib").c_str());
+    ASSERT_EQ(direct.Init(), 0);
+    uint16_t codes[10], scores[10];
+    EXPECT_EQ(direct.RecogChar(img.rows.data(), {5, 5, INT32_MIN, INT32_MIN}, codes, scores, 511), 1);
+    EXPECT_EQ(direct.RecogChar(img.rows.data(), {-1, 0, INT32_MAX, 10}, codes, scores, 511), 1);
+    OCR_REGION huge = img.Region(INT32_MIN, 0, INT32_MAX, 10);
+    OCR_RESULT hugeResult;
+    EXPECT_EQ(recog.GeneralRecogChar(7, 511, 1, huge, hugeResult), 1);
+
     OCR_REGION noRows = img.Region(0, 0, 10, 10);
     noRows.ppLines = nullptr;
     OCR_RESULT result;

@@ -181,14 +181,15 @@ protected:
 };
 
 TEST_F(DeepLoader, TextAndScoresBecomeUnboxedResults) {
-    Script("text Ab 1\nscore 0.25 0.9 1 0\n");
+    // Scores outside 0..1 are held to it.
+    Script("text Ab 1xy\nscore 0.25 0.9 1 0 1.5 -0.5\n");
     ASSERT_EQ(Start(), 0);
     TestImage color(40, 12, 24, 200);
     OCR_REGION region = color.Region(5, 5, 6, 6);  // the rectangle is not used
     ASSERT_EQ(KernalRecogRegion(&region), 0);
     const std::vector<OCR_RESULT> r = RegionResults();
-    ASSERT_EQ(kernaltest::Codes(r), u"Ab 1");
-    const uint16_t scores[] = {75, 10, 0, 100};
+    ASSERT_EQ(kernaltest::Codes(r), u"Ab 1xy");
+    const uint16_t scores[] = {75, 10, 0, 100, 0, 100};
     for (size_t i = 0; i < r.size(); ++i) {
         EXPECT_EQ(r[i].rc.left, 0);
         EXPECT_EQ(r[i].rc.top, 0);
@@ -206,6 +207,27 @@ TEST_F(DeepLoader, TextAndScoresBecomeUnboxedResults) {
     EXPECT_EQ(log[2], "recog 3 1 40 12 " + std::to_string(color.bytesPerLine) + " 256");
     EXPECT_EQ(pxtest::ReadFileBytes(File("DLKernel/vordeep_image.bin")),
               std::string(color.data.begin(), color.data.end()));
+}
+
+TEST_F(DeepLoader, GrayImagesAreWidenedRowByRow) {
+    Script("text A\n");
+    ASSERT_EQ(Start(), 0);
+    // Rows longer than the widened image's source rows need.
+    TestImage gray(5, 3, 8, 0, 12);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < gray.bytesPerLine; ++x)
+            gray.rows[static_cast<size_t>(y)][x] = static_cast<unsigned char>(x < 5 ? 10 * y + x : 0xEE);
+    OCR_REGION region = gray.Whole();
+    ASSERT_EQ(KernalRecogRegion(&region), 0);
+    EXPECT_EQ(RegionResults().size(), 1u);
+    const std::vector<std::string> log = Log();
+    EXPECT_EQ(log.back(), "recog 3 1 5 3 16 256");  // 24-bit rows: 15 bytes padded to 16
+    const std::string bytes = pxtest::ReadFileBytes(File("DLKernel/vordeep_image.bin"));
+    ASSERT_EQ(bytes.size(), 48u);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            for (int c = 0; c < 3; ++c)
+                EXPECT_EQ(static_cast<unsigned char>(bytes[static_cast<size_t>(16 * y + 3 * x + c)]), 10 * y + x);
 }
 
 TEST_F(DeepLoader, EmptyAndUnterminatedTexts) {

@@ -10,6 +10,7 @@
 
 #include "KernalTestSupport.h"
 #include "kernel/SVMRecog.h"
+#include "support/KernalSvmTrain.h"
 #include "support/KernalTextRender.h"
 
 namespace {
@@ -17,8 +18,6 @@ namespace {
 using kernaltest::KernalFixture;
 using kernaltest::TestImage;
 using kernaltest::WriteText;
-
-void Quiet(const char*) {}
 
 // A gray image whose pixels come from fn, as a bare row table.
 struct Gray {
@@ -184,82 +183,9 @@ TEST(SVMLabels, CodesPerSubType) {
     EXPECT_EQ(CSVMRecog::label_wCode(2, -1), 0xFFFF);
 }
 
-// A glyph drawn with FreeType into a gray region.
 pxtest::GrayLine Glyph(char c, int size, int margin = 4) { return pxtest::RenderLine(std::string(1, c), size, margin); }
 
-struct Sample {
-    int label;
-    WM_GRAD_FEAT feat;
-};
-
-// Trains a model on '1', '7' and '/' (labels 1, 7, 10) with a fixed seed
-// and writes it and its range file (all 288 indexes) into the kernel
-// directory's SVMModel folder under the sub type 1 names.
-void TrainDigits(const std::string& dir, bool probability, int* supportVectors = nullptr) {
-    ASSERT_EQ(mkdir((dir + "SVMModel").c_str(), 0755), 0);
-    const struct {
-        char c;
-        int label;
-    } classes[] = {{'1', 1}, {'7', 7}, {'/', 10}};
-    CSVMRecog recog;
-    std::vector<Sample> samples;
-    for (const auto& cls : classes) {
-        for (int size : {24, 28, 36, 40}) {
-            for (int margin : {2, 6}) {
-                pxtest::GrayLine g = Glyph(cls.c, size, margin);
-                std::vector<const unsigned char*> rows(g.rows.begin(), g.rows.end());
-                Sample s;
-                s.label = cls.label;
-                ASSERT_EQ(recog.extract_feat(rows.data(), g.width, g.height, s.feat), 0);
-                samples.push_back(s);
-            }
-        }
-    }
-    CSVMRecog::SVMEntry range;
-    for (int k = 1; k <= SVM_FEATURE_COUNT; ++k) {
-        range.dMin[k] = 65535;
-        range.dMax[k] = 0;
-        for (const Sample& s : samples) {
-            range.dMin[k] = std::min<double>(range.dMin[k], s.feat.wFeat[k - 1]);
-            range.dMax[k] = std::max<double>(range.dMax[k], s.feat.wFeat[k - 1]);
-        }
-    }
-    std::string text = "x\n-1 1\n";
-    for (int k = 1; k <= SVM_FEATURE_COUNT; ++k)
-        text += std::to_string(k) + " " + std::to_string(static_cast<int>(range.dMin[k])) + " " +
-                std::to_string(static_cast<int>(range.dMax[k])) + "\n";
-    WriteText(dir + "SVMModel//ara.txt", text);
-
-    std::vector<std::vector<svm_node>> nodes(samples.size());
-    std::vector<svm_node*> x;
-    std::vector<double> y;
-    for (size_t i = 0; i < samples.size(); ++i) {
-        CSVMRecog::BuildNodes(range, samples[i].feat, nodes[i]);
-        x.push_back(nodes[i].data());
-        y.push_back(samples[i].label);
-    }
-    svm_problem prob;
-    prob.l = static_cast<int>(samples.size());
-    prob.y = y.data();
-    prob.x = x.data();
-    svm_parameter param{};
-    param.svm_type = C_SVC;
-    param.kernel_type = RBF;
-    param.gamma = 0.02;
-    param.C = 10;
-    param.cache_size = 20;
-    param.eps = 1e-3;
-    param.shrinking = 1;
-    param.probability = probability ? 1 : 0;
-    svm_set_print_string_function(Quiet);
-    ASSERT_EQ(svm_check_parameter(&prob, &param), nullptr);
-    srand(1);
-    svm_model* model = svm_train(&prob, &param);
-    ASSERT_NE(model, nullptr);
-    if (supportVectors) *supportVectors = model->l;
-    ASSERT_EQ(svm_save_model((dir + "SVMModel//ara.model").c_str(), model), 0);
-    svm_free_and_destroy_model(&model);
-}
+void TrainDigits(const std::string& dir, bool probability) { ASSERT_TRUE(pxtest::TrainSvmDigits(dir, probability)); }
 
 class SVMKernal : public KernalFixture {
 protected:

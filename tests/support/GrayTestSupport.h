@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "../../tools/graylib/GrayLibFile.h"
+#include "graylib/GrayLibFile.h"
 #include "kernel/GrayEngine.h"
 
 namespace pxtest {

@@ -1,0 +1,61 @@
+#pragma once
+// Helpers shared by the fuzz targets.
+#include <stddef.h>
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+namespace pxfuzz {
+
+// A file path private to this process, ending in `suffix` (such as ".jpg"),
+// in /dev/shm when it can be written, else in $TMPDIR or /tmp. The same
+// suffix gives the same path on every call.
+std::string TempPath(const std::string& suffix);
+bool WriteFile(const std::string& path, const uint8_t* data, size_t size);
+
+// UTF-8 path to the library's wide text (ASCII paths only).
+std::wstring Widen(const std::string& text);
+
+// An 8-bit gray picture of a dark glyph-like stroke pattern on white, drawn
+// in code: the "real image" that fuzzed regions are cut from.
+struct GrayPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> pixels;  // rows top first, no padding
+    std::vector<const uint8_t*> rows;
+};
+const GrayPicture& CharacterPicture();
+
+}  // namespace pxfuzz
+
+class CDib;
+
+namespace pxfuzz {
+
+// Reads every pixel row of a loaded image and checks its geometry, so that
+// a row table that disagrees with the sizes shows up under the sanitizer.
+// Traps when a load reported success without a usable image.
+void CheckLoadedImage(const CDib& image, int loadResult);
+
+}  // namespace pxfuzz
+
+namespace pxfuzz {
+
+// Picture sizes named by headers, read with the codec libraries; 0 when the
+// header cannot be read. Fuzzing skips inputs whose decoding would take
+// seconds only because the header names a big picture: libjpeg fills a
+// truncated picture row by row, OpenJPEG allocates its code-block records
+// for the whole declared picture. Work and memory then grow with the size
+// in the header, not with the input, and such inputs teach the fuzzer
+// nothing; pictures too big to allocate at all still run, and fail fast.
+uint64_t JpegPixels(const uint8_t* data, size_t size);
+uint64_t WebpPixels(const uint8_t* data, size_t size);
+// Samples of all components, from a code stream or a JP2 file.
+uint64_t Jpeg2000Samples(const uint8_t* data, size_t size);
+// True for the band of sizes between cheap and failing at once.
+bool TooSlowToDecode(uint64_t pixels);
+// Any decodable JPEG-2000 picture beyond a few million samples.
+bool TooBigForOpenJpeg(uint64_t samples);
+
+}  // namespace pxfuzz

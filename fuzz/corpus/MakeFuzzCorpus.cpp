@@ -1,0 +1,343 @@
+// Writes the seed corpora of the fuzz targets: small valid inputs made with
+// the codec libraries, the test fixture writers and the library's own
+// writers (CDib::Save, ConvertImageFormat). Nothing comes from outside.
+//   make_fuzz_corpus OUTDIR   -> OUTDIR/<target>/<seed>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+#include <webp/encode.h>
+
+#include "FuzzSupport.h"
+#include "graylib/GrayLibFile.h"
+#include "image/Dib.h"
+#include "image/ImageConvert.h"
+#include "support/ImageFiles.h"
+
+namespace {
+
+using pxtest::Picture;
+
+std::string g_out;
+int g_failures = 0;
+
+void MakeFolder(const std::string& path) { mkdir(path.c_str(), 0755); }
+
+void Seed(const std::string& target, const std::string& name, const std::string& bytes) {
+    if (bytes.empty()) {
+        std::fprintf(stderr, "empty seed %s/%s\n", target.c_str(), name.c_str());
+        ++g_failures;
+        return;
+    }
+    MakeFolder(g_out + "/" + target);
+    const std::string path = g_out + "/" + target + "/" + name;
+    if (!pxfuzz::WriteFile(path, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        ++g_failures;
+    }
+}
+
+std::string ReadFile(const std::string& path) {
+    std::string bytes;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return bytes;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0) bytes.append(buf, n);
+    std::fclose(f);
+    return bytes;
+}
+
+std::string Bytes(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
+
+// ---- images ----
+
+std::string ProgressiveJpeg(const Picture& p) {
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &out, &size);
+    cinfo.image_width = static_cast<JDIMENSION>(p.width);
+    cinfo.image_height = static_cast<JDIMENSION>(p.height);
+    cinfo.input_components = p.components;
+    cinfo.in_color_space = p.components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 70, TRUE);
+    jpeg_simple_progression(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    const size_t stride = static_cast<size_t>(p.width) * p.components;
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(p.samples.data() + stride * cinfo.next_scanline);
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::string bytes(reinterpret_cast<char*>(out), size);
+    std::free(out);
+    return bytes;
+}
+
+// An image saved by the library itself (format 0 JPEG, 2 PNG).
+std::string SavedByLibrary(int bitCount, int format, int dpi) {
+    CDib image;
+    if (!image.Init(13, 7, bitCount, dpi)) return "";
+    for (int y = 0; y < image.m_nHeight; ++y)
+        for (int x = 0; x < image.m_nLineBytes; ++x) image.m_lpRows[y][x] = static_cast<unsigned char>(x * 11 + y * 29);
+    const std::string path = pxfuzz::TempPath(format == 0 ? "-seed.jpg" : "-seed.png");
+    if (image.Save(path.c_str(), format) != 1) return "";
+    const std::string bytes = ReadFile(path);
+    std::remove(path.c_str());
+    return bytes;
+}
+
+// Rows of the file's own layout, padded to its row length.
+std::vector<std::string> BmpRows(int width, int height, int bits) {
+    const int rowLen = bits == 1 ? (width + 31) / 32 * 4 : bits == 8 ? (width + 3) / 4 * 4
+                                                       : bits == 24 ? (3 * width + 3) / 4 * 4
+                                                                    : 4 * width;
+    std::vector<std::string> rows;
+    for (int y = 0; y < height; ++y) {
+        std::string row(static_cast<size_t>(rowLen), '\0');
+        for (int i = 0; i < rowLen; ++i) row[static_cast<size_t>(i)] = static_cast<char>(i * 37 + y * 17);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+std::string Bmp(int width, int height, int bits, char second = 'M') {
+    pxtest::BmpOptions o;
+    o.bitCount = bits;
+    o.signature[1] = second;
+    return pxtest::BmpBytes(width, height, BmpRows(width, height, bits), o);
+}
+
+std::vector<uint8_t> PackedGray(int width, int height, int depth) {
+    const int rowBytes = (width * depth + 7) / 8;
+    std::vector<uint8_t> rows(static_cast<size_t>(rowBytes) * height);
+    for (size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<uint8_t>(i * 53 + 7);
+    return rows;
+}
+
+std::string Png(int width, int height, int colorType, int depth, bool interlaced, bool phys) {
+    pxtest::PngOptions o;
+    o.colorType = colorType;
+    o.bitDepth = depth;
+    o.interlaced = interlaced;
+    o.phys = phys;
+    o.physX = 11811;
+    o.physY = 3780;
+    const int channels = colorType == 2 ? 3 : colorType == 4 ? 2 : colorType == 6 ? 4 : 1;
+    if (colorType == 3) {
+        for (int i = 0; i < 1 << depth; ++i) {
+            o.palette.push_back(static_cast<uint8_t>(i * 16));
+            o.palette.push_back(static_cast<uint8_t>(255 - i));
+            o.palette.push_back(static_cast<uint8_t>(i * 5));
+        }
+        if (interlaced) o.trns = {0, 128, 255};
+    }
+    return pxtest::PngBytes(width, height, PackedGray(width * channels, height, depth), o);
+}
+
+std::string LossyWebp(const Picture& p, bool alpha) {
+    uint8_t* out = nullptr;
+    const int stride = p.width * p.components;
+    const size_t n = alpha ? WebPEncodeRGBA(p.samples.data(), p.width, p.height, stride, 60, &out)
+                           : WebPEncodeRGB(p.samples.data(), p.width, p.height, stride, 60, &out);
+    std::string bytes(reinterpret_cast<char*>(out), n);
+    WebPFree(out);
+    return bytes;
+}
+
+void ImageSeeds() {
+    const Picture gray = pxtest::PatternPicture(16, 12, 1);
+    const Picture rgb = pxtest::PatternPicture(17, 9, 3);
+    const Picture cmyk = pxtest::PatternPicture(8, 8, 4);
+    pxtest::JpegOptions plain;
+    pxtest::JpegOptions lowDensity;
+    lowDensity.xDensity = 72;
+    lowDensity.yDensity = 72;
+    pxtest::JpegOptions noUnit;
+    noUnit.densityUnit = 0;
+    noUnit.xDensity = 96;
+    noUnit.yDensity = 2000;
+    const std::map<std::string, std::string> jpegs = {
+        {"gray.jpg", pxtest::JpegBytes(gray, plain)},
+        {"rgb.jpg", pxtest::JpegBytes(rgb, lowDensity)},
+        {"cmyk.jpg", pxtest::JpegBytes(cmyk, plain)},
+        {"density.jpg", pxtest::JpegBytes(gray, noUnit)},
+        {"progressive.jpg", ProgressiveJpeg(rgb)},
+        {"saved-gray.jpg", SavedByLibrary(8, 0, 300)},
+        {"saved-colour.jpg", SavedByLibrary(24, 0, 300)},
+    };
+    for (const auto& j : jpegs) {
+        Seed("fuzz_dib_mem_jpeg", j.first, j.second);
+        Seed("fuzz_dib_file_jpeg", j.first, j.second);
+    }
+
+    for (int bits : {1, 8, 24}) {
+        const std::string name = "bmp" + std::to_string(bits);
+        Seed("fuzz_dib_mem_bmp", name + ".bmp", Bmp(bits == 1 ? 21 : 7, 5, bits));
+        Seed("fuzz_dib_file_bmp", name + ".bmp", Bmp(bits == 1 ? 21 : 7, 5, bits));
+    }
+    Seed("fuzz_dib_file_bmp", "bmp32.bmp", Bmp(6, 4, 32));
+    Seed("fuzz_dib_file_bmp", "lower-b.bmp", Bmp(3, 3, 24, 'A'));
+
+    Seed("fuzz_dib_mem_jpeg2000", "gray.jpc", pxtest::Jpeg2000Bytes(gray, false));
+    Seed("fuzz_dib_mem_jpeg2000", "rgb.jpc", pxtest::Jpeg2000Bytes(rgb, false));
+    Seed("fuzz_dib_mem_jpeg2000", "rgb.jp2", pxtest::Jpeg2000Bytes(rgb, true));
+
+    struct PngCase {
+        const char* name;
+        int colorType, depth;
+        bool interlaced, phys;
+    };
+    const PngCase pngs[] = {
+        {"gray1.png", 0, 1, false, true},  {"gray2.png", 0, 2, false, false}, {"gray8.png", 0, 8, true, false},
+        {"gray16.png", 0, 16, false, true}, {"rgb8.png", 2, 8, false, true},  {"rgb16.png", 2, 16, true, false},
+        {"palette.png", 3, 4, false, false}, {"palette-trns.png", 3, 8, true, true},
+        {"gray-alpha.png", 4, 8, false, false}, {"rgba.png", 6, 8, true, true},
+    };
+    for (const PngCase& c : pngs) Seed("fuzz_dib_file_png", c.name, Png(11, 6, c.colorType, c.depth, c.interlaced, c.phys));
+    Seed("fuzz_dib_file_png", "saved-gray.png", SavedByLibrary(8, 2, 300));
+    Seed("fuzz_dib_file_png", "saved-colour.png", SavedByLibrary(24, 2, 96));
+
+    const Picture rgba = pxtest::PatternPicture(10, 7, 4);
+    Seed("fuzz_dib_file_webp", "lossless.webp", pxtest::WebpBytes(rgb));
+    Seed("fuzz_dib_file_webp", "lossy.webp", LossyWebp(rgb, false));
+    Seed("fuzz_dib_file_webp", "alpha.webp", LossyWebp(rgba, true));
+}
+
+// ---- converters ----
+
+const char* const kFormats[8] = {"mif", "pnm", "bmp", "ras", "jp2", "jpc", "jpg", "pgx"};
+
+// Each format, written by ConvertImageFormat from a small BMP.
+std::map<int, std::string> ConvertedFormats(bool colour) {
+    std::map<int, std::string> files;
+    const std::string source = pxfuzz::TempPath(colour ? "-seed-colour.bmp" : "-seed-gray.bmp");
+    pxtest::BmpOptions o;
+    o.bitCount = colour ? 24 : 8;
+    const std::string bmp = pxtest::BmpBytes(9, 6, BmpRows(9, 6, o.bitCount), o);
+    pxfuzz::WriteFile(source, reinterpret_cast<const uint8_t*>(bmp.data()), bmp.size());
+    for (int i = 0; i < 8; ++i) {
+        const std::string destination = pxfuzz::TempPath(std::string("-seed.") + kFormats[i]);
+        const int rc = ConvertImageFormat(source.c_str(), destination.c_str());
+        if (rc == 0) {
+            files[i] = ReadFile(destination);
+        } else if (!(colour && std::strcmp(kFormats[i], "pgx") == 0)) {  // PGX holds one plane
+            std::fprintf(stderr, "ConvertImageFormat to %s: %d\n", kFormats[i], rc);
+            ++g_failures;
+        }
+        std::remove(destination.c_str());
+    }
+    std::remove(source.c_str());
+    return files;
+}
+
+void ConverterSeeds() {
+    const Picture gray = pxtest::PatternPicture(12, 10, 1);
+    const Picture rgb = pxtest::PatternPicture(9, 7, 3);
+    // ConverImageBuffer: byte 0 bit 0 mode 1, bits 2..4 the capacity (6: 64 KB).
+    const std::string mode1(1, static_cast<char>(1 | 6 << 2));
+    const std::string mode0(1, static_cast<char>(2 | 6 << 2));
+    const std::string small(1, static_cast<char>(1 | 3 << 2));
+    Seed("fuzz_conver_image_buffer", "gray.jpc", mode1 + pxtest::Jpeg2000Bytes(gray, false));
+    Seed("fuzz_conver_image_buffer", "rgb.jp2", mode1 + pxtest::Jpeg2000Bytes(rgb, true));
+    Seed("fuzz_conver_image_buffer", "small.jpc", small + pxtest::Jpeg2000Bytes(rgb, false));
+    for (bool colour : {false, true}) {
+        for (const auto& f : ConvertedFormats(colour)) {
+            const std::string name = std::string(colour ? "colour." : "gray.") + kFormats[f.first];
+            Seed("fuzz_conver_image_buffer", name, mode0 + f.second);
+            // ConvertImageFormat: byte 0 bits 0..2 source, bits 3..5 destination.
+            const int to = (f.first + 3) % 8;
+            Seed("fuzz_convert_image_format", name, std::string(1, static_cast<char>(f.first | to << 3)) + f.second);
+        }
+    }
+}
+
+// ---- gray recogniser data files ----
+
+graylib::LibModel SmallModel(int l, int m, int engineType, int version, int flags) {
+    graylib::LibModel model;
+    model.l = l;
+    model.m = m;
+    model.projection.assign(static_cast<size_t>(m) * l, 0);
+    for (int i = 0; i < m && i < l; ++i) model.projection[static_cast<size_t>(i) * l + i] = 256;
+    for (int i = l; i < m; ++i) model.projection[static_cast<size_t>(i) * l + i % l] = -64;
+    model.gapField = 6;
+    model.distance.resize(graylib::kDistanceEntries);
+    for (int d = graylib::kDistanceMin; d <= graylib::kDistanceMax; ++d)
+        model.distance[d - graylib::kDistanceMin] = static_cast<uint16_t>(std::abs(d - 128));
+    model.options = graylib::MakeOptions(version, -8, flags, engineType, 8);
+    const uint16_t codes[] = {'0', '1', 0x4E2D, 'A', 0};
+    for (int p = 0; p < 5; ++p) {
+        for (int i = 0; i < m; ++i) model.prototypes.push_back(static_cast<int8_t>((p * 31 + i * 7) % 200 - 100));
+        model.codes.push_back(codes[p]);
+        model.biases.push_back(static_cast<int16_t>(p * 3 - 4));
+        model.masks.push_back(p == 3 ? 0x10000u : 0x1u << p);
+    }
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < m; ++i) model.centres.push_back(static_cast<int8_t>((c * 50 + i) % 100 - 50));
+    graylib::SetClusters(&model, {{0, 1, 2}, {2, 3, 4}});
+    return model;
+}
+
+void GraySeeds() {
+    Seed("fuzz_gray_engine", "small-513.lib", Bytes(graylib::WriteLib(SmallModel(8, 48, 513, 1, 0))));
+    Seed("fuzz_gray_engine", "small-514.lib", Bytes(graylib::WriteLib(SmallModel(16, 56, 514, 1024, graylib::kFlagMask32))));
+    Seed("fuzz_gray_engine", "small-v1088.lib", Bytes(graylib::WriteLib(SmallModel(24, 48, 513, 1088, 0))));
+    // Engine type from the raw dimension, as in full-size files.
+    Seed("fuzz_gray_engine", "full-200.lib", Bytes(graylib::WriteLib(SmallModel(200, 48, 0, 1, 0))));
+    Seed("fuzz_gray_engine", "full-392.lib", Bytes(graylib::WriteLib(SmallModel(392, 48, 0, 1, graylib::kFlagMask32))));
+}
+
+// ---- text ----
+
+// The fuzzed-data layout of the text targets: integers taken from the end,
+// a backslash-terminated string from the front, wide elements after it.
+std::string TextSeed(const std::string& text, const std::vector<uint32_t>& wide, const std::string& tail) {
+    std::string s;
+    for (char c : text) {
+        s += c;
+        if (c == '\\') s += '\\';
+    }
+    s += "\\n";
+    for (uint32_t v : wide) s.append(reinterpret_cast<const char*>(&v), 4);
+    return s + tail;
+}
+
+void TextSeeds() {
+    const std::string tail16(16, '\x05');
+    const std::string tail8(8, '\x03');
+    Seed("fuzz_text_utf", "ascii", TextSeed("  12ab -45 3.5e2", {'1', '2', ' ', 'x'}, tail16));
+    Seed("fuzz_text_utf", "utf8", TextSeed("A\xE4\xB8\xAD\xF0\x9F\x98\x80", {0x41, 0x4E2D, 0xD83D, 0xDE00}, tail16));
+    Seed("fuzz_text_utf", "broken", TextSeed("\xC0\x80\xFF\xE4\xB8", {0xD800, 0x10000, 0x1F600, 0xFFFFFFFFu}, tail16));
+    Seed("fuzz_text_utf", "find", TextSeed("--1", {'-', '-', '1', 'a', '.', 'b', '.', 'c'}, tail16));
+    Seed("fuzz_text_gb", "gb2312", TextSeed("\xD2\xBB" "A\xA1\xA1", {0x4E00, 'A', 0x3000, '@'}, tail8));
+    Seed("fuzz_text_gb", "permit", TextSeed("\xA1", {'B', 'F', 'C', 'A', 'A', 'B', 'C', 'Q'}, tail8));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s OUTDIR\n", argv[0]);
+        return 2;
+    }
+    g_out = argv[1];
+    MakeFolder(g_out);
+    ImageSeeds();
+    ConverterSeeds();
+    GraySeeds();
+    TextSeeds();
+    return g_failures == 0 ? 0 : 1;
+}

@@ -1,3 +1,0 @@
-// The data-file writer and builder of tools/graylib, compiled into the test
-// support library so that tests make their own recogniser data.
-#include "../../tools/graylib/GrayLibFile.cpp"
