@@ -244,10 +244,64 @@ int SkewByRules(CRawImage& image, const std::vector<tagRECT>& components, double
 
 }  // namespace
 
+// ---- Shared steps ---------------------------------------------------------------
+
+CSkewSteps::~CSkewSteps() {}
+
+int CSkewSteps::CalWordLinePos(CRawImage& image, const std::vector<tagRECT>& components, std::vector<tagRECT>& bands) {
+    return WordLineBands(image, components, bands);
+}
+
+int CSkewSteps::CalCurLineNCC(tagRECT band, const std::vector<tagRECT>& components, std::vector<KNNC>& chains) {
+    return BandChains(band, components, chains,
+                      [this](const tagRECT& a, const tagRECT& b) { return IsValidNNC(a, b) != 0; });
+}
+
+int CSkewSteps::IsValidNNC(const tagRECT& previous, const tagRECT& next) {
+    return ValidNext(previous, next, m_bStrictMiddleRows) ? 1 : 0;
+}
+
+int CSkewSteps::EstimateSkew(CRawImage&, std::vector<KNNC>& chains, double& angle) {
+    return EstimateFromChains(chains, angle);
+}
+
+int CSkewSteps::EstimateSkewBySingleLine(const KNNC& chain, double& angle) { return SingleLine(chain, angle); }
+
+int CSkewSteps::CalculateSkewByWordLine(CRawImage& image, double& angle) {
+    std::vector<tagRECT> bands;
+    CalWordLinePos(image, m_ComponentList, bands);
+    std::vector<KNNC> chains;
+    for (const tagRECT& band : bands) CalCurLineNCC(band, m_ComponentList, chains);
+    return EstimateSkew(image, chains, angle);
+}
+
+int CSkewSteps::CalculateSkewByHorLine(CRawImage& image, double& angle) {
+    return SkewByRules(image, m_ComponentList, angle);
+}
+
+int CSkewSteps::CalculateHorLinePos(CRawImage&, std::vector<tagRECT>& lines) {
+    return HorizontalRules(m_ComponentList, lines);
+}
+
+int CSkewSteps::EstimateSkewByLine(CRawImage& image, std::vector<tagRECT>& lines, double& angle) {
+    return SkewFromRules(image, lines, angle);
+}
+
+int CSkewSteps::CalculateLineDirection(CRawImage& image, tagRECT rect, double& slope) {
+    return LineDirection(image, rect, slope);
+}
+
+int CSkewSteps::LeastSquare(const std::vector<tagPOINT>& points, double& slope) { return LeastSquares(points, slope); }
+
+int CSkewSteps::EraseVerStroke(CRawImage& image, int maxRun) { return EraseVerticalRuns(image, maxRun); }
+
+int CSkewSteps::mid(int a, int b, int c) { return Median3(a, b, c); }
+
 // ---- CSkewEstimation ---------------------------------------------------------
 
 CSkewEstimation::CSkewEstimation()
-    : m_nMaxHeight(50),
+    : CSkewSteps(true),
+      m_nMaxHeight(50),
       m_nMaxWidth(40),
       m_nMinHeight(6),
       m_nMinWidth(6),
@@ -310,56 +364,6 @@ int CSkewEstimation::CalConnectedComponents(CRawImage& image, std::vector<tagREC
     });
 }
 
-int CSkewEstimation::CalWordLinePos(CRawImage& image, const std::vector<tagRECT>& components,
-                                    std::vector<tagRECT>& bands) {
-    return WordLineBands(image, components, bands);
-}
-
-int CSkewEstimation::CalCurLineNCC(tagRECT band, const std::vector<tagRECT>& components, std::vector<KNNC>& chains) {
-    return BandChains(band, components, chains,
-                      [this](const tagRECT& a, const tagRECT& b) { return IsValidNNC(a, b) != 0; });
-}
-
-int CSkewEstimation::IsValidNNC(const tagRECT& previous, const tagRECT& next) {
-    return ValidNext(previous, next, true) ? 1 : 0;
-}
-
-int CSkewEstimation::EstimateSkew(CRawImage&, std::vector<KNNC>& chains, double& angle) {
-    return EstimateFromChains(chains, angle);
-}
-
-int CSkewEstimation::EstimateSkewBySingleLine(const KNNC& chain, double& angle) { return SingleLine(chain, angle); }
-
-int CSkewEstimation::CalculateSkewByWordLine(CRawImage& image, double& angle) {
-    std::vector<tagRECT> bands;
-    CalWordLinePos(image, m_ComponentList, bands);
-    std::vector<KNNC> chains;
-    for (const tagRECT& band : bands) CalCurLineNCC(band, m_ComponentList, chains);
-    return EstimateSkew(image, chains, angle);
-}
-
-int CSkewEstimation::CalculateSkewByHorLine(CRawImage& image, double& angle) {
-    return SkewByRules(image, m_ComponentList, angle);
-}
-
-int CSkewEstimation::CalculateHorLinePos(CRawImage&, std::vector<tagRECT>& lines) {
-    return HorizontalRules(m_ComponentList, lines);
-}
-
-int CSkewEstimation::EstimateSkewByLine(CRawImage& image, std::vector<tagRECT>& lines, double& angle) {
-    return SkewFromRules(image, lines, angle);
-}
-
-int CSkewEstimation::CalculateLineDirection(CRawImage& image, tagRECT rect, double& slope) {
-    return LineDirection(image, rect, slope);
-}
-
-int CSkewEstimation::LeastSquare(const std::vector<tagPOINT>& points, double& slope) {
-    return LeastSquares(points, slope);
-}
-
-int CSkewEstimation::EraseVerStroke(CRawImage& image, int maxRun) { return EraseVerticalRuns(image, maxRun); }
-
 int CSkewEstimation::RansacLineFit(CRawImage&, double& slope, int& inliers) {
     const int count = static_cast<int>(m_ComponentList.size());
     if (count < 15 || count > 145) return 0;
@@ -414,11 +418,9 @@ int CSkewEstimation::polyFitNew(const double* ys, const double* xs, int count, d
     return 1;
 }
 
-int CSkewEstimation::mid(int a, int b, int c) { return Median3(a, b, c); }
-
 // ---- CSkewCalculate ------------------------------------------------------------
 
-CSkewCalculate::CSkewCalculate() : m_nMaxHeight(50), m_nMaxWidth(40) {}
+CSkewCalculate::CSkewCalculate() : CSkewSteps(false), m_nMaxHeight(50), m_nMaxWidth(40) {}
 
 CSkewCalculate::~CSkewCalculate() {}
 
@@ -438,58 +440,6 @@ int CSkewCalculate::CalConnectedComponents(CRawImage& image, std::vector<tagRECT
         return h >= 6 && h <= m_nMaxHeight && w >= 4 && w <= m_nMaxWidth;
     });
 }
-
-int CSkewCalculate::CalWordLinePos(CRawImage& image, const std::vector<tagRECT>& components,
-                                   std::vector<tagRECT>& bands) {
-    return WordLineBands(image, components, bands);
-}
-
-int CSkewCalculate::CalCurLineNCC(tagRECT band, const std::vector<tagRECT>& components, std::vector<KNNC>& chains) {
-    return BandChains(band, components, chains,
-                      [this](const tagRECT& a, const tagRECT& b) { return IsValidNNC(a, b) != 0; });
-}
-
-int CSkewCalculate::IsValidNNC(const tagRECT& previous, const tagRECT& next) {
-    return ValidNext(previous, next, false) ? 1 : 0;
-}
-
-int CSkewCalculate::EstimateSkew(CRawImage&, std::vector<KNNC>& chains, double& angle) {
-    return EstimateFromChains(chains, angle);
-}
-
-int CSkewCalculate::EstimateSkewBySingleLine(const KNNC& chain, double& angle) { return SingleLine(chain, angle); }
-
-int CSkewCalculate::CalculateSkewByWordLine(CRawImage& image, double& angle) {
-    std::vector<tagRECT> bands;
-    CalWordLinePos(image, m_ComponentList, bands);
-    std::vector<KNNC> chains;
-    for (const tagRECT& band : bands) CalCurLineNCC(band, m_ComponentList, chains);
-    return EstimateSkew(image, chains, angle);
-}
-
-int CSkewCalculate::CalculateSkewByHorLine(CRawImage& image, double& angle) {
-    return SkewByRules(image, m_ComponentList, angle);
-}
-
-int CSkewCalculate::CalculateHorLinePos(CRawImage&, std::vector<tagRECT>& lines) {
-    return HorizontalRules(m_ComponentList, lines);
-}
-
-int CSkewCalculate::EstimateSkewByLine(CRawImage& image, std::vector<tagRECT>& lines, double& angle) {
-    return SkewFromRules(image, lines, angle);
-}
-
-int CSkewCalculate::CalculateLineDirection(CRawImage& image, tagRECT rect, double& slope) {
-    return LineDirection(image, rect, slope);
-}
-
-int CSkewCalculate::LeastSquare(const std::vector<tagPOINT>& points, double& slope) {
-    return LeastSquares(points, slope);
-}
-
-int CSkewCalculate::EraseVerStroke(CRawImage& image, int maxRun) { return EraseVerticalRuns(image, maxRun); }
-
-int CSkewCalculate::mid(int a, int b, int c) { return Median3(a, b, c); }
 
 // ---- CRawImage operations ----------------------------------------------------
 

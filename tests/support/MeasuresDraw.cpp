@@ -25,6 +25,13 @@ void MakeColor(CRawImage& image, int width, int height, int blue, int green, int
 
 void MakeBinary(CRawImage& image, int width, int height) { image.Init(width, height, 1, 300); }
 
+void RandomGray(CRawImage& image, int width, int height, uint32_t seed) {
+    image.Init(width, height, 8, 300);
+    Lcg rng(seed);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) image.m_lpRows[y][x] = static_cast<unsigned char>(rng.Next() & 0xFF);
+}
+
 void PutBlack(CRawImage& image, int x, int y) {
     if (x < 0 || y < 0 || x >= image.m_nWidth || y >= image.m_nHeight) return;
     image.m_lpRows[y][x >> 3] = static_cast<unsigned char>(image.m_lpRows[y][x >> 3] | (0x80 >> (x & 7)));
