@@ -16,6 +16,7 @@
 #include "image/FilterLib.h"
 #include "image/RawImage.h"
 #include "image/RegionGradient.h"
+#include "image/SkewDetector.h"
 
 namespace {
 
@@ -71,7 +72,12 @@ Fixture& Card(int width, int height) {
     return *f;
 }
 
-void SetSize(benchmark::State& state, int w, int h) {
+// Runs one(fixture) per iteration on the card of the benchmark's size.
+template <typename One>
+void OnCard(benchmark::State& state, One one) {
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    Fixture& f = Card(w, h);
+    for (auto _ : state) one(f);
     state.SetLabel(std::to_string(w) + "x" + std::to_string(h));
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(w) * h);
 }
@@ -79,117 +85,125 @@ void SetSize(benchmark::State& state, int w, int h) {
 // ---- Canny -----------------------------------------------------------------
 
 void BM_Canny_Ours(benchmark::State& state) {
-    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
-    Fixture& f = Card(w, h);
     CRawImage dst;
-    for (auto _ : state) {
+    OnCard(state, [&](Fixture& f) {
         CannyDetector d(11, 30, 3, false);
         benchmark::DoNotOptimize(d.Process(&f.image, dst));
-    }
-    SetSize(state, w, h);
+    });
 }
 
 void BM_Canny_OpenCV(benchmark::State& state) {
-    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
-    Fixture& f = Card(w, h);
     cv::Mat dst;
-    for (auto _ : state) {
+    OnCard(state, [&](Fixture& f) {
         cv::Canny(f.mat, dst, 11, 30, 3, false);
         benchmark::DoNotOptimize(dst.data);
-    }
-    SetSize(state, w, h);
+    });
 }
 
 // ---- Mean blur ---------------------------------------------------------------
 
 void BM_MeanBlurEX_Ours(benchmark::State& state) {
-    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
-    Fixture& f = Card(w, h);
     CRawImage dst;
-    for (auto _ : state) benchmark::DoNotOptimize(MeanBlurEX(&dst, &f.image, 3, 0, 0));
-    SetSize(state, w, h);
+    OnCard(state, [&](Fixture& f) { benchmark::DoNotOptimize(MeanBlurEX(&dst, &f.image, 3, 0, 0)); });
 }
 
 void BM_MeanBlurEX_OpenCV(benchmark::State& state) {
-    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
-    Fixture& f = Card(w, h);
     cv::Mat dst;
-    for (auto _ : state) {
+    OnCard(state, [&](Fixture& f) {
         cv::blur(f.mat, dst, cv::Size(3, 3), cv::Point(-1, -1), cv::BORDER_CONSTANT);
         benchmark::DoNotOptimize(dst.data);
-    }
-    SetSize(state, w, h);
+    });
 }
 
 // ---- Sobel -------------------------------------------------------------------
 
 void BM_Sobel_Ours(benchmark::State& state) {
     const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
-    Fixture& f = Card(w, h);
     MatData<int> dx(h, w), dy(h, w);
-    for (auto _ : state) benchmark::DoNotOptimize(Sobel(dx, dy, &f.image));
-    SetSize(state, w, h);
+    OnCard(state, [&](Fixture& f) { benchmark::DoNotOptimize(Sobel(dx, dy, &f.image)); });
 }
 
 // OpenCV 4.6 derives 8-bit images into at most 16-bit integers (CV_32S is not
 // offered for an 8-bit source), so the pair runs with CV_16S.
 void BM_Sobel_OpenCV(benchmark::State& state) {
-    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
-    Fixture& f = Card(w, h);
     cv::Mat dx, dy;
-    for (auto _ : state) {
+    OnCard(state, [&](Fixture& f) {
         cv::Sobel(f.mat, dx, CV_16S, 1, 0, 3, 1, 0, cv::BORDER_REPLICATE);
         cv::Sobel(f.mat, dy, CV_16S, 0, 1, 3, 1, 0, cv::BORDER_REPLICATE);
         benchmark::DoNotOptimize(dx.data);
         benchmark::DoNotOptimize(dy.data);
-    }
-    SetSize(state, w, h);
+    });
 }
 
 // ---- Sharpness: gradient type 3 (mean Sobel magnitude) -----------------------
 
 void BM_GradientType3_Ours(benchmark::State& state) {
-    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
-    Fixture& f = Card(w, h);
     CCalRegionGradient g;
-    const tagRECT all{0, 0, w, h};
-    for (auto _ : state) benchmark::DoNotOptimize(g.GetRegionGradient(f.image, all, 3));
-    SetSize(state, w, h);
+    OnCard(state, [&](Fixture& f) {
+        const tagRECT all{0, 0, f.image.m_nWidth, f.image.m_nHeight};
+        benchmark::DoNotOptimize(g.GetRegionGradient(f.image, all, 3));
+    });
 }
 
 void BM_GradientType3_OpenCV(benchmark::State& state) {
-    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
-    Fixture& f = Card(w, h);
     cv::Mat dx, dy, mag;
-    for (auto _ : state) {
+    OnCard(state, [&](Fixture& f) {
         cv::Sobel(f.mat, dx, CV_32F, 1, 0, 3);
         cv::Sobel(f.mat, dy, CV_32F, 0, 1, 3);
         cv::magnitude(dx, dy, mag);
         benchmark::DoNotOptimize(cv::sum(mag)[0]);
-    }
-    SetSize(state, w, h);
+    });
 }
 
 // ---- Gaussian blur (reported only) ---------------------------------------------
 
 void BM_GaussianBlur_Ours(benchmark::State& state) {
-    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
-    Fixture& f = Card(w, h);
     CRawImage dst;
-    for (auto _ : state) benchmark::DoNotOptimize(GaussianBlur(&dst, &f.image, 3, 1.0, 0, 0));
-    SetSize(state, w, h);
+    OnCard(state, [&](Fixture& f) { benchmark::DoNotOptimize(GaussianBlur(&dst, &f.image, 3, 1.0, 0, 0)); });
 }
 
 void BM_GaussianBlur_OpenCV(benchmark::State& state) {
-    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
-    Fixture& f = Card(w, h);
     cv::Mat dst;
-    for (auto _ : state) {
+    OnCard(state, [&](Fixture& f) {
         cv::GaussianBlur(f.mat, dst, cv::Size(3, 3), 1.0, 1.0, cv::BORDER_CONSTANT);
         benchmark::DoNotOptimize(dst.data);
-    }
-    SetSize(state, w, h);
+    });
 }
+
+// ---- Skew detection alone (reported only) -------------------------------------
+
+// An A4 page at 300 dpi, 1-bit: lines of text turned by 2 degrees.
+CRawImage& SkewPage() {
+    static CRawImage* page = nullptr;
+    if (!page) {
+        const int w = 2480, h = 3508;
+        cv::Mat m(h, w, CV_8UC1, cv::Scalar(255));
+        const char* words[] = {"THE QUICK BROWN FOX", "JUMPS OVER THE LAZY", "DOG 0123456789", "PACK MY BOX WITH",
+                               "FIVE DOZEN LIQUOR JUGS"};
+        for (int line = 0; line < 40; ++line)
+            for (int col = 0; col < 2; ++col)
+                cv::putText(m, words[(line + col) % 5], cv::Point(150 + col * 1150, 200 + line * 80),
+                            cv::FONT_HERSHEY_SIMPLEX, 1.6, cv::Scalar(0), 4);
+        cv::Mat turned;
+        cv::warpAffine(m, turned, cv::getRotationMatrix2D(cv::Point2f(w / 2.0f, h / 2.0f), 2.0, 1.0), m.size(),
+                       cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(255));
+        page = new CRawImage;
+        page->Init(w, h, 1, 300);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (turned.at<unsigned char>(y, x) < 128)
+                    page->m_lpRows[y][x >> 3] = static_cast<unsigned char>(page->m_lpRows[y][x >> 3] | (0x80 >> (x & 7)));
+    }
+    return *page;
+}
+
+void BM_DetectSkew_Ours(benchmark::State& state) {
+    CRawImage& page = SkewPage();
+    double slope = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(slope = page.DetectSkew());
+    state.SetLabel("2480x3508 1-bit, slope " + std::to_string(slope));
+}
+BENCHMARK(BM_DetectSkew_Ours)->Unit(benchmark::kMillisecond);
 
 void Sizes(benchmark::internal::Benchmark* b) {
     b->Args({1280, 720})->Args({4000, 3000})->Unit(benchmark::kMillisecond);

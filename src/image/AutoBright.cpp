@@ -97,26 +97,6 @@ int FindContent(unsigned char** rows, int width, int height, tagRECT* rect) {
     return 1;
 }
 
-CAutoBright::CAutoBright()
-    : m_nWidth(0), m_nHeight(0), m_ppGray(nullptr), m_ppBz(nullptr), m_nBzWidth(0), m_nBzHeight(0) {}
-
-void CAutoBright::SetGrayImgBuf(int width, int height, unsigned char** rows) {
-    m_nWidth = width;
-    m_nHeight = height;
-    m_ppGray = rows;
-}
-
-void CAutoBright::SetBzImgBuf(int width, int height, unsigned char** rows) {
-    m_nBzWidth = width;
-    m_nBzHeight = height;
-    m_ppBz = rows;
-}
-
-bool CAutoBright::Usable() const {
-    return m_ppGray && m_ppBz && m_nWidth > 0 && m_nHeight > 0 && m_nBzWidth >= m_nWidth &&
-           m_nBzHeight >= m_nHeight;
-}
-
 int CAutoBright::Binarize1() {
     if (m_nWidth <= 0 || m_nHeight <= 0) return 1;
     if (!Usable()) return 0;
@@ -144,11 +124,7 @@ int CAutoBright::Binarize1() {
         if (abs(peak - threshold) <= 19) break;
     }
 
-    for (int y = 0; y < H; ++y) {
-        const unsigned char* p = m_ppGray[y];
-        for (int x = 0; x < W; ++x)
-            if (p[x] < threshold) binrows::SetBlack(m_ppBz[y], x);
-    }
+    for (int y = 0; y < H; ++y) binrows::BelowRow(m_ppGray[y], W, threshold, m_ppBz[y]);
     return 1;
 }
 
@@ -191,10 +167,6 @@ int CAutoBright::Binarize() {
     tagRECT whole = {0, 0, m_nWidth, m_nHeight};
     AUTOBRIGHT info = {m_nWidth, m_nHeight, m_ppGray, &whole, 0};
     const int limit = 128 + AutoSelectBright(&info);
-    for (int y = 0; y < m_nHeight; ++y) {
-        const unsigned char* p = m_ppGray[y];
-        for (int x = 0; x < m_nWidth; ++x)
-            if (p[x] <= limit) binrows::SetBlack(m_ppBz[y], x);
-    }
+    for (int y = 0; y < m_nHeight; ++y) binrows::BelowRow(m_ppGray[y], m_nWidth, limit + 1, m_ppBz[y]);
     return 1;
 }

@@ -2,6 +2,7 @@
 // Global thresholds found from the brightness histogram.
 #include <stdint.h>
 
+#include "image/BinaryRows.h"
 #include "util/Types.h"
 
 // Input and result of the tile-wise brightness selection.
@@ -18,12 +19,8 @@ struct AUTOBRIGHT {
 // pixels were found, else 0 with rect set to the searched area.
 int FindContent(unsigned char** rows, int width, int height, tagRECT* rect);
 
-class CAutoBright {
+class CAutoBright : public CBinarBuffers {
 public:
-    CAutoBright();
-
-    void SetGrayImgBuf(int width, int height, unsigned char** rows);
-    void SetBzImgBuf(int width, int height, unsigned char** rows);
     // Threshold walked from the far end of the histogram of the inner area
     // towards its peak; 1, or 0 when a buffer is missing.
     int Binarize1();
@@ -32,14 +29,4 @@ public:
     // Mean threshold of 40 x 300 tiles of the content, minus 128; 0 when
     // no tile has a threshold.
     int AutoSelectBright(AUTOBRIGHT* info);
-
-private:
-    bool Usable() const;
-
-    int32_t m_nWidth;
-    int32_t m_nHeight;
-    unsigned char** m_ppGray;  // not owned
-    unsigned char** m_ppBz;    // not owned
-    int32_t m_nBzWidth;
-    int32_t m_nBzHeight;
 };

@@ -15,6 +15,16 @@ void ClearRows(unsigned char** rows, int width, int height) {
 
 void PackRow(const uint8_t* flags, int width, unsigned char* row) {
     int x = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // Eight 0/1 bytes become one byte, the first flag in the top bit: the
+    // product places flag i at bit 63 - i without carries from below.
+    for (; x + 8 <= width; x += 8) {
+        uint64_t bytes;
+        memcpy(&bytes, flags + x, 8);
+        bytes &= 0x0101010101010101ull;
+        row[x >> 3] = static_cast<unsigned char>((bytes * 0x8040201008040201ull) >> 56);
+    }
+#endif
     for (; x + 8 <= width; x += 8) {
         const uint8_t* f = flags + x;
         row[x >> 3] = static_cast<unsigned char>((f[0] ? 0x80 : 0) | (f[1] ? 0x40 : 0) | (f[2] ? 0x20 : 0) |
@@ -27,6 +37,26 @@ void PackRow(const uint8_t* flags, int width, unsigned char* row) {
             if (flags[x + i]) byte |= 0x80u >> i;
         row[x >> 3] = static_cast<unsigned char>(byte);
     }
+}
+
+void BelowRow(const unsigned char* pixels, int width, int threshold, unsigned char* row) {
+    if (width <= 0) return;
+    const size_t bytes = (static_cast<size_t>(width) + 7) / 8;
+    if (threshold <= 0 || threshold > 255) {
+        memset(row, threshold > 255 ? 0xFF : 0, bytes);
+        if (threshold > 255 && (width & 7)) row[bytes - 1] = static_cast<unsigned char>(0xFF00u >> (width & 7));
+        return;
+    }
+    // Fixed-length chunks, which the compiler vectorises.
+    const uint8_t t = static_cast<uint8_t>(threshold);
+    uint8_t flags[64];
+    int x = 0;
+    for (; x + 64 <= width; x += 64) {
+        for (int j = 0; j < 64; ++j) flags[j] = pixels[x + j] < t;
+        PackRow(flags, 64, row + (x >> 3));
+    }
+    for (int j = 0; x + j < width; ++j) flags[j] = pixels[x + j] < t;
+    if (x < width) PackRow(flags, width - x, row + (x >> 3));
 }
 
 void Histogram(unsigned char* const* rows, int width, int height, int64_t hist[256]) {

@@ -21,33 +21,36 @@ inline void PutBit(unsigned char* row, int x, bool black) {
 // Clears the (width + 7) / 8 bytes of every row.
 void ClearRows(unsigned char** rows, int width, int height);
 
-// Writes width bits of row from flags (non-zero = black); the bits of the
+// Writes width bits of row from flags (0 white, 1 black); the bits of the
 // last byte beyond width are cleared.
 void PackRow(const uint8_t* flags, int width, unsigned char* row);
+
+// Writes the row's bits: black where the pixel is below threshold (any int).
+void BelowRow(const unsigned char* pixels, int width, int threshold, unsigned char* row);
 
 // 256-bin histogram of the whole image.
 void Histogram(unsigned char* const* rows, int width, int height, int64_t hist[256]);
 
 }  // namespace binrows
 
-// Source and destination as the binarisers receive them. The destination
-// must be at least as large as the source, or there is nothing to do.
+// Source and destination as the binarisers that read the source rows
+// directly receive them.
 class CBinarBuffers {
-protected:
-    void SetSource(int width, int height, unsigned char** rows) {
+public:
+    void SetGrayImgBuf(int width, int height, unsigned char** rows) {
         m_nWidth = width;
         m_nHeight = height;
         m_ppGray = rows;
     }
-    void SetDest(int width, int height, unsigned char** rows) {
+    void SetBzImgBuf(int width, int height, unsigned char** rows) {
         m_nBzWidth = width;
         m_nBzHeight = height;
         m_ppBz = rows;
     }
-    bool Usable() const {
-        return m_ppGray && m_ppBz && m_nWidth > 0 && m_nHeight > 0 && m_nBzWidth >= m_nWidth &&
-               m_nBzHeight >= m_nHeight;
-    }
+
+protected:
+    // Both tables given and the destination at least as large as the source.
+    bool Usable() const { return m_ppGray && m_ppBz && m_nBzWidth >= m_nWidth && m_nBzHeight >= m_nHeight; }
 
     int32_t m_nWidth = 0;
     int32_t m_nHeight = 0;
@@ -69,4 +72,32 @@ public:
 private:
     std::vector<unsigned char> m_buf;
     std::vector<unsigned char*> m_rows;
+};
+
+// Source copy and destination of the binarisers that work on a copy and
+// flatten its background first.
+class CCopiedBuffers {
+public:
+    // Frees any earlier copy and copies the source.
+    void SetGrayImgBuf(int width, int height, unsigned char** rows) {
+        m_nWidth = width;
+        m_nHeight = height;
+        m_copy.Assign(width, height, rows);
+    }
+    void SetBzImgBuf(int width, int height, unsigned char** rows) {
+        m_nBzWidth = width;
+        m_nBzHeight = height;
+        m_ppBz = rows;
+    }
+
+protected:
+    void FreeBuff() { m_copy.Free(); }
+    bool Usable() const { return !m_copy.Empty() && m_ppBz && m_nBzWidth >= m_nWidth && m_nBzHeight >= m_nHeight; }
+
+    int32_t m_nWidth = 0;
+    int32_t m_nHeight = 0;
+    CGrayCopy m_copy;
+    unsigned char** m_ppBz = nullptr;  // not owned
+    int32_t m_nBzWidth = 0;
+    int32_t m_nBzHeight = 0;
 };

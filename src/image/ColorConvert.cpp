@@ -4,6 +4,9 @@
 #include <cstring>
 #include <vector>
 
+#include "image/OperatorRule.h"
+#include "image/OpsVector.h"
+
 namespace {
 
 inline unsigned char Clamp255(int v) { return static_cast<unsigned char>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
@@ -11,9 +14,26 @@ inline unsigned char Clamp255(int v) { return static_cast<unsigned char>(v < 0 ?
 // Luminance with each product divided by 100 on its own.
 inline int Lum(int r, int g, int b) { return r * 30 / 100 + g * 59 / 100 + b * 11 / 100; }
 
-// f(R, G, B) for every pixel, rows through the row table.
+// f(R, G, B) for every pixel of one row.
+template <class F>
+PX_VECTOR_CLONES void GrayRow(const unsigned char* __restrict p, unsigned char* __restrict o, int w, F f) {
+    int x = 0;
+    for (; x + kPxVectorBlock <= w; x += kPxVectorBlock) {
+        const unsigned char* q = p + 3 * x;
+        for (int i = 0; i < kPxVectorBlock; ++i)
+            o[x + i] = static_cast<unsigned char>(f(q[3 * i + 2], q[3 * i + 1], q[3 * i]));
+    }
+    for (; x < w; ++x) o[x] = static_cast<unsigned char>(f(p[3 * x + 2], p[3 * x + 1], p[3 * x]));
+}
+
 template <class F>
 void GrayRows(const CRawImage& src, CRawImage& dst, F f) {
+    for (int y = 0; y < src.m_nHeight; ++y) GrayRow(src.m_lpRows[y], dst.m_lpRows[y], src.m_nWidth, f);
+}
+
+// Mode 4 carries a running maximum from pixel to pixel: one plain loop.
+template <class F>
+void GrayRowsInOrder(const CRawImage& src, CRawImage& dst, F f) {
     const int w = src.m_nWidth;
     for (int y = 0; y < src.m_nHeight; ++y) {
         const unsigned char* p = src.m_lpRows[y];
@@ -32,8 +52,11 @@ void ConvertToGray(const CRawImage& s, CRawImage& d, int mode) {
     switch (mode) {
     case 0:
         GrayRows(s, d, [](int r, int g, int b) {
+            // (256 G + 77 B - 51 R) >> 8 as G + ((77 B - 51 R) >> 8): the same
+            // floor, in 16-bit lanes.
+            const int v = g + (static_cast<int16_t>(77 * b - 51 * r) >> 8);
             if (r - b > 20 && r - g > 20) return r;
-            return static_cast<int>(Clamp255((256 * g + 77 * b - 51 * r) >> 8));
+            return v < 0 ? 0 : (v > 255 ? 255 : v);
         });
         break;
     case 1: GrayRows(s, d, [](int r, int, int) { return r; }); break;
@@ -41,7 +64,7 @@ void ConvertToGray(const CRawImage& s, CRawImage& d, int mode) {
     case 3: GrayRows(s, d, [](int, int, int b) { return b; }); break;
     case 4: {
         int m = 0;  // the largest max(G, B) so far
-        GrayRows(s, d, [&m](int r, int g, int b) {
+        GrayRowsInOrder(s, d, [&m](int r, int g, int b) {
             const int hi = g > b ? g : b;
             if (hi > m) m = hi;
             return r < hi ? m : (g < b ? g : b);
@@ -114,32 +137,27 @@ bool InitLike(CRawImage& dst, const CRawImage& src, int bits, int xDpi, int yDpi
 int CTrueColorToGray::ProcessTo(CRawImage* destination) {
     CRawImage* src = m_pSrcImage;
     if (!src || src->IsEmpty() || src->m_nBitCount != 24 || !destination) return 0;
-    if (destination == src) {
-        CRawImage copy(*src);
-        CTrueColorToGray inner(&copy);
-        inner.SetFilter(m_nFilter);
-        return inner.ProcessTo(destination);
-    }
+    if (destination == src)
+        return RunFromCopy(*src, [&](CRawImage& copy) {
+            CTrueColorToGray inner(&copy);
+            inner.SetFilter(m_nFilter);
+            return inner.ProcessTo(destination);
+        });
     if (!InitLike(*destination, *src, 8, src->m_nXDpi, src->m_nXDpi)) return 0;
     ConvertToGray(*src, *destination, m_nFilter);
     return 1;
 }
 
 int CTrueColorToGray::Process() {
-    if (!m_pSrcImage) return 1;
-    CRawImage copy;
-    copy.Copy(m_pSrcImage);
-    copy.TrueColorToGray(m_pSrcImage, m_nFilter);
-    return 1;
+    return ProcessThroughCopy(m_pSrcImage, [this](CRawImage& copy, CRawImage* src) {
+        return copy.TrueColorToGray(src, m_nFilter);
+    });
 }
 
 int CRawImage::TrueColorToGray(CRawImage* destination, int filter) {
     CTrueColorToGray op(this);
     op.SetFilter(filter);
-    if (destination)
-        op.ProcessTo(destination);
-    else
-        op.Process();
+    RunOperator(op, destination);
     return 1;
 }
 
@@ -183,81 +201,62 @@ void ExpandBits(const CRawImage& src, CRawImage& dst) {
 
 }  // namespace
 
-int CBinToGray::ProcessTo(CRawImage* destination) {
-    CRawImage* src = m_pSrcImage;
-    if (!destination || !src || src->IsEmpty() || src->m_nBitCount != 1) return 0;
-    if (destination == src) {
-        CRawImage copy(*src);
-        return copy.BinToGray(destination);
-    }
-    if (!InitLike(*destination, *src, 8, src->m_nXDpi, src->m_nYDpi)) return 0;
-    ExpandBits<1>(*src, *destination);
+namespace {
+
+// ProcessTo of the depth converters: a `from`-bit source becomes a `to`-bit
+// destination of the same size and resolution.
+template <class Fill>
+int ConvertDepth(CRawImage* src, CRawImage* destination, int from, int to, int (CRawImage::*self)(CRawImage*),
+                 Fill fill) {
+    if (!destination || !src || src->IsEmpty() || src->m_nBitCount != from) return 0;
+    if (destination == src) return RunFromCopy(*src, destination, self);
+    if (!InitLike(*destination, *src, to, src->m_nXDpi, src->m_nYDpi)) return 0;
+    fill(*src, *destination);
     return 1;
 }
 
-int CBinToGray::Process() {
-    if (!m_pSrcImage) return 1;
-    CRawImage copy(*m_pSrcImage);
-    copy.BinToGray(m_pSrcImage);
-    return 1;
+void GrayToColourRows(const CRawImage& src, CRawImage& dst) {
+    const int w = src.m_nWidth;
+    for (int y = 0; y < src.m_nHeight; ++y) {
+        const unsigned char* s = src.m_lpRows[y];
+        unsigned char* o = dst.m_lpRows[y];
+        for (int x = 0; x < w; ++x) o[3 * x] = o[3 * x + 1] = o[3 * x + 2] = s[x];
+    }
 }
+
+}  // namespace
+
+int CBinToGray::ProcessTo(CRawImage* destination) {
+    return ConvertDepth(m_pSrcImage, destination, 1, 8, &CRawImage::BinToGray, ExpandBits<1>);
+}
+
+int CBinToGray::Process() { return ProcessThroughCopy(m_pSrcImage, &CRawImage::BinToGray); }
 
 int CRawImage::BinToGray(CRawImage* destination) {
     CBinToGray op(this);
-    return destination ? op.ProcessTo(destination) : op.Process();
+    return RunOperator(op, destination);
 }
 
 int CBinToTrueColor::ProcessTo(CRawImage* destination) {
-    CRawImage* src = m_pSrcImage;
-    if (!destination || !src || src->IsEmpty() || src->m_nBitCount != 1) return 0;
-    if (destination == src) {
-        CRawImage copy(*src);
-        return copy.BinToTrueColor(destination);
-    }
-    if (!InitLike(*destination, *src, 24, src->m_nXDpi, src->m_nYDpi)) return 0;
-    ExpandBits<3>(*src, *destination);
-    return 1;
+    return ConvertDepth(m_pSrcImage, destination, 1, 24, &CRawImage::BinToTrueColor, ExpandBits<3>);
 }
 
-int CBinToTrueColor::Process() {
-    if (!m_pSrcImage) return 1;
-    CRawImage copy(*m_pSrcImage);
-    copy.BinToTrueColor(m_pSrcImage);
-    return 1;
-}
+int CBinToTrueColor::Process() { return ProcessThroughCopy(m_pSrcImage, &CRawImage::BinToTrueColor); }
 
 int CRawImage::BinToTrueColor(CRawImage* destination) {
     CBinToTrueColor op(this);
-    return destination ? op.ProcessTo(destination) : op.Process();
+    return RunOperator(op, destination);
 }
 
 int CGrayToTrueColor::ProcessTo(CRawImage* destination) {
-    CRawImage* src = m_pSrcImage;
-    if (!destination || !src || src->IsEmpty() || src->m_nBitCount != 8) return 0;
-    if (destination == src) {
-        CRawImage copy(*src);
-        return copy.GrayToTrueColor(destination);
-    }
-    if (!InitLike(*destination, *src, 24, src->m_nXDpi, src->m_nYDpi)) return 0;
-    const int w = src->m_nWidth;
-    for (int y = 0; y < src->m_nHeight; ++y) {
-        const unsigned char* s = src->m_lpRows[y];
-        unsigned char* o = destination->m_lpRows[y];
-        for (int x = 0; x < w; ++x) o[3 * x] = o[3 * x + 1] = o[3 * x + 2] = s[x];
-    }
-    return 1;
+    return ConvertDepth(m_pSrcImage, destination, 8, 24, &CRawImage::GrayToTrueColor, GrayToColourRows);
 }
 
-int CGrayToTrueColor::Process() {
-    if (!m_pSrcImage) return 1;
-    CRawImage copy(*m_pSrcImage);
-    copy.GrayToTrueColor(m_pSrcImage);
-    return 1;
-}
+int CGrayToTrueColor::Process() { return ProcessThroughCopy(m_pSrcImage, &CRawImage::GrayToTrueColor); }
 
 int CRawImage::GrayToTrueColor(CRawImage* destination) {
     CGrayToTrueColor op(this);
-    return destination ? op.ProcessTo(destination) : op.Process();
+    return RunOperator(op, destination);
 }
 
 // ---- colour adjustment ----
@@ -526,10 +525,8 @@ void CGammaCorrection::BuildTable() {
 int CGammaCorrection::ProcessTo(CRawImage* destination) {
     CRawImage* src = m_pSrcImage;
     if (!src || src->IsEmpty() || src->m_nBitCount == 1 || !destination) return 0;
-    if (destination == src) {
-        CRawImage copy(*src);
-        return copy.GammaCorrection(destination, m_fGamma);
-    }
+    if (destination == src)
+        return RunFromCopy(*src, [&](CRawImage& copy) { return copy.GammaCorrection(destination, m_fGamma); });
     if (!ByteImage(*src) || !InitLike(*destination, *src, src->m_nBitCount, src->m_nXDpi, src->m_nYDpi)) return 0;
     BuildTable();
     MapBytes(*src, *destination, m_pTable);
@@ -537,20 +534,15 @@ int CGammaCorrection::ProcessTo(CRawImage* destination) {
 }
 
 int CGammaCorrection::Process() {
-    if (!m_pSrcImage) return 1;
-    CRawImage copy;
-    copy.Copy(m_pSrcImage);
-    copy.GammaCorrection(m_pSrcImage, m_fGamma);
-    return 1;
+    return ProcessThroughCopy(m_pSrcImage, [this](CRawImage& copy, CRawImage* src) {
+        return copy.GammaCorrection(src, m_fGamma);
+    });
 }
 
 int CRawImage::GammaCorrection(CRawImage* destination, float gamma) {
     CGammaCorrection op(this);
     op.SetGamma(gamma);
-    if (destination)
-        op.ProcessTo(destination);
-    else
-        op.Process();
+    RunOperator(op, destination);
     return 1;
 }
 
@@ -626,4 +618,52 @@ int CLayerRedBlack::Layer(CRawImage* red, CRawImage* black) {
 int CRawImage::LayerRedBlack(CRawImage* red, CRawImage* black) {
     CLayerRedBlack op(this);
     return op.Layer(red, black);
+}
+
+// ---- text colour ----
+
+CExtractTextColor::~CExtractTextColor() {
+    m_imgBin.Unload();
+    m_imgColor.Unload();
+}
+
+int CExtractTextColor::ExtractColor(unsigned long& background, unsigned long& text) {
+    CRawImage* src = m_pSrcImage;
+    if (!src || src->IsEmpty() || src->m_nBitCount != 24) return 0;
+    src->Crop(&m_imgColor, tagRECT{m_nLeft, m_nTop, m_nRight, m_nBottom});
+    CRawImage gray;
+    m_imgColor.TrueColorToGray(&gray, 0);
+    gray.GrayToBinary(&m_imgBin, 6);
+    if (m_imgColor.IsEmpty() || m_imgBin.IsEmpty() || m_imgBin.m_nBitCount != 1 ||
+        m_imgBin.m_nWidth != m_imgColor.m_nWidth || m_imgBin.m_nHeight != m_imgColor.m_nHeight)
+        return 1;
+    // Channel sums and counts: [0] white pixels, [1] black pixels.
+    int64_t sum[2][3] = {{0, 0, 0}, {0, 0, 0}};
+    int64_t count[2] = {0, 0};
+    for (int y = 0; y < m_imgColor.m_nHeight; ++y) {
+        const unsigned char* p = m_imgColor.m_lpRows[y];
+        const unsigned char* b = m_imgBin.m_lpRows[y];
+        for (int x = 0; x < m_imgColor.m_nWidth; ++x, p += 3) {
+            const int k = (b[x >> 3] & (0x80 >> (x & 7))) ? 1 : 0;
+            sum[k][0] += p[0];
+            sum[k][1] += p[1];
+            sum[k][2] += p[2];
+            ++count[k];
+        }
+    }
+    unsigned long* out[2] = {&background, &text};
+    for (int k = 0; k < 2; ++k) {
+        if (sum[k][0] == 0 || sum[k][1] == 0 || sum[k][2] == 0) continue;
+        const unsigned long blue = static_cast<unsigned long>(sum[k][0] / count[k]);
+        const unsigned long green = static_cast<unsigned long>(sum[k][1] / count[k]);
+        const unsigned long red = static_cast<unsigned long>(sum[k][2] / count[k]);
+        *out[k] = (blue << 16) | (green << 8) | red;
+    }
+    return 1;
+}
+
+int CRawImage::ExtractTextColor(tagRECT rect, unsigned long& background, unsigned long& text) {
+    CExtractTextColor op(this);
+    op.SetRect(rect);
+    return op.ExtractColor(background, text);
 }

@@ -111,3 +111,28 @@ public:
     // The number of red pixels; 0 unless the source is 24-bit.
     int Layer(CRawImage* red, CRawImage* black);
 };
+
+// Text and background colours of a rectangle of a 24-bit image, from a
+// binarised copy of the crop. ProcessTo and Process do nothing.
+class CExtractTextColor : public CImageProcessor {
+public:
+    explicit CExtractTextColor(CRawImage* source)
+        : CImageProcessor(source), m_nLeft(0), m_nTop(0), m_nRight(0), m_nBottom(0) {}
+    ~CExtractTextColor() override;
+    int ProcessTo(CRawImage*) override { return 1; }
+    int Process() override { return 1; }
+    void SetRect(tagRECT rect) {
+        m_nLeft = rect.left;
+        m_nTop = rect.top;
+        m_nRight = rect.right;
+        m_nBottom = rect.bottom;
+    }
+    // Mean colours (0x00BBGGRR) of the white and the black pixels; a colour
+    // is left as it was when one of its channel sums is 0. 0 unless 24-bit.
+    int ExtractColor(unsigned long& background, unsigned long& text);
+
+private:
+    int32_t m_nLeft, m_nTop, m_nRight, m_nBottom;
+    CRawImage m_imgBin;    // the binarised crop
+    CRawImage m_imgColor;  // its colour copy
+};

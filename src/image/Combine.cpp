@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "image/Cropper.h"
+#include "image/OperatorRule.h"
 
 namespace {
 
@@ -120,10 +121,7 @@ int CRawImage::CreatThumbImage(CRawImage* destination, tagSIZE size) {
 int CFlipHorizon::ProcessTo(CRawImage* destination) {
     CRawImage* src = m_pSrcImage;
     if (!src || src->IsEmpty() || !destination) return 0;
-    if (destination == src) {
-        CRawImage copy(*src);
-        return copy.FlipHori(destination);
-    }
+    if (destination == src) return RunFromCopy(*src, destination, &CRawImage::FlipHori);
     if (!destination->Init(src->m_nWidth, src->m_nHeight, src->m_nBitCount, src->m_nXDpi)) return 0;
     const int w = src->m_nWidth;
     for (int y = 0; y < src->m_nHeight; ++y) {
@@ -146,25 +144,17 @@ int CFlipHorizon::ProcessTo(CRawImage* destination) {
     return 1;
 }
 
-int CFlipHorizon::Process() {
-    if (!m_pSrcImage) return 1;
-    CRawImage copy(*m_pSrcImage);
-    copy.FlipHori(m_pSrcImage);
-    return 1;
-}
+int CFlipHorizon::Process() { return ProcessThroughCopy(m_pSrcImage, &CRawImage::FlipHori); }
 
 int CRawImage::FlipHori(CRawImage* destination) {
     CFlipHorizon op(this);
-    return destination ? op.ProcessTo(destination) : op.Process();
+    return RunOperator(op, destination);
 }
 
 int CFlipVert::ProcessTo(CRawImage* destination) {
     CRawImage* src = m_pSrcImage;
     if (!src || src->IsEmpty() || !destination) return 0;
-    if (destination == src) {
-        CRawImage copy(*src);
-        return copy.FlipVert(destination);
-    }
+    if (destination == src) return RunFromCopy(*src, destination, &CRawImage::FlipVert);
     if (!destination->Init(src->m_nWidth, src->m_nHeight, src->m_nBitCount, src->m_nXDpi)) return 0;
     const int h = src->m_nHeight;
     const int w = src->m_nWidth;
@@ -185,16 +175,11 @@ int CFlipVert::ProcessTo(CRawImage* destination) {
     return 1;
 }
 
-int CFlipVert::Process() {
-    if (!m_pSrcImage) return 1;
-    CRawImage copy(*m_pSrcImage);
-    copy.FlipVert(m_pSrcImage);
-    return 1;
-}
+int CFlipVert::Process() { return ProcessThroughCopy(m_pSrcImage, &CRawImage::FlipVert); }
 
 int CRawImage::FlipVert(CRawImage* destination) {
     CFlipVert op(this);
-    return destination ? op.ProcessTo(destination) : op.Process();
+    return RunOperator(op, destination);
 }
 
 // ---- flood fill ----

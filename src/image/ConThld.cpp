@@ -7,20 +7,81 @@
 
 #include "image/BinaryRows.h"
 
+namespace {
+
+// Bits of the pixels below threshold, the first pixel in bit 0 of word 0.
+void DarkBits(const unsigned char* pixels, int width, int threshold, uint64_t* words) {
+    const int count = (width + 63) / 64;
+    if (threshold <= 0 || threshold > 255) {
+        for (int i = 0; i < count; ++i) words[i] = threshold > 255 ? ~0ull : 0;
+        return;
+    }
+    const uint8_t t = static_cast<uint8_t>(threshold);
+    uint8_t flags[64];
+    for (int i = 0; i < count; ++i) {
+        const int n = std::min(64, width - 64 * i);
+        const unsigned char* p = pixels + 64 * i;
+        if (n == 64) {
+            for (int j = 0; j < 64; ++j) flags[j] = p[j] < t;  // vectorised
+        } else {
+            for (int j = 0; j < n; ++j) flags[j] = p[j] < t;
+            for (int j = n; j < 64; ++j) flags[j] = 0;
+        }
+        uint64_t word = 0;
+        for (int b = 0; b < 8; ++b) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+            // Flag j of the eight lands in bit j of the top byte.
+            uint64_t bytes;
+            memcpy(&bytes, flags + 8 * b, 8);
+            const uint64_t byte = (bytes * 0x0102040810204080ull) >> 56;
+#else
+            uint64_t byte = 0;
+            for (int j = 0; j < 8; ++j) byte |= static_cast<uint64_t>(flags[8 * b + j]) << j;
+#endif
+            word |= byte << (8 * b);
+        }
+        words[i] = word;
+    }
+}
+
+inline int LowestSetBit(uint64_t v) { return __builtin_ctzll(v); }
+
+}  // namespace
+
 void RunLengthHistogram(unsigned char* const* rows, int width, int height, int threshold, int32_t hist[256]) {
     for (int i = 0; i < 256; ++i) hist[i] = 0;
-    int64_t run = 0;
+    if (width <= 0) return;
+    // Whole stretches of dark or bright pixels at a time; bright after
+    // bright, by far the most common case, is counted in a register.
+    std::vector<uint64_t> words((width + 63) / 64);
+    int64_t run = 0, zeros = 0;
     for (int y = 0; y < height; ++y) {
-        const unsigned char* p = rows[y];
-        for (int x = 0; x < width; ++x) {
-            if (p[x] < threshold) {
-                ++run;
-            } else {
-                if (run < 256) ++hist[run];
-                run = 0;
+        DarkBits(rows[y], width, threshold, words.data());
+        for (size_t i = 0; i < words.size(); ++i) {
+            const int n = std::min(64, width - 64 * static_cast<int>(i));
+            const uint64_t w = words[i];
+            int pos = 0;
+            while (pos < n) {
+                const uint64_t rest = w >> pos;
+                if (rest & 1) {
+                    const int k = std::min(~rest ? LowestSetBit(~rest) : 64 - pos, n - pos);
+                    run += k;
+                    pos += k;
+                } else {
+                    const int k = std::min(rest ? LowestSetBit(rest) : 64 - pos, n - pos);
+                    if (run) {
+                        if (run < 256) ++hist[run];
+                        run = 0;
+                        zeros += k - 1;
+                    } else {
+                        zeros += k;
+                    }
+                    pos += k;
+                }
             }
         }
     }
+    hist[0] = static_cast<int32_t>(zeros);
 }
 
 int StrokeWidthOf(const int32_t hist[256], int previous) {
@@ -32,12 +93,6 @@ int StrokeWidthOf(const int32_t hist[256], int previous) {
 
 CConThld::CConThld()
     : m_nProfileLength(0),
-      m_nWidth(0),
-      m_nHeight(0),
-      m_ppIn(nullptr),
-      m_nOutWidth(0),
-      m_nOutHeight(0),
-      m_ppOut(nullptr),
       m_nProMode(0),
       m_nScale(0),
       m_nNarrowPercent(0),
@@ -57,29 +112,23 @@ CConThld::CConThld()
 
 CConThld::~CConThld() {}
 
-void CConThld::SetInImgBuf(int width, int height, unsigned char** rows) {
-    m_nWidth = width;
-    m_nHeight = height;
-    m_ppIn = rows;
-}
+void CConThld::SetInImgBuf(int width, int height, unsigned char** rows) { SetGrayImgBuf(width, height, rows); }
 
 void CConThld::SetOutImgBuf(int width, int height, unsigned char** rows) {
-    m_nOutWidth = width;
-    m_nOutHeight = height;
-    m_ppOut = rows;
+    SetBzImgBuf(width, height, rows);
     binrows::ClearRows(rows, width, height);
 }
 
 void CConThld::GetRunHisto() {
     memset(m_runHisto, 0, sizeof(m_runHisto));
-    if (!m_ppIn) return;
+    if (!m_ppGray) return;
     // Every level t in (p, a] counts a step down from a to p.
     int64_t diff[257] = {0};
     const int my = m_nHeight * m_nBorderPercent / 100;
     const int mx = m_nWidth * m_nBorderPercent / 100;
     for (int y = my + 1; y <= m_nHeight - my - 1; ++y) {
-        const unsigned char* row = m_ppIn[y];
-        const unsigned char* above = m_ppIn[y - 1];
+        const unsigned char* row = m_ppGray[y];
+        const unsigned char* above = m_ppGray[y - 1];
         for (int x = mx + 1; x <= m_nWidth - mx - 1; ++x) {
             const int p = row[x];
             const int left = row[x - 1], up = above[x];
@@ -263,9 +312,9 @@ int CConThld::GetThres() {
 
 void CConThld::GetThresHisto() {
     m_thresHisto.assign(static_cast<size_t>(m_nThresholds), std::vector<int32_t>(256, 0));
-    if (!m_ppIn) return;
+    if (!m_ppGray) return;
     for (int i = 0; i < m_nThresholds; ++i)
-        RunLengthHistogram(m_ppIn, m_nWidth, m_nHeight, m_thresholds[i], m_thresHisto[i].data());
+        RunLengthHistogram(m_ppGray, m_nWidth, m_nHeight, m_thresholds[i], m_thresHisto[i].data());
 }
 
 void CConThld::GetStrokeWidth() {
@@ -275,8 +324,8 @@ void CConThld::GetStrokeWidth() {
 }
 
 void CConThld::GetHisto() {
-    if (m_ppIn)
-        binrows::Histogram(m_ppIn, m_nWidth, m_nHeight, m_grayHisto);
+    if (m_ppGray)
+        binrows::Histogram(m_ppGray, m_nWidth, m_nHeight, m_grayHisto);
     else
         memset(m_grayHisto, 0, sizeof(m_grayHisto));
 }
@@ -321,15 +370,11 @@ float CConThld::GetLRN(int k) const {
 
 int CConThld::Binarize() {
     if (m_nWidth <= 0 || m_nHeight <= 0) return 1;
-    if (!m_ppIn || !m_ppOut || m_nOutWidth < m_nWidth || m_nOutHeight < m_nHeight) return 0;
+    if (!Usable()) return 0;
     GetRunHisto();
     GetSlideProfile();
     const int threshold = GetThres();
-    for (int y = 0; y < m_nHeight; ++y) {
-        const unsigned char* p = m_ppIn[y];
-        for (int x = 0; x < m_nWidth; ++x)
-            if (p[x] < threshold) binrows::SetBlack(m_ppOut[y], x);
-    }
+    for (int y = 0; y < m_nHeight; ++y) binrows::BelowRow(m_ppGray[y], m_nWidth, threshold, m_ppBz[y]);
     std::vector<std::vector<int32_t>>().swap(m_thresHisto);
     std::vector<int32_t>().swap(m_strokeWidth);
     return 1;

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "image/BinaryRows.h"
 #include "util/Types.h"
 
 // Run-length histogram of threshold T: the image is scanned row by row, a
@@ -18,7 +19,7 @@ void RunLengthHistogram(unsigned char* const* rows, int width, int height, int t
 // previous when every count there is 0.
 int StrokeWidthOf(const int32_t hist[256], int previous);
 
-class CConThld {
+class CConThld : protected CBinarBuffers {
 public:
     CConThld();
     virtual ~CConThld();
@@ -65,12 +66,6 @@ private:
     int32_t m_plateauStart[256];
     int32_t m_plateauEnd[256];
     int32_t m_nProfileLength;
-    int32_t m_nWidth;
-    int32_t m_nHeight;
-    unsigned char** m_ppIn;  // not owned
-    int32_t m_nOutWidth;
-    int32_t m_nOutHeight;
-    unsigned char** m_ppOut;  // not owned
     int32_t m_nProMode;
     int32_t m_nScale;
     int32_t m_nNarrowPercent;

@@ -112,3 +112,58 @@ public:
     // outside or already has the colour.
     int FillBin2BlockColor(tagPOINT seed, int colour, int eightConnected);
 };
+
+// Stitches two overlapping partial scans of one page: direction non-zero
+// one above the other, 0 side by side. ProcessTo and Process do nothing.
+class CAssemble : public CImageProcessor {
+public:
+    // Where the sample block of the second image matched in the first.
+    struct MatchInfo {
+        int32_t nFirstX;
+        int32_t nFirstY;
+        int32_t nSecondX;
+        int32_t nSecondY;
+        int32_t nMismatch;  // pixels of the whole block that differ
+    };
+
+    explicit CAssemble(CRawImage* source);
+    ~CAssemble() override;
+    CAssemble(const CAssemble&) = delete;
+    CAssemble& operator=(const CAssemble&) = delete;
+    int ProcessTo(CRawImage*) override { return 0; }
+    int Process() override { return 0; }
+    // The stitched page goes into result; 0 when the bit counts differ or
+    // are not 1, 8 or 24. Without a usable sample block result stays.
+    virtual int ProcessImg(CRawImage* result, CRawImage* first, CRawImage* second, int direction);
+
+    // Sequential similarity detection of a random block of second in first
+    // (gray working images); false when no block could be placed or accepted.
+    bool SSDA(const CRawImage& first, const CRawImage& second, int direction);
+    // The seam row (column) across the overlap of the binary working images.
+    int FindBlank(const CRawImage& first, const CRawImage& second, int direction) const;
+
+    MatchInfo* m_pMatch;  // owned
+    int32_t m_nSeam;
+};
+
+// Removes punched holes (round black blobs near the margins) from 1-bit
+// pages.
+class CEraseBlackHole : public CImageProcessor {
+public:
+    explicit CEraseBlackHole(CRawImage* source)
+        : CImageProcessor(source), m_nMinSize(0), m_nMaxSize(0), m_nRatio(0) {}
+    ~CEraseBlackHole() override;
+    void SetCondition(int minSize, int maxSize, int ratio) {
+        m_nMinSize = minSize;
+        m_nMaxSize = maxSize;
+        m_nRatio = ratio;
+    }
+    int ProcessTo(CRawImage* destination) override;
+    // With the sizes 40 and 160 (at 300 dpi) and ratio 10.
+    int Process() override;
+
+private:
+    CRawImage m_imgGray;
+    CRawImage m_imgBin;
+    int32_t m_nMinSize, m_nMaxSize, m_nRatio;
+};

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "image/OperatorRule.h"
 #include "image/RawImage.h"
 
 namespace {
@@ -123,5 +124,5 @@ int CRawImage::DescreenRect(tagRECT& rect, int size, CRawImage* destination) {
     CDescreenRect descreen(this);
     descreen.SetRect(rect);
     descreen.SetScale(size);
-    return destination ? descreen.ProcessTo(destination) : descreen.Process();
+    return RunOperator(descreen, destination);
 }

@@ -8,6 +8,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "image/OperatorRule.h"
 #include "image/RawImage.h"
 
 namespace {
@@ -134,27 +135,20 @@ int CEnhancement::ProcessTo(CRawImage* destination) {
 }
 
 int CEnhancement::Process() {
-    if (!m_pSrcImage) return 0;
-    CRawImage copy(*m_pSrcImage);
-    copy.EnhancementEx(m_pSrcImage, 0, 0, m_nStrength);
-    return 1;
+    return ProcessThroughCopy(m_pSrcImage, [this](CRawImage& copy, CRawImage* source) {
+        return copy.EnhancementEx(source, 0, 0, m_nStrength);
+    });
 }
 
 int CRawImage::Enhancement(CRawImage* destination, int, int) {
     CEnhancement enhancement(this);
-    if (destination)
-        enhancement.ProcessTo(destination);
-    else
-        enhancement.Process();
+    RunOperator(enhancement, destination);
     return 1;
 }
 
 int CRawImage::EnhancementEx(CRawImage* destination, int, int, int strength) {
     CEnhancement enhancement(this);
     enhancement.SetParams(strength);
-    if (destination)
-        enhancement.ProcessTo(destination);
-    else
-        enhancement.Process();
+    RunOperator(enhancement, destination);
     return 1;
 }

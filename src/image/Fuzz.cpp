@@ -49,33 +49,9 @@ int OtsuLevel(const int64_t* hist, int last, int first, bool strictlyBetter) {
 
 }  // namespace
 
-CFuzz::CFuzz()
-    : m_nWidth(0),
-      m_nHeight(0),
-      m_ppGray(nullptr),
-      m_nBzWidth(0),
-      m_nBzHeight(0),
-      m_ppBz(nullptr),
-      m_nThresholds(0),
-      m_nLongRun(10),
-      m_nRunLength(256),
-      m_nChosen(0) {
+CFuzz::CFuzz() : m_nThresholds(0), m_nLongRun(10), m_nRunLength(256), m_nChosen(0) {
     m_thresholds[0] = m_thresholds[1] = 0;
     memset(m_grayHisto, 0, sizeof(m_grayHisto));
-}
-
-CFuzz::~CFuzz() {}
-
-void CFuzz::SetGrayImgBuf(int width, int height, unsigned char** rows) {
-    m_nWidth = width;
-    m_nHeight = height;
-    m_ppGray = rows;
-}
-
-void CFuzz::SetBzImgBuf(int width, int height, unsigned char** rows) {
-    m_nBzWidth = width;
-    m_nBzHeight = height;
-    m_ppBz = rows;
 }
 
 void CFuzz::GetHisto() { binrows::Histogram(m_ppGray, m_nWidth, m_nHeight, m_grayHisto); }
@@ -108,7 +84,7 @@ float CFuzz::GetLRN(int k) const {
 
 int CFuzz::Binarize() {
     if (m_nWidth <= 0 || m_nHeight <= 0) return 1;
-    if (!m_ppGray || !m_ppBz || m_nBzWidth < m_nWidth || m_nBzHeight < m_nHeight) return 0;
+    if (!Usable()) return 0;
     GetHisto();
     GetThres();
     GetRunHisto();
@@ -137,11 +113,6 @@ int CFuzz::Binarize() {
     }
     m_nChosen = chosen;
 
-    std::vector<uint8_t> black(m_nWidth);
-    for (int y = 0; y < m_nHeight; ++y) {
-        const unsigned char* p = m_ppGray[y];
-        for (int x = 0; x < m_nWidth; ++x) black[x] = p[x] < chosen;
-        binrows::PackRow(black.data(), m_nWidth, m_ppBz[y]);
-    }
+    for (int y = 0; y < m_nHeight; ++y) binrows::BelowRow(m_ppGray[y], m_nWidth, chosen, m_ppBz[y]);
     return 1;
 }

@@ -6,13 +6,13 @@
 
 #include <vector>
 
-class CFuzz {
+#include "image/BinaryRows.h"
+
+class CFuzz : public CBinarBuffers {
 public:
     CFuzz();
-    virtual ~CFuzz();
+    virtual ~CFuzz() {}
 
-    void SetGrayImgBuf(int width, int height, unsigned char** rows);
-    void SetBzImgBuf(int width, int height, unsigned char** rows);
     // Pixels below the chosen threshold become black; 1, or 0 when a buffer
     // is missing.
     int Binarize();
@@ -33,12 +33,6 @@ public:
     int Chosen() const { return m_nChosen; }
 
 private:
-    int32_t m_nWidth;
-    int32_t m_nHeight;
-    unsigned char** m_ppGray;  // not owned
-    int32_t m_nBzWidth;
-    int32_t m_nBzHeight;
-    unsigned char** m_ppBz;  // not owned
     int32_t m_nThresholds;
     int32_t m_thresholds[2];
     std::vector<int32_t> m_strokeWidth;

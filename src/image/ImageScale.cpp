@@ -1,6 +1,7 @@
 #include "image/ImageScale.h"
 
 #include <climits>
+#include <utility>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -14,6 +15,20 @@ int32_t TruncToInt(double v) {
     if (v >= 2147483647.0) return INT32_MAX;
     if (v <= -2147483648.0) return INT32_MIN;
     return static_cast<int32_t>(v);
+}
+
+void AdoptPixels(CDib& target, CDib& from) {
+    std::swap(target.m_lpRows, from.m_lpRows);
+    std::swap(target.m_lpBits, from.m_lpBits);
+    target.m_nWidth = from.m_nWidth;
+    target.m_nHeight = from.m_nHeight;
+    target.m_nBitCount = from.m_nBitCount;
+    target.m_nLineBytes = from.m_nLineBytes;
+    target.m_nKind = from.m_nKind;
+    target.m_nXDpi = from.m_nXDpi;
+    target.m_nYDpi = from.m_nYDpi;
+    target.m_nLightType = from.m_nLightType;
+    from.Unload();
 }
 
 void FactorTaps(ScaleTap* taps, int count, int sourceLength, double factor) {
@@ -37,41 +52,92 @@ void FactorTaps(ScaleTap* taps, int count, int sourceLength, double factor) {
 
 namespace {
 
+// Per output column: byte offsets of the two source pixels and weights.
+struct HTap {
+    int32_t o0;
+    int32_t o1;
+    uint32_t wL;
+    uint32_t wR;
+};
+
 // One source row interpolated horizontally: wL * left + wR * right for each
 // output byte (at most 2048 * 255).
-void HorizontalPass(const unsigned char* src, int B, const ScaleTap* cols, const int32_t* offsets, int outWidth,
-                    uint32_t* out) {
+void HorizontalPass(const unsigned char* src, int B, const HTap* taps, int outWidth, uint32_t* out) {
     if (B == 1) {
         for (int i = 0; i < outWidth; ++i) {
-            const uint32_t wR = static_cast<uint32_t>(cols[i].w), wL = 2048 - wR;
-            out[i] = wL * src[offsets[2 * i]] + wR * src[offsets[2 * i + 1]];
+            const HTap& t = taps[i];
+            out[i] = t.wL * src[t.o0] + t.wR * src[t.o1];
         }
         return;
     }
-    for (int i = 0; i < outWidth; ++i) {
-        const uint32_t wR = static_cast<uint32_t>(cols[i].w), wL = 2048 - wR;
-        const unsigned char* l = src + offsets[2 * i];
-        const unsigned char* r = src + offsets[2 * i + 1];
-        uint32_t* o = out + 3 * i;
-        o[0] = wL * l[0] + wR * r[0];
-        o[1] = wL * l[1] + wR * r[1];
-        o[2] = wL * l[2] + wR * r[2];
+    for (int i = 0; i < outWidth; ++i, out += 3) {
+        const HTap& t = taps[i];
+        const unsigned char* l = src + t.o0;
+        const unsigned char* r = src + t.o1;
+        out[0] = t.wL * l[0] + t.wR * r[0];
+        out[1] = t.wL * l[1] + t.wR * r[1];
+        out[2] = t.wL * l[2] + t.wR * r[2];
     }
 }
 
 }  // namespace
 
 // Separable form of the four-weight blend: (2048 - fy) * (wL UL + wR UR) +
-// fy * (wL LL + wR LR) is the same integer, so interpolated rows are reused.
+// fy * (wL LL + wR LR) equals wL * ((2048 - fy) UL + fy LL) + wR * (...),
+// the same integer in either order. Reductions blend the two source rows
+// first (contiguous, and once per output row); enlargements interpolate
+// each source row once and reuse it.
 void FixedBilinear(unsigned char* const* srcRows, int B, unsigned char* const* outRows, const ScaleTap* cols,
                    int outWidth, const ScaleTap* rows, int outHeight) {
     if (outWidth <= 0 || outHeight <= 0) return;
     const size_t n = static_cast<size_t>(outWidth) * static_cast<size_t>(B);
-    std::vector<int32_t> offsets(static_cast<size_t>(outWidth) * 2);
+    std::vector<HTap> taps(static_cast<size_t>(outWidth));
+    int maxByte = 0;
     for (int i = 0; i < outWidth; ++i) {
-        offsets[2 * static_cast<size_t>(i)] = cols[i].i0 * B;
-        offsets[2 * static_cast<size_t>(i) + 1] = cols[i].i1 * B;
+        HTap& t = taps[static_cast<size_t>(i)];
+        t.o0 = cols[i].i0 * B;
+        t.o1 = cols[i].i1 * B;
+        t.wR = static_cast<uint32_t>(cols[i].w);
+        t.wL = 2048 - t.wR;
+        if (t.o0 > maxByte) maxByte = t.o0;
+        if (t.o1 > maxByte) maxByte = t.o1;
     }
+    const int lastRow = rows[outHeight - 1].i1 > rows[outHeight - 1].i0 ? rows[outHeight - 1].i1 : rows[outHeight - 1].i0;
+
+    if (outHeight <= lastRow) {
+        const size_t rowBytes = static_cast<size_t>(maxByte) + static_cast<size_t>(B);
+        std::vector<uint32_t> blend(rowBytes);
+        for (int y = 0; y < outHeight; ++y) {
+            const uint32_t fy = static_cast<uint32_t>(rows[y].w), gy = 2048 - fy;
+            const unsigned char* a = srcRows[rows[y].i0];
+            const unsigned char* b = srcRows[rows[y].i1];
+            uint32_t* v = blend.data();
+            // Weights and bytes fit 16 bits: widening multiplies vectorise.
+            const int16_t g16 = static_cast<int16_t>(gy), f16 = static_cast<int16_t>(fy);
+            for (size_t k = 0; k < rowBytes; ++k)
+                v[k] = static_cast<uint32_t>(int32_t{g16} * int16_t{a[k]} + int32_t{f16} * int16_t{b[k]});
+            unsigned char* out = outRows[y];
+            if (B == 1) {
+                for (int i = 0; i < outWidth; ++i) {
+                    const HTap& t = taps[static_cast<size_t>(i)];
+                    const uint32_t r = (t.wL * v[t.o0] + t.wR * v[t.o1]) >> 22;
+                    out[i] = static_cast<unsigned char>(r > 255 ? 255 : r);
+                }
+            } else {
+                for (int i = 0; i < outWidth; ++i, out += 3) {
+                    const HTap& t = taps[static_cast<size_t>(i)];
+                    const uint32_t* l = v + t.o0;
+                    const uint32_t* r = v + t.o1;
+                    for (int c = 0; c < 3; ++c) {
+                        const uint32_t q = (t.wL * l[c] + t.wR * r[c]) >> 22;
+                        out[c] = static_cast<unsigned char>(q > 255 ? 255 : q);
+                    }
+                }
+            }
+        }
+        return;
+    }
+
     std::vector<uint32_t> bufA(n), bufB(n);
     uint32_t* upper = bufA.data();
     uint32_t* lower = bufB.data();
@@ -83,7 +149,7 @@ void FixedBilinear(unsigned char* const* srcRows, int B, unsigned char* const* o
                 std::swap(upper, lower);
                 std::swap(upperRow, lowerRow);
             } else {
-                HorizontalPass(srcRows[r0], B, cols, offsets.data(), outWidth, upper);
+                HorizontalPass(srcRows[r0], B, taps.data(), outWidth, upper);
                 upperRow = r0;
             }
         }
@@ -91,7 +157,7 @@ void FixedBilinear(unsigned char* const* srcRows, int B, unsigned char* const* o
             if (r1 == upperRow) {
                 std::memcpy(lower, upper, n * sizeof(uint32_t));
             } else {
-                HorizontalPass(srcRows[r1], B, cols, offsets.data(), outWidth, lower);
+                HorizontalPass(srcRows[r1], B, taps.data(), outWidth, lower);
             }
             lowerRow = r1;
         }
@@ -122,6 +188,36 @@ bool PrepareDestination(const CRawImage* src, CRawImage* dst, double xScale, dou
     return dst->Init(w, h, bits, 300) != 0;
 }
 
+// The source position of one destination pixel and its bilinear
+// neighbours (the last column and row are their own right and lower ones).
+struct Sample {
+    int x0, x1, y0, y1;
+    double fx, fy;
+};
+
+// Calls fn(x, y, sample) for every destination pixel whose source position
+// lies inside the source; the others are left as they are.
+template <typename Fn>
+void ForEachSample(const CRawImage* s, const CRawImage* d, double xScale, double yScale, Fn fn) {
+    const int W = s->m_nWidth, H = s->m_nHeight;
+    Sample p;
+    for (int y = 0; y < d->m_nHeight; ++y) {
+        const double sy = y / yScale;
+        if (!(sy >= 0 && sy < H)) continue;
+        p.y0 = static_cast<int>(sy);
+        p.y1 = p.y0 < H - 1 ? p.y0 + 1 : p.y0;
+        p.fy = sy - p.y0;
+        for (int x = 0; x < d->m_nWidth; ++x) {
+            const double sx = x / xScale;
+            if (!(sx >= 0 && sx < W)) continue;
+            p.x0 = static_cast<int>(sx);
+            p.x1 = p.x0 < W - 1 ? p.x0 + 1 : p.x0;
+            p.fx = sx - p.x0;
+            fn(x, y, p);
+        }
+    }
+}
+
 inline bool BitAt(const unsigned char* row, int x) { return (row[x >> 3] & (0x80 >> (x & 7))) != 0; }
 
 // Runs fn(src, dst) on a copy when both are the same image.
@@ -150,34 +246,22 @@ int CImageScale::BinnaryImgScale(CRawImage* src, CRawImage* dst, double xScale, 
     if (!src || !dst || src->IsEmpty() || src->m_nBitCount != 1) return 0;
     return Separate(src, dst, [&](CRawImage* s, CRawImage* d) {
         if (!PrepareDestination(s, d, xScale, yScale, 1)) return 0;
-        const int W = s->m_nWidth, H = s->m_nHeight;
-        for (int y = 0; y < d->m_nHeight; ++y) {
-            const double sy = y / yScale;
-            if (!(sy >= 0 && sy < H)) continue;
-            const int y0 = static_cast<int>(sy);
-            const int y1 = y0 < H - 1 ? y0 + 1 : y0;
-            const double fy = sy - y0;
-            const unsigned char* r0 = s->m_lpRows[y0];
-            const unsigned char* r1 = s->m_lpRows[y1];
-            unsigned char* out = d->m_lpRows[y];
-            for (int x = 0; x < d->m_nWidth; ++x) {
-                const double sx = x / xScale;
-                if (!(sx >= 0 && sx < W)) continue;
-                const int x0 = static_cast<int>(sx);
-                bool black;
-                if (!bilinear) {
-                    black = BitAt(r0, x0);
-                } else {
-                    const int x1 = x0 < W - 1 ? x0 + 1 : x0;
-                    const double fx = sx - x0;
-                    const double v = (1 - fx) * (1 - fy) * BitAt(r0, x0) + fx * (1 - fy) * BitAt(r0, x1) +
-                                     (1 - fx) * fy * BitAt(r1, x0) + fx * fy * BitAt(r1, x1);
-                    black = v > 0.2;
-                }
-                const unsigned char mask = static_cast<unsigned char>(0x80 >> (x & 7));
-                out[x >> 3] = static_cast<unsigned char>(black ? (out[x >> 3] | mask) : (out[x >> 3] & ~mask));
+        ForEachSample(s, d, xScale, yScale, [&](int x, int y, const Sample& p) {
+            const unsigned char* r0 = s->m_lpRows[p.y0];
+            const unsigned char* r1 = s->m_lpRows[p.y1];
+            bool black;
+            if (!bilinear) {
+                black = BitAt(r0, p.x0);
+            } else {
+                const double fx = p.fx, fy = p.fy;
+                const double v = (1 - fx) * (1 - fy) * BitAt(r0, p.x0) + fx * (1 - fy) * BitAt(r0, p.x1) +
+                                 (1 - fx) * fy * BitAt(r1, p.x0) + fx * fy * BitAt(r1, p.x1);
+                black = v > 0.2;
             }
-        }
+            unsigned char* out = d->m_lpRows[y];
+            const unsigned char mask = static_cast<unsigned char>(0x80 >> (x & 7));
+            out[x >> 3] = static_cast<unsigned char>(black ? (out[x >> 3] | mask) : (out[x >> 3] & ~mask));
+        });
         return 1;
     });
 }
@@ -212,26 +296,14 @@ int CImageScale::GrayImgScale(CRawImage* src, CRawImage* dst, double xScale, dou
             }
             return 1;
         }
-        for (int y = 0; y < H2; ++y) {
-            const double sy = y / yScale;
-            if (!(sy >= 0 && sy < H)) continue;
-            const int y0 = static_cast<int>(sy);
-            const int y1 = y0 < H - 1 ? y0 + 1 : y0;
-            const double fy = sy - y0;
-            const unsigned char* r0 = s->m_lpRows[y0];
-            const unsigned char* r1 = s->m_lpRows[y1];
-            unsigned char* out = d->m_lpRows[y];
-            for (int x = 0; x < W2; ++x) {
-                const double sx = x / xScale;
-                if (!(sx >= 0 && sx < W)) continue;
-                const int x0 = static_cast<int>(sx);
-                const int x1 = x0 < W - 1 ? x0 + 1 : x0;
-                const double fx = sx - x0;
-                const double v = (1 - fx) * (1 - fy) * r0[x0] + fx * (1 - fy) * r0[x1] + (1 - fx) * fy * r1[x0] +
-                                 fx * fy * r1[x1];
-                out[x] = v < 1 ? 0 : v > 254 ? 255 : static_cast<unsigned char>(static_cast<int>(v));
-            }
-        }
+        ForEachSample(s, d, xScale, yScale, [&](int x, int y, const Sample& p) {
+            const unsigned char* r0 = s->m_lpRows[p.y0];
+            const unsigned char* r1 = s->m_lpRows[p.y1];
+            const double fx = p.fx, fy = p.fy;
+            const double v = (1 - fx) * (1 - fy) * r0[p.x0] + fx * (1 - fy) * r0[p.x1] + (1 - fx) * fy * r1[p.x0] +
+                             fx * fy * r1[p.x1];
+            d->m_lpRows[y][x] = v < 1 ? 0 : v > 254 ? 255 : static_cast<unsigned char>(static_cast<int>(v));
+        });
         return 1;
     });
 }
@@ -297,32 +369,20 @@ int CImageScale::TrueColorImgScale(CRawImage* src, CRawImage* dst, double xScale
     if (!src || !dst || src->IsEmpty() || src->m_nBitCount != 24) return 0;
     return Separate(src, dst, [&](CRawImage* s, CRawImage* d) {
         if (!PrepareDestination(s, d, xScale, yScale, 24)) return 0;
-        const int W = s->m_nWidth, H = s->m_nHeight;
-        for (int y = 0; y < d->m_nHeight; ++y) {
-            const double sy = y / yScale;
-            if (!(sy >= 0 && sy < H)) continue;
-            const int y0 = static_cast<int>(sy);
-            const int y1 = y0 < H - 1 ? y0 + 1 : y0;
-            const double fy = sy - y0;
-            for (int x = 0; x < d->m_nWidth; ++x) {
-                const double sx = x / xScale;
-                if (!(sx >= 0 && sx < W)) continue;
-                const int x0 = static_cast<int>(sx);
-                const int x1 = x0 < W - 1 ? x0 + 1 : x0;
-                const double fx = sx - x0;
-                for (int k = 0; k < 3; ++k) {
-                    unsigned char& o = d->m_lpRows[y][3 * x + k];
-                    if (!bilinear) {
-                        o = s->m_lpRows[y0][3 * x0 + k];
-                        continue;
-                    }
-                    const double w00 = (1 - fx) * (1 - fy), w10 = fx * (1 - fy), w01 = (1 - fx) * fy, w11 = fx * fy;
-                    o = static_cast<unsigned char>(static_cast<int>(
-                        w00 * s->m_lpRows[y0][3 * x0 + k] + w10 * s->m_lpRows[y0][3 * x1 + k] +
-                        w01 * s->m_lpRows[y1][3 * x0 + k] + w11 * s->m_lpRows[y1][3 * x1 + k]));
-                }
+        ForEachSample(s, d, xScale, yScale, [&](int x, int y, const Sample& p) {
+            const unsigned char* r0 = s->m_lpRows[p.y0];
+            const unsigned char* r1 = s->m_lpRows[p.y1];
+            const double fx = p.fx, fy = p.fy;
+            const double w00 = (1 - fx) * (1 - fy), w10 = fx * (1 - fy), w01 = (1 - fx) * fy, w11 = fx * fy;
+            for (int k = 0; k < 3; ++k) {
+                unsigned char& o = d->m_lpRows[y][3 * x + k];
+                if (!bilinear)
+                    o = r0[3 * p.x0 + k];
+                else
+                    o = static_cast<unsigned char>(static_cast<int>(w00 * r0[3 * p.x0 + k] + w10 * r0[3 * p.x1 + k] +
+                                                                    w01 * r1[3 * p.x0 + k] + w11 * r1[3 * p.x1 + k]));
             }
-        }
+        });
         return 1;
     });
 }
@@ -340,7 +400,7 @@ int CImageScale::ResizeImage(CRawImage* image, double factor) {
     pxgeom::FactorTaps(cols.data(), W2, image->m_nWidth, factor);
     pxgeom::FactorTaps(rows.data(), H2, image->m_nHeight, factor);
     pxgeom::FixedBilinear(image->m_lpRows, bits / 8, out.m_lpRows, cols.data(), W2, rows.data(), H2);
-    image->Copy(&out);
+    pxgeom::AdoptPixels(*image, out);
     return 1;
 }
 

@@ -3,6 +3,7 @@
 // bilinear) and one-factor resizing with 11-bit fixed-point bilinear weights.
 #include <stdint.h>
 
+class CDib;
 class CRawImage;
 
 class CImageScale {
@@ -50,6 +51,10 @@ void FixedBilinear(unsigned char* const* srcRows, int bytesPerPixel, unsigned ch
 
 // Taps for t = i / factor, limited to the last source index.
 void FactorTaps(ScaleTap* taps, int count, int sourceLength, double factor);
+
+// target takes over from's pixels, size, resolution and light type (what
+// Copy would give it, without copying); from is left empty.
+void AdoptPixels(CDib& target, CDib& from);
 
 // Saturating conversion: NaN gives 0.
 int32_t TruncToInt(double v);

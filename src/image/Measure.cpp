@@ -1,5 +1,7 @@
 #include "image/Measure.h"
 
+#include "image/ConnectAnalyzer.h"
+
 namespace {
 
 int BitsSet(unsigned v) {
@@ -83,4 +85,53 @@ int CRawImage::GetLineRGB(int& red, int& green, int& blue, int row) {
     CGetLineRGB op(this);
     op.GetRGB(red, green, blue, row);
     return 1;
+}
+
+// ---- blank pages ----
+
+int CJudgeBlank::IsBinBlank(CRawImage& image, int64_t& n) {
+    int black = 0, white = 0;
+    CGetBlackCount counter(&image);
+    counter.GetBlackCount(black, white);
+    n = black;
+    const int64_t t = static_cast<int64_t>(image.m_nWidth) * image.m_nHeight;
+    return (n == 0 || n == t) ? 1 : 0;
+}
+
+int CJudgeBlank::IsBlankPage(int resolution, int maxComponent, int ratio) {
+    CRawImage* src = m_pSrcImage;
+    if (!src || src->IsEmpty()) return 1;
+    CRawImage work;
+    CRawImage* bin = src;
+    if (src->m_nBitCount == 8) {
+        src->GrayToBinary(&work, 6);
+        bin = &work;
+    } else if (src->m_nBitCount == 24) {
+        CRawImage gray;
+        src->TrueColorToGray(&gray, 0);
+        gray.GrayToBinary(&work, 6);
+        bin = &work;
+    }
+    if (bin->IsEmpty() || bin->m_nBitCount != 1) return 1;
+    int64_t n = 0;
+    if (IsBinBlank(*bin, n)) return 1;
+    const int64_t t = static_cast<int64_t>(bin->m_nWidth) * bin->m_nHeight;
+
+    const int r = resolution < 50 ? 300 : resolution;
+    const float limitF = static_cast<float>(maxComponent) *
+                         (static_cast<float>(src->m_nXDpi) * static_cast<float>(src->m_nYDpi)) /
+                         (static_cast<float>(r) * static_cast<float>(r));
+    CConnectAnalyzer cc(bin);
+    cc.Analyse(nullptr);
+    const int64_t limit = static_cast<int64_t>(limitF);
+    for (int i = 0; i < cc.m_BlockList.m_nCount; ++i)
+        if (cc.m_BlockList.m_pData[i].nCount > limit) return 0;
+
+    const int64_t m = n < t - n ? n : t - n;
+    return (t - m) / m >= ratio ? 1 : 0;
+}
+
+int CRawImage::IsBlankPage(int resolution, int maxComponent, int ratio) {
+    CJudgeBlank op(this);
+    return op.IsBlankPage(resolution, maxComponent, ratio);
 }

@@ -34,3 +34,18 @@ public:
     int Process() override { return 0; }
     int GetRGB(int& red, int& green, int& blue, int row);
 };
+
+// Blank-page test: no black or no white pixels, or no large component and
+// few minority pixels.
+class CJudgeBlank : public CImageProcessor {
+public:
+    explicit CJudgeBlank(CRawImage* source) : CImageProcessor(source) {}
+    ~CJudgeBlank() override {}
+    int ProcessTo(CRawImage*) override { return 0; }
+    int Process() override { return 0; }
+    // 1 blank, 0 not blank. resolution below 50 counts as 300.
+    int IsBlankPage(int resolution, int maxComponent, int ratio);
+    // 1 when the 1-bit image is all white or all black; n receives the
+    // black pixel count.
+    int IsBinBlank(CRawImage& image, int64_t& n);
+};

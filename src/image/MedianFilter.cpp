@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "image/OperatorRule.h"
 #include "image/RawImage.h"
 
 namespace {
@@ -108,14 +109,9 @@ int CMedianFilter::ProcessTo(CRawImage* destination) {
     return 1;
 }
 
-int CMedianFilter::Process() {
-    if (!m_pSrcImage) return 0;
-    CRawImage copy(*m_pSrcImage);
-    copy.MedianFilter(m_pSrcImage);
-    return 1;
-}
+int CMedianFilter::Process() { return ProcessThroughCopy(m_pSrcImage, &CRawImage::MedianFilter); }
 
 int CRawImage::MedianFilter(CRawImage* destination) {
     CMedianFilter filter(this);
-    return destination ? filter.ProcessTo(destination) : filter.Process();
+    return RunOperator(filter, destination);
 }

@@ -32,12 +32,8 @@ void BinarizeByMean(unsigned char** rows, int width, int height, unsigned char**
     int64_t sum = 0;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) sum += rows[y][x];
-    const int64_t mean = sum / (static_cast<int64_t>(width) * height);
-    std::vector<uint8_t> black(width);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) black[x] = rows[y][x] < mean;
-        binrows::PackRow(black.data(), width, out[y]);
-    }
+    const int mean = static_cast<int>(sum / (static_cast<int64_t>(width) * height));
+    for (int y = 0; y < height; ++y) binrows::BelowRow(rows[y], width, mean, out[y]);
 }
 
 enum class TwoWindowRule { kLab, kLayout };
@@ -112,33 +108,10 @@ int RunTwoWindows(unsigned char** rows, int W, int H, NiblackWindows w, TwoWindo
 
 }  // namespace
 
-CNiblackCommon::CNiblackCommon()
-    : m_fK(0.2f), m_nCeiling(255), m_nWidth(0), m_nHeight(0), m_ppBz(nullptr), m_nBzWidth(0), m_nBzHeight(0) {}
-
-CNiblackCommon::~CNiblackCommon() { FreeBuff(); }
-
-void CNiblackCommon::FreeBuff() { m_copy.Free(); }
-
-void CNiblackCommon::SetGrayImgBuf(int width, int height, unsigned char** rows) {
-    m_nWidth = width;
-    m_nHeight = height;
-    m_copy.Assign(width, height, rows);
-}
-
-void CNiblackCommon::SetBzImgBuf(int width, int height, unsigned char** rows) {
-    m_nBzWidth = width;
-    m_nBzHeight = height;
-    m_ppBz = rows;
-}
-
 int CNiblackCommon::SetThreshold() {
     if (m_copy.Empty() || !m_ppBz) return 0;
     m_nCeiling = static_cast<uint8_t>(FlattenBackground(m_copy.Rows(), m_nWidth, m_nHeight));
     return 1;
-}
-
-bool CNiblackCommon::Usable() const {
-    return !m_copy.Empty() && m_ppBz && m_nBzWidth >= m_nWidth && m_nBzHeight >= m_nHeight;
 }
 
 int CNiblackBinary::Binarize() {

@@ -8,30 +8,18 @@
 #include "image/BinaryRows.h"
 
 // Copy, background flattening and buffers shared by the three classes.
-class CNiblackCommon {
+class CNiblackCommon : public CCopiedBuffers {
 public:
-    CNiblackCommon();
-    virtual ~CNiblackCommon();
+    CNiblackCommon() : m_fK(0.2f), m_nCeiling(255) {}
+    virtual ~CNiblackCommon() { FreeBuff(); }
 
-    // Frees any earlier copy and copies the source.
-    void SetGrayImgBuf(int width, int height, unsigned char** rows);
-    void SetBzImgBuf(int width, int height, unsigned char** rows);
     // Background flattening of the copy (as COtsu does); 0 when either
     // buffer is missing.
     int SetThreshold();
 
 protected:
-    void FreeBuff();
-    bool Usable() const;
-
     float m_fK;
     uint8_t m_nCeiling;
-    int32_t m_nWidth;
-    int32_t m_nHeight;
-    CGrayCopy m_copy;
-    unsigned char** m_ppBz;  // not owned
-    int32_t m_nBzWidth;
-    int32_t m_nBzHeight;
 };
 
 class CNiblackBinary : public CNiblackCommon {

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-int FlattenBackground(unsigned char** rows, int width, int height) {
+int FlattenBackground(unsigned char** rows, int width, int height, int64_t* flattened) {
     int64_t hist[256];
     binrows::Histogram(rows, width, height, hist);
     const int64_t n = static_cast<int64_t>(width) * height;
@@ -51,35 +51,33 @@ int FlattenBackground(unsigned char** rows, int width, int height) {
     int ceiling = (s <= 100 || t / s > 4) ? (harmonic + f + 3 * e) / 5 : (f + 6 * e + harmonic) / 8;
     if (ceiling < 128) ceiling = 128;
 
-    for (int y = 0; y < height; ++y) {
-        unsigned char* p = rows[y];
-        for (int x = 0; x < width; ++x)
-            if (p[x] > ceiling) p[x] = static_cast<unsigned char>(e);
+    int64_t above = 0;
+    for (int level = ceiling + 1; level < 256; ++level) above += hist[level];
+    if (above) {
+        const uint8_t top = static_cast<uint8_t>(ceiling), background = static_cast<uint8_t>(e);
+        for (int y = 0; y < height; ++y) {
+            unsigned char* p = rows[y];
+            for (int x = 0; x < width; ++x) p[x] = p[x] > top ? background : p[x];
+        }
+    }
+    if (flattened) {
+        for (int level = 0; level < 256; ++level) flattened[level] = level > ceiling ? 0 : hist[level];
+        flattened[e] += above;
     }
     return ceiling;
 }
 
-COtsu::COtsu() : m_nWidth(0), m_nHeight(0), m_ppBz(nullptr), m_nBzWidth(0), m_nBzHeight(0), m_nCeiling(255) {}
-
-COtsu::~COtsu() { FreeBuff(); }
-
-void COtsu::FreeBuff() { m_copy.Free(); }
+COtsu::COtsu() : m_nCeiling(255), m_hist{}, m_bHistValid(false) {}
 
 void COtsu::SetGrayImgBuf(int width, int height, unsigned char** rows) {
-    m_nWidth = width;
-    m_nHeight = height;
-    m_copy.Assign(width, height, rows);
-}
-
-void COtsu::SetBzImgBuf(int width, int height, unsigned char** rows) {
-    m_nBzWidth = width;
-    m_nBzHeight = height;
-    m_ppBz = rows;
+    CCopiedBuffers::SetGrayImgBuf(width, height, rows);
+    m_bHistValid = false;
 }
 
 int COtsu::SetThreshold() {
     if (m_copy.Empty() || !m_ppBz) return 0;
-    m_nCeiling = FlattenBackground(m_copy.Rows(), m_nWidth, m_nHeight);
+    m_nCeiling = FlattenBackground(m_copy.Rows(), m_nWidth, m_nHeight, m_hist);
+    m_bHistValid = true;
     return 1;
 }
 
@@ -113,16 +111,11 @@ int COtsu::Otsu(const int64_t* histogram) {
 
 int COtsu::Binarize() {
     if (m_nWidth <= 0 || m_nHeight <= 0) return 1;
-    if (m_copy.Empty() || !m_ppBz || m_nBzWidth < m_nWidth || m_nBzHeight < m_nHeight) return 0;
+    if (!Usable()) return 0;
     unsigned char** rows = m_copy.Rows();
-    int64_t hist[256];
-    binrows::Histogram(rows, m_nWidth, m_nHeight, hist);
-    const int threshold = Otsu(hist);
-    std::vector<uint8_t> black(m_nWidth);
-    for (int y = 0; y < m_nHeight; ++y) {
-        const unsigned char* p = rows[y];
-        for (int x = 0; x < m_nWidth; ++x) black[x] = p[x] < threshold;
-        binrows::PackRow(black.data(), m_nWidth, m_ppBz[y]);
-    }
+    if (!m_bHistValid) binrows::Histogram(rows, m_nWidth, m_nHeight, m_hist);
+    m_bHistValid = true;
+    const int threshold = Otsu(m_hist);
+    for (int y = 0; y < m_nHeight; ++y) binrows::BelowRow(rows[y], m_nWidth, threshold, m_ppBz[y]);
     return 1;
 }

@@ -7,17 +7,17 @@
 
 // The background flattening shared with the Niblack binarisers: pixels of
 // the copy above the ceiling it finds become the background level. Answers
-// the ceiling (128 to 255).
-int FlattenBackground(unsigned char** rows, int width, int height);
+// the ceiling (128 to 255); flattened, when given, receives the histogram of
+// the flattened image.
+int FlattenBackground(unsigned char** rows, int width, int height, int64_t* flattened = nullptr);
 
-class COtsu {
+class COtsu : public CCopiedBuffers {
 public:
     COtsu();
-    virtual ~COtsu();
+    virtual ~COtsu() { FreeBuff(); }
 
     // Frees any earlier copy and copies the source.
     void SetGrayImgBuf(int width, int height, unsigned char** rows);
-    void SetBzImgBuf(int width, int height, unsigned char** rows);
     // Background flattening; 0 when either buffer is missing.
     int SetThreshold();
     int Binarize();
@@ -30,13 +30,8 @@ public:
     static int MaxMin(const double* values, int mode);
 
 private:
-    void FreeBuff();
-
-    int32_t m_nWidth;
-    int32_t m_nHeight;
-    CGrayCopy m_copy;
-    unsigned char** m_ppBz;  // not owned
-    int32_t m_nBzWidth;
-    int32_t m_nBzHeight;
     int32_t m_nCeiling;
+    // Histogram of the copy, once SetThreshold has made it.
+    int64_t m_hist[256];
+    bool m_bHistValid;
 };

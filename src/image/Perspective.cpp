@@ -78,19 +78,10 @@ CPerspectiveTransform::CPerspectiveTransform(CRawImage* source)
 }
 
 void CPerspectiveTransform::SetParams(int width, int height, tagPOINT p1, tagPOINT p2, tagPOINT p3, tagPOINT p4) {
-    m_nWidth = width;
-    m_nHeight = height;
-    m_pt[0] = p1;
-    m_pt[1] = p2;
-    m_pt[2] = p3;
-    m_pt[3] = p4;
-    const float w1 = static_cast<float>(width - 1);
-    const float h1 = static_cast<float>(height - 1);
-    m_transform = PerspectiveTransform::quadrilateralToQuadrilateral(
-        0, 0, w1, 0, 0, h1, w1, h1, static_cast<float>(p1.x), static_cast<float>(p1.y), static_cast<float>(p2.x),
-        static_cast<float>(p2.y), static_cast<float>(p3.x), static_cast<float>(p3.y), static_cast<float>(p4.x),
-        static_cast<float>(p4.y));
-    m_bSet = true;
+    // Sizes below 2 make no mapping; ProcessTo refuses them.
+    const int32_t r = width > 1 ? width - 1 : 0;
+    const int32_t b = height > 1 ? height - 1 : 0;
+    SetParamsEx(width, height, p1, p2, p3, p4, tagPOINT{0, 0}, tagPOINT{r, 0}, tagPOINT{0, b}, tagPOINT{r, b});
 }
 
 void CPerspectiveTransform::SetParamsEx(int width, int height, tagPOINT p1, tagPOINT p2, tagPOINT p3, tagPOINT p4,

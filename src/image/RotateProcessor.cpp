@@ -23,42 +23,14 @@ void CRotateProcessor::SetInterpolationMethod(int method) { m_nInterpolation = m
 void CRotateProcessor::SetKeepOriginalSize(int keep) { m_bKeepOriginalSize = keep; }
 void CRotateProcessor::SetBackGroundColor(int white) { m_nBackGround = white; }
 
-int CRotateProcessor::RotateClockWise(CRawImage* destination) {
-    return pxgeom::QuarterTurn(*m_pSrcImage, *destination, 1);
-}
-int CRotateProcessor::Rotate180(CRawImage* destination) { return pxgeom::QuarterTurn(*m_pSrcImage, *destination, 2); }
-int CRotateProcessor::RotateAntiClockWise(CRawImage* destination) {
-    return pxgeom::QuarterTurn(*m_pSrcImage, *destination, 3);
-}
-
 int CRotateProcessor::ProcessTo(CRawImage* destination) {
-    CRawImage* src = m_pSrcImage;
-    if (!src || src->IsEmpty()) return 0;
-    if (!destination) return 0;
-    if (destination == src) {
-        // Every path reads the source while it writes: go through a copy.
-        CRawImage copy(*src);
-        CRotateProcessor inner(&copy);
-        inner.SetAngle(m_dAngle);
-        inner.SetOption(m_nOption);
-        inner.SetInterpolationMethod(m_nInterpolation);
-        inner.SetKeepOriginalSize(m_bKeepOriginalSize);
-        inner.SetBackGroundColor(m_nBackGround);
-        return inner.ProcessTo(src);
-    }
-    switch (m_nOption) {
-    case 1: return RotateClockWise(destination);
-    case 2: return Rotate180(destination);
-    case 3: return RotateAntiClockWise(destination);
-    default: break;
-    }
-    if (std::fabs(m_dAngle) < 1e-7) return 1;
-    if (!std::isfinite(m_dAngle)) return 0;
-    switch (src->m_nBitCount) {
-    case 1: return RotateBinImage(destination);
-    case 8: return RotateGrayImage(destination);
-    default: return RotateColorImage(destination);
-    }
+    return pxgeom::TurnOrRotate(m_pSrcImage, destination, m_nOption, m_dAngle, [this](CRawImage* d) {
+        switch (m_pSrcImage->m_nBitCount) {
+        case 1: return RotateBinImage(d);
+        case 8: return RotateGrayImage(d);
+        default: return RotateColorImage(d);
+        }
+    });
 }
 
 int CRotateProcessor::Process() {
@@ -119,14 +91,24 @@ void PrepareMap(AngleMap& m, int W, int H, int W2, int H2, double angle) {
 // Byte value of a bilinear blend; weights outside 0..1 (source positions
 // just left of or above the image) may leave the byte range.
 inline unsigned char ToByte(double v) {
-    if (v > 255) v = 255;
-    if (v < 0) v = 0;
+    v = v > 255 ? 255 : v;
+    v = v < 0 ? 0 : v;
     return static_cast<unsigned char>(static_cast<int>(v));
 }
+
+// Bytes as doubles, to spare a conversion per sample.
+struct ByteDoubles {
+    double v[256];
+    ByteDoubles() {
+        for (int i = 0; i < 256; ++i) v[i] = i;
+    }
+};
+const ByteDoubles kByte;
 
 template <int B>
 void RotateBytes(const CDib& src, CDib& dst, const AngleMap& m, bool bilinear) {
     const int W = m.W, H = m.H;
+    const double* d = kByte.v;
     for (int y = 0; y < m.H2; ++y) {
         const double yc = (y - m.cyd) * m.c, ys = (y - m.cyd) * m.s;
         unsigned char* dp = dst.m_lpRows[y];
@@ -136,7 +118,6 @@ void RotateBytes(const CDib& src, CDib& dst, const AngleMap& m, bool bilinear) {
             const double v = yc - m.xs[static_cast<size_t>(x)] + m.cy + 0.5;
             if (!(u > -1.0 && v > -1.0 && u < W && v < H)) continue;
             const int x0 = static_cast<int>(u), y0 = static_cast<int>(v);
-            if (x0 >= W || y0 >= H) continue;
             const unsigned char* r0 = src.m_lpRows[y0];
             if (!bilinear) {
                 for (int b = 0; b < B; ++b) dp[b] = r0[x0 * B + b];
@@ -151,7 +132,7 @@ void RotateBytes(const CDib& src, CDib& dst, const AngleMap& m, bool bilinear) {
             const unsigned char* p01 = r1 + x0 * B;
             const unsigned char* p11 = r1 + x1 * B;
             for (int b = 0; b < B; ++b) {
-                const double val = fy * (fx * p11[b] + gx * p01[b]) + gy * (fx * p10[b] + gx * p00[b]);
+                const double val = fy * (fx * d[p11[b]] + gx * d[p01[b]]) + gy * (fx * d[p10[b]] + gx * d[p00[b]]);
                 dp[b] = ToByte(val);
             }
         }

@@ -137,6 +137,13 @@ int QuarterTurn(const CDib& src, CDib& dst, int code) {
     return 1;
 }
 
+int TurnByCode(const CDib& src, CDib& dst, uint32_t code, double angle) {
+    if (code >= 1 && code <= 3) return QuarterTurn(src, dst, static_cast<int>(code));
+    if (std::fabs(angle) < 1e-7) return 1;
+    if (!std::isfinite(angle)) return 0;
+    return -1;
+}
+
 int StripRotate(const CDib& src, CDib& result, double angle, bool keepSize, unsigned char fill,
                 unsigned char fillBits) {
     const double a = std::fabs(angle);

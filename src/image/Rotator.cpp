@@ -17,39 +17,14 @@ void CRotator::SetAngle(double angle) { m_dAngle = angle; }
 
 void CRotator::SetOption(unsigned long code) { m_nOption = static_cast<uint32_t>(code); }
 
-int CRotator::RotateClockWise(CRawImage* destination) { return pxgeom::QuarterTurn(*m_pSrcImage, *destination, 1); }
-
-int CRotator::Rotate180(CRawImage* destination) { return pxgeom::QuarterTurn(*m_pSrcImage, *destination, 2); }
-
-int CRotator::RotateAntiClockWise(CRawImage* destination) {
-    return pxgeom::QuarterTurn(*m_pSrcImage, *destination, 3);
-}
-
 int CRotator::ProcessTo(CRawImage* destination) {
-    CRawImage* src = m_pSrcImage;
-    if (!src || src->IsEmpty()) return 0;
-    if (!destination) return 0;
-    if (destination == src) {
-        // The turn reads the source while it writes: go through a copy.
-        CRawImage copy(*src);
-        CRotator inner(&copy);
-        inner.SetAngle(m_dAngle);
-        inner.SetOption(m_nOption);
-        return inner.ProcessTo(src);
-    }
-    switch (m_nOption) {
-    case 1: return RotateClockWise(destination);
-    case 2: return Rotate180(destination);
-    case 3: return RotateAntiClockWise(destination);
-    default: break;
-    }
-    if (std::fabs(m_dAngle) < 1e-7) return 1;
-    if (!std::isfinite(m_dAngle)) return 0;
-    switch (src->m_nBitCount) {
-    case 1: return RotateBinByAngle(destination);
-    case 8: return ShearGray(destination);
-    default: return ShearColor(destination);
-    }
+    return pxgeom::TurnOrRotate(m_pSrcImage, destination, m_nOption, m_dAngle, [this](CRawImage* d) {
+        switch (m_pSrcImage->m_nBitCount) {
+        case 1: return RotateBinByAngle(d);
+        case 8: return ShearGray(d);
+        default: return ShearColor(d);
+        }
+    });
 }
 
 int CRotator::Process() {

@@ -19,9 +19,6 @@ public:
     int Process() override;
 
 private:
-    int RotateClockWise(CRawImage* destination);
-    int Rotate180(CRawImage* destination);
-    int RotateAntiClockWise(CRawImage* destination);
     // The angle is used as a slope; nothing in the library turns by angle
     // through this operator.
     int RotateBinByAngle(CRawImage* destination);
@@ -55,9 +52,6 @@ public:
     int RotateSmallAngle(CRawImage* destination, float angle, bool keepSize);
 
 private:
-    int RotateClockWise(CRawImage* destination);
-    int Rotate180(CRawImage* destination);
-    int RotateAntiClockWise(CRawImage* destination);
     int RotateBinImage(CRawImage* destination);
     int RotateGrayImage(CRawImage* destination);
     int RotateColorImage(CRawImage* destination);

@@ -41,32 +41,7 @@ const int kRootTable = 16384;
 
 }  // namespace
 
-CSauvolaBinary::CSauvolaBinary()
-    : m_nWidth(0),
-      m_nHeight(0),
-      m_ppGray(nullptr),
-      m_ppBz(nullptr),
-      m_nWindow(40),
-      m_dK(0.2),
-      m_dP1(0.5),
-      m_dP2(0.8),
-      m_dQ(0.7),
-      m_nBzWidth(0),
-      m_nBzHeight(0) {}
-
-CSauvolaBinary::~CSauvolaBinary() {}
-
-void CSauvolaBinary::SetGrayImgBuf(int width, int height, unsigned char** rows) {
-    m_nWidth = width;
-    m_nHeight = height;
-    m_ppGray = rows;
-}
-
-void CSauvolaBinary::SetBzImgBuf(int width, int height, unsigned char** rows) {
-    m_nBzWidth = width;
-    m_nBzHeight = height;
-    m_ppBz = rows;
-}
+CSauvolaBinary::CSauvolaBinary() : m_nWindow(40), m_dK(0.2), m_dP1(0.5), m_dP2(0.8), m_dQ(0.7) {}
 
 void CSauvolaBinary::SetParams(int window, double k, double p1, double p2, double q) {
     m_nWindow = window;
@@ -95,7 +70,7 @@ uint32_t CSauvolaBinary::BoxIntegralEx(const uint32_t* table, int width, int hei
 
 int CSauvolaBinary::Binarize() {
     const int W = m_nWidth, H = m_nHeight;
-    if (W < 1 || H < 1 || !m_ppGray || !m_ppBz || m_nBzWidth < W || m_nBzHeight < H) return 0;
+    if (W < 1 || H < 1 || !Usable()) return 0;
     unsigned char* const* gray = m_ppGray;
     try {
         std::vector<uint32_t> sum, squares;

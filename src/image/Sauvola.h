@@ -5,13 +5,13 @@
 // that surface.
 #include <stdint.h>
 
-class CSauvolaBinary {
+#include "image/BinaryRows.h"
+
+class CSauvolaBinary : public CBinarBuffers {
 public:
     CSauvolaBinary();
-    ~CSauvolaBinary();
+    ~CSauvolaBinary() {}
 
-    void SetGrayImgBuf(int width, int height, unsigned char** rows);
-    void SetBzImgBuf(int width, int height, unsigned char** rows);
     void SetParams(int window, double k, double p1, double p2, double q);
     // 1; 0 when the width or height is below 1 or a buffer is missing.
     int Binarize();
@@ -24,15 +24,9 @@ public:
     static uint32_t BoxIntegralEx(const uint32_t* table, int width, int height, int y, int x, int ry, int rx);
 
 private:
-    int32_t m_nWidth;
-    int32_t m_nHeight;
-    unsigned char** m_ppGray;  // not owned
-    unsigned char** m_ppBz;    // not owned
     int32_t m_nWindow;
     double m_dK;
     double m_dP1;
     double m_dP2;
     double m_dQ;
-    int32_t m_nBzWidth;
-    int32_t m_nBzHeight;
 };

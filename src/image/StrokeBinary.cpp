@@ -5,31 +5,10 @@
 #include "image/BinaryRows.h"
 
 CImgPro::CImgPro()
-    : m_nProMode(0),
-      m_nWidth(0),
-      m_nHeight(0),
-      m_ppGray(nullptr),
-      m_nBzWidth(0),
-      m_nBzHeight(0),
-      m_ppBz(nullptr),
-      m_nLastHalfWindow(3),
-      m_fLastThreshold(20.0f),
-      m_nNewest(0),
-      m_nOldest(0),
-      m_nArea(0) {}
-
-CImgPro::~CImgPro() {}
-
-void CImgPro::SetGrayImgBuf(int width, int height, unsigned char** rows) {
-    m_nWidth = width;
-    m_nHeight = height;
-    m_ppGray = rows;
-}
+    : m_nProMode(0), m_nLastHalfWindow(3), m_fLastThreshold(20.0f), m_nNewest(0), m_nOldest(0), m_nArea(0) {}
 
 void CImgPro::SetBzImgBuf(int width, int height, unsigned char** rows) {
-    m_nBzWidth = width;
-    m_nBzHeight = height;
-    m_ppBz = rows;
+    CBinarBuffers::SetBzImgBuf(width, height, rows);
     binrows::ClearRows(rows, width, height);
 }
 
@@ -91,7 +70,7 @@ int CImgPro::getAveImgBuf(int a, float t) {
 int CImgPro::Binarize(int a, float t) {
     if (m_nProMode == 1) return 1;
     if (m_nWidth <= 0 || m_nHeight <= 0) return 1;
-    if (!m_ppGray || !m_ppBz || m_nBzWidth < m_nWidth || m_nBzHeight < m_nHeight) return 0;
+    if (!Usable()) return 0;
     if (FitsWindow(a)) {
         const int W = m_nWidth, H = m_nHeight;
         try {

@@ -7,14 +7,14 @@
 
 #include <vector>
 
+#include "image/BinaryRows.h"
 #include "util/Types.h"
 
-class CImgPro {
+class CImgPro : public CBinarBuffers {
 public:
     CImgPro();
-    virtual ~CImgPro();
+    virtual ~CImgPro() {}
 
-    void SetGrayImgBuf(int width, int height, unsigned char** rows);
     // Also clears the destination rows.
     void SetBzImgBuf(int width, int height, unsigned char** rows);
     // Mode 1 means the binarisation has already run.
@@ -35,12 +35,6 @@ private:
     bool FitsWindow(int a) const;
 
     int32_t m_nProMode;
-    int32_t m_nWidth;
-    int32_t m_nHeight;
-    unsigned char** m_ppGray;  // not owned
-    int32_t m_nBzWidth;
-    int32_t m_nBzHeight;
-    unsigned char** m_ppBz;  // not owned
     int32_t m_nLastHalfWindow;
     float m_fLastThreshold;
     std::vector<double> m_reciprocal;              // i / n for i below 256 n

@@ -103,11 +103,17 @@ void CRegexProcessor::PrepareMatch(const wchar_t* pattern, int length, const OCR
 
 int CRegexProcessor::AnalyzePattern(std::vector<std::vector<RegexElem>>& elements) {
     elements.clear();
+    size_t setEntries = 0;
     while (!AtEnd() && BuildElem()) {
-        const size_t room = kMaxElements - elements.size();
-        const size_t copies = std::min(static_cast<size_t>(std::max(m_nRepeat, 0)), room);
+        // Each copy carries its own set, so long sets allow fewer copies.
+        const size_t setSize = m_vecElem[KIND_SET].vecCharset.size();
+        size_t room = kMaxElements - elements.size();
+        if (setSize > 0) room = std::min(room, (kMaxSetEntries - setEntries) / setSize);
+        const size_t wanted = static_cast<size_t>(std::max(m_nRepeat, 0));
+        const size_t copies = std::min(wanted, room);
         elements.insert(elements.end(), copies, m_vecElem);
-        if (elements.size() >= kMaxElements) break;
+        setEntries += copies * setSize;
+        if (elements.size() >= kMaxElements || copies < wanted) break;
     }
     return 1;
 }

@@ -25,9 +25,11 @@ public:
     enum { ELEM_KINDS = 7 };
 
     // Repeat counts saturate here (never at 0), and a pattern stops growing
-    // at kMaxElements elements.
+    // at kMaxElements elements or once its copies of explicit sets would hold
+    // more than kMaxSetEntries characters.
     static constexpr int kMaxRepeat = 65535;
     static constexpr size_t kMaxElements = 65536;
+    static constexpr size_t kMaxSetEntries = size_t(1) << 20;
 
     CRegexProcessor();
     virtual ~CRegexProcessor() {}

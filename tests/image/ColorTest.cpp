@@ -39,6 +39,24 @@ TEST(ColorToGray, EveryModeAtItsEdges) {
         EXPECT_EQ(c.gray, GrayOf(c.mode, c.r, c.g, c.b)) << "mode " << c.mode << " rgb " << c.r << "," << c.g << "," << c.b;
 }
 
+TEST(ColorToGray, ModeZeroOverAGridOfColours) {
+    // Every third level of each channel, in one image.
+    const int n = 86;
+    CRawImage c = ColorImage(n * n, n, [](int x, int y) {
+        return BGR{uint8_t(3 * (x % n)), uint8_t(3 * (x / n)), uint8_t(3 * y)};
+    });
+    CRawImage d;
+    c.TrueColorToGray(&d, 0);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n * n; ++x) {
+            const int b = 3 * (x % n), g = 3 * (x / n), r = 3 * y;
+            int v = (256 * g + 77 * b - 51 * r) >> 8;
+            v = v < 0 ? 0 : (v > 255 ? 255 : v);
+            if (r - b > 20 && r - g > 20) v = r;
+            ASSERT_EQ(v, GrayAt(d, x, y)) << r << "," << g << "," << b;
+        }
+}
+
 TEST(ColorToGray, ModeFourCarriesTheBrightestMaximumAcrossTheImage) {
     const BGR px[4] = {{255, 255, 255}, {30, 20, 10}, {50, 100, 200}, {90, 80, 70}};
     CRawImage c = ColorImage(2, 2, [&px](int x, int y) { return px[2 * y + x]; });
@@ -309,4 +327,34 @@ TEST(Layers, RedAndDarkPixelsAreSeparated) {
         }
     CRawImage g = GrayImage(4, 4, 0);
     EXPECT_EQ(0, g.LayerRedBlack(&red, &black));
+}
+
+TEST(TextColor, MeansOfTheTextAndTheBackground) {
+    // Thin dark strokes on a light background inside the rectangle.
+    const BGR paper{160, 180, 200}, ink{60, 40, 20};
+    auto stroke = [](int x, int y) {
+        return (x >= 20 && x < 100 && (y % 16 == 8 || y % 16 == 9)) || (x % 20 == 10 && y >= 20 && y < 60);
+    };
+    CRawImage c = ColorImage(120, 80, [&](int x, int y) { return stroke(x, y) ? ink : paper; });
+    unsigned long background = 1, text = 2;
+    EXPECT_EQ(1, c.ExtractTextColor(tagRECT{10, 10, 110, 70}, background, text));
+    EXPECT_EQ((160ul << 16) | (180ul << 8) | 200ul, background);
+    // The binariser may take a rim of paper with the strokes: the text
+    // colour stays near the ink.
+    const int b = static_cast<int>((text >> 16) & 0xFF), g = static_cast<int>((text >> 8) & 0xFF),
+              r = static_cast<int>(text & 0xFF);
+    EXPECT_NEAR(60, b, 25);
+    EXPECT_NEAR(40, g, 25);
+    EXPECT_NEAR(20, r, 25);
+
+    // A channel summing to 0 leaves that colour as it was: here blue is 0
+    // everywhere, so neither colour is written.
+    CRawImage noBlue = ColorImage(120, 80, [&](int x, int y) { return stroke(x, y) ? BGR{0, 40, 20} : BGR{0, 180, 200}; });
+    background = 5;
+    text = 7;
+    EXPECT_EQ(1, noBlue.ExtractTextColor(tagRECT{0, 0, 120, 80}, background, text));
+    EXPECT_EQ(5ul, background);
+    EXPECT_EQ(7ul, text);
+    CRawImage gray = GrayImage(10, 10, 3);
+    EXPECT_EQ(0, gray.ExtractTextColor(tagRECT{0, 0, 5, 5}, background, text));
 }

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <queue>
 #include <random>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -96,33 +97,26 @@ TEST(ConnectAnalyzer, DiagonalNeighboursAreOneComponent) {
     EXPECT_EQ((Box{1, 1, 4, 4, 3, 1, 1}), boxes[0]);
 }
 
-TEST(ConnectAnalyzer, UShapeMergesIntoTheFirstArm) {
-    // The arms start as two components; the bottom bar joins them.
-    CRawImage image = BinaryFromArt({
-        "..........",
-        "..#....#..",
-        "..#....#..",
-        "..######..",
-        "..........",
-        "..........",
-    });
-    const std::vector<Box> boxes = Analysed(image);
-    ASSERT_EQ(1u, boxes.size());
-    EXPECT_EQ((Box{2, 1, 8, 4, 10, 2, 1}), boxes[0]);
-}
-
-TEST(ConnectAnalyzer, LaterArmStartingEarlierInItsRowStillLosesToTheOlderRecord) {
-    // The right arm starts a row above the left one, so it is the older.
-    CRawImage image = BinaryFromArt({
-        "........",
-        "......#.",
-        ".#....#.",
-        ".######.",
-        "........",
-    });
-    const std::vector<Box> boxes = Analysed(image);
-    ASSERT_EQ(1u, boxes.size());
-    EXPECT_EQ((Box{1, 1, 7, 4, 9, 6, 1}), boxes[0]);
+TEST(ConnectAnalyzer, MergedArmsKeepTheOlderRecord) {
+    // Each picture starts as two components that a later run joins: one
+    // record remains, with the union box, the summed count and the seed of
+    // the component found first.
+    struct Case {
+        std::vector<std::string> art;
+        Box expected;
+    } cases[] = {
+        // A U: the left arm comes first.
+        {{"..........", "..#....#..", "..#....#..", "..######..", "..........", ".........."},
+         Box{2, 1, 8, 4, 10, 2, 1}},
+        // The right arm starts a row higher, so it is the older one.
+        {{"........", "......#.", ".#....#.", ".######.", "........"}, Box{1, 1, 7, 4, 9, 6, 1}},
+    };
+    for (const Case& c : cases) {
+        CRawImage image = BinaryFromArt(c.art);
+        const std::vector<Box> boxes = Analysed(image);
+        ASSERT_EQ(1u, boxes.size());
+        EXPECT_EQ(c.expected, boxes[0]);
+    }
 }
 
 TEST(ConnectAnalyzer, BottomIsOnePastTheLastRowButAtMostHeightMinusOne) {
@@ -243,7 +237,6 @@ TEST(ConnectAnalyzer, FillCallsBackOncePerPixelAndHonoursConnectivity) {
         ".....",
         "......#",
     });
-    CRawImage copy = image;
     CConnectAnalyzer a(&image);
     std::vector<std::pair<int, int>> seen;
     auto collect = [](int index, int x, int y, void* user) {
@@ -268,7 +261,6 @@ TEST(ConnectAnalyzer, FillCallsBackOncePerPixelAndHonoursConnectivity) {
     EXPECT_EQ(0, d.ForEachPtInConnectRgn(tagPOINT{0, 0}, 1, nullptr, nullptr));
     EXPECT_EQ(0, d.ForEachPtInConnectRgn(tagPOINT{-1, 0}, 1, nullptr, nullptr));
     EXPECT_EQ(0, d.ForEachPtInConnectRgn(tagPOINT{0, 2}, 1, nullptr, nullptr));
-    (void)copy;
 }
 
 TEST(ConnectAnalyzer, SetBin2LineColorClampsItsColumns) {

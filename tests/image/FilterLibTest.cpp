@@ -15,13 +15,6 @@ using pxtest::Px;
 
 namespace {
 
-void FillRandom(CRawImage& image, int width, int height, uint32_t seed) {
-    MakeGray(image, width, height, 0);
-    pxtest::Lcg rng(seed);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) Px(image, x, y) = static_cast<unsigned char>(rng.Next() & 0xFF);
-}
-
 cv::Mat AsMat(CRawImage& image) {
     return cv::Mat(image.m_nHeight, image.m_nWidth, CV_8UC1, image.m_lpBits, static_cast<size_t>(image.m_nLineBytes));
 }
@@ -98,7 +91,7 @@ TEST(FilterLibTest, BorderHandleReplicatesOrFills) {
 
 TEST(FilterLibTest, ImFilterBorderCopiesTheInnerRing) {
     CRawImage image;
-    FillRandom(image, 6, 5, 3);
+    pxtest::RandomGray(image, 6, 5, 3);
     CRawImage orig(image);
     ASSERT_EQ(imFilterBorder(&image, 3), 1);
     for (int y = 0; y < 5; ++y)
@@ -107,7 +100,7 @@ TEST(FilterLibTest, ImFilterBorderCopiesTheInnerRing) {
 
     // Images without inner pixels to copy from stay readable and unchanged.
     CRawImage thin;
-    FillRandom(thin, 1, 1, 4);
+    pxtest::RandomGray(thin, 1, 1, 4);
     CRawImage thinOrig(thin);
     EXPECT_EQ(imFilterBorder(&thin, 3), 1);
     EXPECT_EQ(Px(thin, 0, 0), Px(thinOrig, 0, 0));
@@ -116,7 +109,7 @@ TEST(FilterLibTest, ImFilterBorderCopiesTheInnerRing) {
 
 TEST(FilterLibTest, SobelAndScharrMatchOpenCvWithReplicatedBorders) {
     CRawImage image;
-    FillRandom(image, 37, 23, 11);
+    pxtest::RandomGray(image, 37, 23, 11);
     cv::Mat src = AsMat(image);
     struct Case {
         int (*fn)(MatData<int>&, MatData<int>&, CRawImage*);
@@ -189,7 +182,7 @@ TEST(FilterLibTest, MeanBlurExInPlaceKeepsUniformAndMatchesTheSinglePrecisionMea
         for (int x = 0; x < 9; ++x) ASSERT_EQ(Px(image, x, y), 200) << x << "," << y;
 
     CRawImage src;
-    FillRandom(src, 41, 19, 5);
+    pxtest::RandomGray(src, 41, 19, 5);
     CRawImage dst;
     ASSERT_EQ(MeanBlurEX(&dst, &src, 3, 0, 0), 1);
     ASSERT_EQ(dst.m_nBitCount, 8);
@@ -265,7 +258,7 @@ TEST(FilterLibTest, MeanBlurUsesTheBoxKernelAndReplacesTheRing) {
         for (int x = 0; x < 7; ++x) EXPECT_EQ(Px(dst, x, y), 200);
 
     CRawImage src;
-    FillRandom(src, 12, 10, 8);
+    pxtest::RandomGray(src, 12, 10, 8);
     MatData<double> k;
     ASSERT_EQ(Fspecial(k, 1, 3, 0), 1);
     ASSERT_EQ(MeanBlur(&dst, &src, 3, 0, 0), 1);

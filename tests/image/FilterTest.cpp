@@ -274,3 +274,25 @@ TEST(FilterEnhancement, OnlyColourImagesAreCorrected) {
     EXPECT_EQ(1, empty.Enhancement(&out, 0, 0));
     EXPECT_EQ(2, out.m_nWidth);
 }
+
+TEST(FilterRobustness, TinyImagesAndFarRectanglesRunClean) {
+    const int sizes[][2] = {{1, 1}, {2, 2}, {1, 7}, {5, 1}, {3, 3}};
+    for (const auto& s : sizes) {
+        CRawImage gray = pxtest::NoiseGray(s[0], s[1]);
+        CRawImage colour = pxtest::NoiseColor(s[0], s[1]);
+        CRawImage bin = pxtest::NoiseBinary(s[0], s[1]);
+        CRawImage out;
+        EXPECT_EQ(1, gray.MedianFilter(&out));
+        EXPECT_EQ(1, colour.MedianFilter(nullptr));
+        EXPECT_EQ(1, bin.DeSpeckle(nullptr, 0));
+        EXPECT_EQ(1, colour.EnhancementEx(&out, 0, 0, 20));
+        EXPECT_EQ(24, out.m_nBitCount);
+        for (CRawImage* img : {&gray, &colour, &bin}) {
+            tagRECT rects[] = {{0, 0, s[0], s[1]}, {-100, -100, 100, 100}, {-9, -9, -1, -1}, {5, 5, 2, 2}};
+            for (tagRECT& r : rects) {
+                EXPECT_EQ(1, img->DescreenRect(r, 2, nullptr));
+                EXPECT_EQ(1, img->DescreenRect(r, 1, &out));
+            }
+        }
+    }
+}

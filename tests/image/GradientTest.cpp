@@ -13,14 +13,6 @@ using pxtest::Px;
 
 namespace {
 
-void Texture(CRawImage& image, int width, int height, uint32_t seed) {
-    MakeGray(image, width, height, 0);
-    pxtest::Lcg rng(seed);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            Px(image, x, y) = static_cast<unsigned char>((x * 7 + y * 3) % 200 + rng.Range(0, 55));
-}
-
 // Twice blur written out plainly: a 7-tap mean along rows and then columns,
 // each weighted 1/7 and divided by the weights used, in doubles, truncated.
 int TwiceBlurReference(CRawImage& image, tagRECT r) {
@@ -107,7 +99,7 @@ TEST(GradientTest, SobelMagnitudeKeepsEveryUnitOfLargeSums) {
 TEST(GradientTest, TwiceBlurComparesEachPixelWithItsOwnSmoothedValue) {
     // 101 pixels wide: rows are 104 bytes apart in the image.
     CRawImage image;
-    Texture(image, 101, 37, 9);
+    pxtest::RandomGray(image, 101, 37, 9);
     CCalRegionGradient g;
     for (const tagRECT& r : {tagRECT{0, 0, 101, 37}, tagRECT{17, 5, 93, 30}, tagRECT{96, 30, 101, 37}}) {
         const int expected = TwiceBlurReference(image, r);
@@ -119,7 +111,7 @@ TEST(GradientTest, TwiceBlurComparesEachPixelWithItsOwnSmoothedValue) {
 
 TEST(GradientTest, RectanglesAreClampedAndEmptyOnesMeasureZero) {
     CRawImage image;
-    Texture(image, 50, 40, 4);
+    pxtest::RandomGray(image, 50, 40, 4);
     CCalRegionGradient g;
     for (int type = 0; type <= 4; ++type) {
         EXPECT_EQ(g.GetRegionGradient(image, tagRECT{-20, -5, 80, 60}, type),
@@ -145,7 +137,7 @@ TEST(GradientTest, RectanglesAreClampedAndEmptyOnesMeasureZero) {
 
 TEST(GradientTest, CheckPixClearNeedsElevenPixelsAndMeasuresColourAsGray) {
     CRawImage image;
-    Texture(image, 60, 40, 2);
+    pxtest::RandomGray(image, 60, 40, 2);
     CCalRegionGradient g;
     EXPECT_GT(g.CheckPixClear(image, tagRECT{5, 5, 16, 16}, 0), 0);
     EXPECT_EQ(g.CheckPixClear(image, tagRECT{5, 5, 16, 16}, 0), g.GetRegionGradient(image, tagRECT{5, 5, 16, 16}, 0));

@@ -46,3 +46,35 @@ TEST(MeasureMeans, ColumnAndRowMeansWithClampedIndexes) {
     EXPECT_EQ(0, op.GetRGB(r, g, b, 0));
     EXPECT_EQ(9, r);
 }
+
+TEST(MeasureBlank, UniformPagesAreBlankWhateverTheLimits) {
+    CRawImage white = BinaryImage(50, 40, [](int, int) { return false; });
+    CRawImage black = BinaryImage(50, 40, [](int, int) { return true; });
+    EXPECT_EQ(1, white.IsBlankPage(300, 0, 1000000));
+    EXPECT_EQ(1, black.IsBlankPage(300, 0, 1000000));
+    CRawImage gray = GrayImage(60, 60, 250);
+    EXPECT_EQ(1, gray.IsBlankPage(300, 0, 1000000));
+}
+
+TEST(MeasureBlank, LargeComponentsAndTheMinorityRatioDecide) {
+    // One square blob of `pixels` black pixels on a 100 x 100 page.
+    auto page = [](int side, int extra, int dpi) {
+        return BinaryImage(100, 100, [=](int x, int y) { return (x >= 10 && x < 10 + side && y >= 10 && y < 10 + side) ||
+                                                               (y == 10 + side && x >= 10 && x < 10 + extra); }, dpi);
+    };
+    CRawImage p301 = page(15, 76, 300);  // 225 + 76 = 301 pixels, one component
+    CRawImage p300 = page(15, 75, 300);
+    EXPECT_EQ(0, p301.IsBlankPage(300, 300, 1));
+    EXPECT_EQ(1, p300.IsBlankPage(300, 300, 32));  // (10000 - 300) / 300 = 32
+    EXPECT_EQ(0, p300.IsBlankPage(300, 300, 33));
+    // The limit scales with the page's dpi over the resolution given, and a
+    // resolution below 50 counts as 300.
+    CRawImage p301hi = page(15, 76, 600);
+    EXPECT_EQ(1, p301hi.IsBlankPage(300, 300, 32));
+    EXPECT_EQ(1, p301hi.IsBlankPage(10, 300, 32));
+    EXPECT_EQ(0, p301hi.IsBlankPage(600, 300, 1));
+    // Mostly black: the white pixels are the minority.
+    CRawImage inverted = BinaryImage(100, 100, [](int x, int y) { return !(x < 10 && y < 10); });
+    EXPECT_EQ(0, inverted.IsBlankPage(300, 1000000, 100));
+    EXPECT_EQ(1, inverted.IsBlankPage(300, 1000000, 99));
+}

@@ -191,6 +191,42 @@ TEST(RotateAngle, NearestAtAlmostZeroIsTheSource) {
     }
 }
 
+TEST(RotateAngle, BilinearBlendOfTheFourNeighbours) {
+    // The inverse map and blend written out for a grown colour image.
+    const int W = 17, H = 13;
+    CRawImage src = NoiseColor(W, H, 11);
+    const double a = -0.3;
+    CRawImage dst;
+    ASSERT_EQ(1, src.RotateEx(&dst, 0, a, 1, 0, 0));
+    const double c = std::cos(a), s = std::sin(a);
+    const double cxd = (dst.m_nWidth - 1) * 0.5, cyd = (dst.m_nHeight - 1) * 0.5;
+    int inside = 0;
+    for (int y = 0; y < dst.m_nHeight; ++y)
+        for (int x = 0; x < dst.m_nWidth; ++x) {
+            const double u = (x - cxd) * c + (y - cyd) * s + (W - 1) / 2 + 0.5;
+            const double v = (y - cyd) * c - (x - cxd) * s + (H - 1) / 2 + 0.5;
+            const int x0 = static_cast<int>(u), y0 = static_cast<int>(v);
+            if (u <= -1 || v <= -1 || x0 >= W || y0 >= H) {
+                ASSERT_EQ((BGR{0, 0, 0}), ColorAt(dst, x, y)) << x << "," << y;
+                continue;
+            }
+            ++inside;
+            const int x1 = x0 < W - 1 ? x0 + 1 : x0, y1 = y0 < H - 1 ? y0 + 1 : y0;
+            const double fx = u - x0, fy = v - y0;
+            const BGR p00 = ColorAt(src, x0, y0), p10 = ColorAt(src, x1, y0);
+            const BGR p01 = ColorAt(src, x0, y1), p11 = ColorAt(src, x1, y1);
+            auto blend = [&](uint8_t q00, uint8_t q10, uint8_t q01, uint8_t q11) {
+                double val = fy * (fx * q11 + (1 - fx) * q01) + (1 - fy) * (fx * q10 + (1 - fx) * q00);
+                val = val > 255 ? 255 : val < 0 ? 0 : val;
+                return static_cast<uint8_t>(static_cast<int>(val));
+            };
+            const BGR want{blend(p00.b, p10.b, p01.b, p11.b), blend(p00.g, p10.g, p01.g, p11.g),
+                           blend(p00.r, p10.r, p01.r, p11.r)};
+            ASSERT_EQ(want, ColorAt(dst, x, y)) << x << "," << y;
+        }
+    EXPECT_GT(inside, W * H / 2);
+}
+
 TEST(RotateAngle, BilinearLeftOfTheImageStaysInByteRange) {
     // Column 0 black, the rest white: where the source position lies in
     // (-1, 0) the left weight exceeds 1 and the blend goes below 0.

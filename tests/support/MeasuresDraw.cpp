@@ -25,6 +25,13 @@ void MakeColor(CRawImage& image, int width, int height, int blue, int green, int
 
 void MakeBinary(CRawImage& image, int width, int height) { image.Init(width, height, 1, 300); }
 
+void RandomGray(CRawImage& image, int width, int height, uint32_t seed) {
+    image.Init(width, height, 8, 300);
+    Lcg rng(seed);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) image.m_lpRows[y][x] = static_cast<unsigned char>(rng.Next() & 0xFF);
+}
+
 void PutBlack(CRawImage& image, int x, int y) {
     if (x < 0 || y < 0 || x >= image.m_nWidth || y >= image.m_nHeight) return;
     image.m_lpRows[y][x >> 3] = static_cast<unsigned char>(image.m_lpRows[y][x >> 3] | (0x80 >> (x & 7)));
@@ -265,28 +272,33 @@ void DrawTextPage(CRawImage& image, int width, int height, uint32_t seed) {
 void DrawRotatedBlockPage(CRawImage& image, int width, int height, double angle, int bitCount) {
     // Character blocks in the page's own frame, mapped onto the image by a
     // rotation about the centre; rendered by sampling each pixel's centre
-    // (1-bit) or 4 x 4 points (8-bit) back into the page frame.
+    // (1-bit) or 2 x 2 points (8-bit) back into the page frame.
     struct Block {
         double l, t, r, b;
     };
     std::vector<Block> blocks;
     Lcg rng(12345);
-    const double charW = width * 0.016, charH = charW * 1.5, gap = charW * 0.45;
-    for (double y = height * 0.08; y + charH < height * 0.92; y += charH * 2.2) {
-        for (double x = width * 0.08; x + charW < width * 0.92;) {
+    // Text-like proportions at 300 dpi: letters about 20 x 30 pixels, 3 apart,
+    // words 15 apart, lines 60 apart.
+    const double unit = width * 0.012;
+    const double charH = unit * 1.4, gap = unit * 0.15, space = unit * 0.7;
+    for (double y = height * 0.08; y + charH < height * 0.92; y += charH * 2.0) {
+        for (double x = width * 0.08; x + unit < width * 0.92;) {
             const int n = rng.Range(2, 9);
-            for (int i = 0; i < n && x + charW < width * 0.92; ++i) {
+            for (int i = 0; i < n; ++i) {
+                const double charW = unit * (0.6 + 0.1 * rng.Range(0, 5));
+                if (x + charW >= width * 0.92) break;
                 blocks.push_back({x, y, x + charW, y + charH});
                 x += charW + gap;
             }
-            x += charW * 1.2;
+            x += space;
         }
     }
     const double cx = width / 2.0, cy = height / 2.0;
     // Text rising to the right: the image is the page turned anticlockwise on
     // the screen (rows grow downward), so map image -> page by turning back.
     const double c = std::cos(angle), s = std::sin(angle);
-    const int S = bitCount == 1 ? 1 : 4;
+    const int S = bitCount == 1 ? 1 : 2;
     image.Init(width, height, bitCount, 300);
     if (bitCount == 8)
         for (int y = 0; y < height; ++y) std::memset(image.m_lpRows[y], 255, static_cast<size_t>(width));

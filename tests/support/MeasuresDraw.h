@@ -16,6 +16,8 @@ void MakeGray(CRawImage& image, int width, int height, int value);
 // 24-bit with every pixel (blue, green, red).
 void MakeColor(CRawImage& image, int width, int height, int blue, int green, int red);
 void MakeBinary(CRawImage& image, int width, int height);
+// 8-bit, every pixel drawn from a seeded generator over 0..255.
+void RandomGray(CRawImage& image, int width, int height, uint32_t seed);
 
 inline unsigned char& Px(CRawImage& image, int x, int y) { return image.m_lpRows[y][x]; }
 inline bool IsBlack(const CRawImage& image, int x, int y) {

@@ -125,6 +125,13 @@ TEST(RegexProcessor, RepeatCountsJoinDigitsAndSaturate) {
     EXPECT_EQ(Parse(rp, L"A{10000000000000000000000}").size(), size_t(CRegexProcessor::kMaxRepeat));
     // The element list stops growing at its cap.
     EXPECT_EQ(Parse(rp, L"A{65535}B{65535}C").size(), CRegexProcessor::kMaxElements);
+
+    // Every copy holds its own set: a long set repeated many times is held
+    // to the cap on stored set characters.
+    const std::wstring set = L"[" + std::wstring(1000, L'A') + L"]";
+    const Elements big = Parse(rp, set + L"{65535}" + set + L"{65535}");
+    EXPECT_EQ(big.size(), CRegexProcessor::kMaxSetEntries / 1000);
+    EXPECT_EQ(Parse(rp, L"[AB]{3}" + set + L"{2}C").size(), 6u);
 }
 
 TEST(RegexProcessor, SlidingReachesThreeElementsEitherWay) {
