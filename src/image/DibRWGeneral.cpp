@@ -9,6 +9,7 @@
 #include "image/ImageConvert.h"
 #include "image/ImageCodecs.h"
 #include "image/ImageText.h"
+#include "image/RasterCodec.h"
 
 namespace {
 
@@ -31,10 +32,27 @@ unsigned long FormatFor(const wchar_t* path, unsigned long format) {
     return format;
 }
 
+// Bytes of the BMP that the converter writes for pictures of these sizes:
+// 24-bit when the first three planes agree, else 8-bit with a palette.
+int64_t BmpBytesFor(const pxraster::Picture& sizes) {
+    const std::vector<pxraster::Component>& c = sizes.comps;
+    const bool colour = c.size() >= 3 && c[1].width == c[0].width && c[2].width == c[0].width &&
+                        c[1].height == c[0].height && c[2].height == c[0].height;
+    const int64_t rowLen = (static_cast<int64_t>(c[0].width) * (colour ? 3 : 1) + 3) / 4 * 4;
+    return (colour ? 54 : 1078) + rowLen * c[0].height;
+}
+
 // The picture goes through the converter into a BMP of the memory kind: one
-// whose BMP form exceeds the 4 MB buffer fails.
+// whose BMP form exceeds the 4 MB buffer fails. Its header tells so before
+// anything is decoded: the decoder would otherwise first allocate the whole
+// picture the header names, gigabytes for a few bytes of input.
 int LoadJpeg2000(CDib* target, const unsigned char* data, int length) {
     const int kOutputBytes = 4194304;
+    pxraster::Picture sizes;
+    const size_t n = static_cast<size_t>(length);
+    if ((pxraster::Jpeg2000Header(data, n, false, sizes) || pxraster::Jpeg2000Header(data, n, true, sizes)) &&
+        BmpBytesFor(sizes) > kOutputBytes)
+        return 0;
     std::unique_ptr<unsigned char[]> input(new (std::nothrow) unsigned char[static_cast<size_t>(length) + 1]);
     std::unique_ptr<unsigned char[]> output(new (std::nothrow) unsigned char[kOutputBytes]());
     if (!input || !output) return 0;

@@ -68,6 +68,11 @@ const Codec* FindCodec(const char* name);
 // Null when no codec recognises the data.
 const Codec* DetectCodec(const unsigned char* data, size_t size);
 
+// The component sizes (no samples) named by the main header of a JPEG-2000
+// code stream, or of a JP2 file, without decoding; false when no header
+// with a component can be read.
+bool Jpeg2000Header(const unsigned char* data, size_t size, bool jp2, Picture& sizes);
+
 // Helpers for the codecs.
 // All planes of one size, or false (also past the sample limit or when the
 // memory cannot be had).

@@ -63,21 +63,44 @@ OPJ_OFF_T SinkSkip(OPJ_OFF_T n, void* user) {
 
 OPJ_BOOL SinkSeek(OPJ_OFF_T to, void* user) { return static_cast<Sink*>(user)->Seek(to) ? OPJ_TRUE : OPJ_FALSE; }
 
-bool Decode(OPJ_CODEC_FORMAT format, const unsigned char* data, size_t size, Picture& picture) {
-    MemorySource source = {data, size, 0};
-    opj_stream_t* stream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE);
-    if (!stream) return false;
-    opj_stream_set_user_data(stream, &source, nullptr);
-    opj_stream_set_user_data_length(stream, size);
-    opj_stream_set_read_function(stream, SourceRead);
-    opj_stream_set_skip_function(stream, SourceSkip);
-    opj_stream_set_seek_function(stream, SourceSeek);
-    opj_codec_t* codec = opj_create_decompress(format);
-    opj_dparameters_t params;
-    opj_set_default_decoder_parameters(&params);
+// A decompressor reading the caller's bytes; Open fails when either cannot
+// be had.
+struct Reader {
+    MemorySource source;
+    opj_stream_t* stream = nullptr;
+    opj_codec_t* codec = nullptr;
     opj_image_t* image = nullptr;
-    bool ok = codec && opj_setup_decoder(codec, &params) && opj_read_header(stream, codec, &image) && image &&
-              image->numcomps > 0;
+
+    Reader(const unsigned char* data, size_t size) : source{data, size, 0} {}
+    ~Reader() {
+        if (image) opj_image_destroy(image);
+        if (codec) opj_destroy_codec(codec);
+        if (stream) opj_stream_destroy(stream);
+    }
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+
+    // Reads the main header; true when it names at least one component.
+    bool ReadHeader(OPJ_CODEC_FORMAT format) {
+        stream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE);
+        if (!stream) return false;
+        opj_stream_set_user_data(stream, &source, nullptr);
+        opj_stream_set_user_data_length(stream, source.size);
+        opj_stream_set_read_function(stream, SourceRead);
+        opj_stream_set_skip_function(stream, SourceSkip);
+        opj_stream_set_seek_function(stream, SourceSeek);
+        codec = opj_create_decompress(format);
+        opj_dparameters_t params;
+        opj_set_default_decoder_parameters(&params);
+        return codec && opj_setup_decoder(codec, &params) && opj_read_header(stream, codec, &image) && image &&
+               image->numcomps > 0;
+    }
+};
+
+bool Decode(OPJ_CODEC_FORMAT format, const unsigned char* data, size_t size, Picture& picture) {
+    Reader reader(data, size);
+    bool ok = reader.ReadHeader(format);
+    opj_image_t* image = reader.image;
     if (ok) {
         // Sizes come from the header: refuse pictures past the sample limit
         // before the decoder allocates them.
@@ -89,8 +112,8 @@ bool Decode(OPJ_CODEC_FORMAT format, const unsigned char* data, size_t size, Pic
                  image->comps[i].prec <= 31;
         }
     }
-    ok = ok && opj_decode(codec, stream, image);
-    if (ok) opj_end_decompress(codec, stream);
+    ok = ok && opj_decode(reader.codec, reader.stream, image);
+    if (ok) opj_end_decompress(reader.codec, reader.stream);
     if (ok) {
         try {
             picture.comps.assign(image->numcomps, Component());
@@ -111,9 +134,6 @@ bool Decode(OPJ_CODEC_FORMAT format, const unsigned char* data, size_t size, Pic
         }
         if (!ok) picture.comps.clear();
     }
-    if (image) opj_image_destroy(image);
-    if (codec) opj_destroy_codec(codec);
-    opj_stream_destroy(stream);
     return ok;
 }
 
@@ -197,6 +217,28 @@ bool EncodeJp2(const Picture& p, Sink& s) { return Encode(OPJ_CODEC_JP2, p, s); 
 bool EncodeJpc(const Picture& p, Sink& s) { return Encode(OPJ_CODEC_J2K, p, s); }
 
 }  // namespace
+
+bool Jpeg2000Header(const unsigned char* data, size_t size, bool jp2, Picture& sizes) {
+    sizes.comps.clear();
+    Reader reader(data, size);
+    if (!reader.ReadHeader(jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K)) return false;
+    try {
+        sizes.comps.assign(reader.image->numcomps, Component());
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (OPJ_UINT32 i = 0; i < reader.image->numcomps; ++i) {
+        const opj_image_comp_t& src = reader.image->comps[i];
+        Component& c = sizes.comps[i];
+        c.width = src.w > INT_MAX ? INT_MAX : static_cast<int>(src.w);
+        c.height = src.h > INT_MAX ? INT_MAX : static_cast<int>(src.h);
+        c.dx = static_cast<int>(src.dx > INT_MAX ? INT_MAX : src.dx);
+        c.dy = static_cast<int>(src.dy > INT_MAX ? INT_MAX : src.dy);
+        c.prec = static_cast<int>(src.prec > 31 ? 31 : src.prec);
+        c.sgnd = src.sgnd != 0;
+    }
+    return true;
+}
 
 const Codec kJp2Codec = {"jp2", DetectJp2, DecodeJp2, EncodeJp2};
 const Codec kJpcCodec = {"jpc", DetectJpc, DecodeJpc, EncodeJpc};
