@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <vector>
 
 namespace pxfuzz {
@@ -94,7 +96,8 @@ const std::string& KernelCopy() {
         struct stat st;
         if (stat((g_copyFrom + "/pntPXGEN.lib").c_str(), &st) != 0 ||
             nftw(g_copyFrom.c_str(), CopyEntry, 8, FTW_PHYS) != 0) {
-            std::fprintf(stderr, "no kernel data in %s: run scripts/make-fuzz-corpus first\n", g_copyFrom.c_str());
+            // On stdout: scripts/fuzz closes the targets' stderr.
+            std::printf("no kernel data in %s: run scripts/make-fuzz-corpus first\n", g_copyFrom.c_str());
             std::exit(2);
         }
         return g_copyTo + "/";
@@ -137,10 +140,10 @@ const GrayPicture& CharacterPicture() {
 #include <cstring>
 
 #include <jpeglib.h>
-#include <openjpeg.h>
 #include <webp/decode.h>
 
 #include "image/Dib.h"
+#include "image/RasterCodec.h"
 
 namespace pxfuzz {
 
@@ -175,69 +178,6 @@ struct JpegError {
 void JpegErrorExit(j_common_ptr cinfo) { longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1); }
 void JpegSilent(j_common_ptr, int) {}
 
-struct MemorySource {
-    const uint8_t* data;
-    size_t size;
-    size_t pos;
-};
-
-OPJ_SIZE_T SourceRead(void* buffer, OPJ_SIZE_T n, void* user) {
-    MemorySource* s = static_cast<MemorySource*>(user);
-    const size_t left = s->size - s->pos;
-    if (left == 0) return static_cast<OPJ_SIZE_T>(-1);
-    const size_t k = n < left ? n : left;
-    std::memcpy(buffer, s->data + s->pos, k);
-    s->pos += k;
-    return k;
-}
-
-OPJ_OFF_T SourceSkip(OPJ_OFF_T n, void* user) {
-    MemorySource* s = static_cast<MemorySource*>(user);
-    if (n < 0 || static_cast<uint64_t>(n) > s->size - s->pos) return -1;
-    s->pos += static_cast<size_t>(n);
-    return n;
-}
-
-OPJ_BOOL SourceSeek(OPJ_OFF_T to, void* user) {
-    MemorySource* s = static_cast<MemorySource*>(user);
-    if (to < 0 || static_cast<uint64_t>(to) > s->size) return OPJ_FALSE;
-    s->pos = static_cast<size_t>(to);
-    return OPJ_TRUE;
-}
-
-void OpjQuiet(const char*, void*) {}
-
-uint64_t OpjSamples(OPJ_CODEC_FORMAT format, const uint8_t* data, size_t size) {
-    MemorySource source = {data, size, 0};
-    opj_stream_t* stream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE);
-    if (!stream) return 0;
-    opj_stream_set_user_data(stream, &source, nullptr);
-    opj_stream_set_user_data_length(stream, size);
-    opj_stream_set_read_function(stream, SourceRead);
-    opj_stream_set_skip_function(stream, SourceSkip);
-    opj_stream_set_seek_function(stream, SourceSeek);
-    opj_codec_t* codec = opj_create_decompress(format);
-    uint64_t samples = 0;
-    if (codec) {
-        opj_set_error_handler(codec, OpjQuiet, nullptr);
-        opj_set_warning_handler(codec, OpjQuiet, nullptr);
-        opj_dparameters_t params;
-        opj_set_default_decoder_parameters(&params);
-        opj_image_t* image = nullptr;
-        if (opj_setup_decoder(codec, &params) && opj_read_header(stream, codec, &image) && image) {
-            for (OPJ_UINT32 i = 0; i < image->numcomps; ++i)
-                samples += static_cast<uint64_t>(image->comps[i].w) * image->comps[i].h;
-            // Tiles and code blocks are laid over the whole canvas.
-            const uint64_t canvas = static_cast<uint64_t>(image->x1 - image->x0) * (image->y1 - image->y0);
-            if (canvas * image->numcomps > samples) samples = canvas * image->numcomps;
-        }
-        if (image) opj_image_destroy(image);
-        opj_destroy_codec(codec);
-    }
-    opj_stream_destroy(stream);
-    return samples;
-}
-
 }  // namespace
 
 uint64_t JpegPixels(const uint8_t* data, size_t size) {
@@ -266,13 +206,53 @@ uint64_t WebpPixels(const uint8_t* data, size_t size) {
 }
 
 uint64_t Jpeg2000Samples(const uint8_t* data, size_t size) {
-    const uint64_t j2k = OpjSamples(OPJ_CODEC_J2K, data, size);
-    const uint64_t jp2 = OpjSamples(OPJ_CODEC_JP2, data, size);
-    return j2k > jp2 ? j2k : jp2;
+    uint64_t most = 0;
+    for (bool jp2 : {false, true}) {
+        pxraster::Picture sizes;
+        if (!pxraster::Jpeg2000Header(data, size, jp2, sizes)) continue;
+        uint64_t samples = 0;
+        for (const pxraster::Component& c : sizes.comps)
+            samples += static_cast<uint64_t>(c.width) * static_cast<uint64_t>(c.height);
+        if (samples > most) most = samples;
+    }
+    return most;
 }
 
 bool TooSlowToDecode(uint64_t pixels) { return pixels > (uint64_t(1) << 17) && pixels <= (uint64_t(1) << 28); }
 
 bool TooBigForOpenJpeg(uint64_t samples) { return samples > (uint64_t(1) << 22); }
+
+}  // namespace pxfuzz
+
+namespace pxfuzz {
+
+void LoadFromMemory(const uint8_t* data, size_t size, int type) {
+    if (size > INT_MAX) return;
+    CDib image;
+    CheckLoadedImage(image, image.Load(data, static_cast<int>(size), type));
+}
+
+void LoadFromFile(const uint8_t* data, size_t size, const std::string& extension) {
+    // One file per extension and process, named once.
+    static std::map<std::string, std::string> paths;
+    std::string& path = paths[extension];
+    if (path.empty()) path = TempPath(extension);
+    if (!WriteFile(path, data, size)) return;
+    CDib image;
+    CheckLoadedImage(image, image.Load(Widen(path).c_str()));
+}
+
+std::vector<wchar_t> WideText(FuzzedDataProvider& in, size_t most) {
+    std::vector<wchar_t> w;
+    while (w.size() < most && in.remaining_bytes() >= 4) {
+        const uint32_t v = in.ConsumeIntegral<uint32_t>();
+        if (v == 0) break;
+        wchar_t c;
+        std::memcpy(&c, &v, sizeof(c));
+        w.push_back(c);
+    }
+    w.push_back(0);
+    return w;
+}
 
 }  // namespace pxfuzz

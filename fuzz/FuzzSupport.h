@@ -3,6 +3,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <fuzzer/FuzzedDataProvider.h>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,15 @@ class CDib;
 
 namespace pxfuzz {
 
+// CDib::Load of the bytes from memory as `type`, or from a file whose name
+// ends in `extension`, then CheckLoadedImage.
+void LoadFromMemory(const uint8_t* data, size_t size, int type);
+void LoadFromFile(const uint8_t* data, size_t size, const std::string& extension);
+
+// Wide text of arbitrary 32-bit elements up to the first 0 (at most `most`),
+// zero-terminated.
+std::vector<wchar_t> WideText(FuzzedDataProvider& in, size_t most);
+
 // Reads every pixel row of a loaded image and checks its geometry, so that
 // a row table that disagrees with the sizes shows up under the sanitizer.
 // Traps when a load reported success without a usable image.
@@ -49,8 +59,9 @@ void CheckLoadedImage(const CDib& image, int loadResult);
 
 namespace pxfuzz {
 
-// Picture sizes named by headers, read with the codec libraries; 0 when the
-// header cannot be read. Fuzzing skips inputs whose decoding would take
+// Picture sizes named by headers, read with the codec libraries (JPEG-2000
+// through the library's own header reader); 0 when the header cannot be
+// read. Fuzzing skips inputs whose decoding would take
 // seconds only because the header names a big picture: libjpeg fills a
 // truncated picture row by row, OpenJPEG allocates its code-block records
 // for the whole declared picture. Work and memory then grow with the size

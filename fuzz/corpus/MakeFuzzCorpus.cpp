@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
 #include <webp/encode.h>
 
 #include "FuzzSupport.h"
@@ -63,34 +62,6 @@ std::string ReadFile(const std::string& path) {
 std::string Bytes(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
 
 // ---- images ----
-
-std::string ProgressiveJpeg(const Picture& p) {
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr err;
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_compress(&cinfo);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &out, &size);
-    cinfo.image_width = static_cast<JDIMENSION>(p.width);
-    cinfo.image_height = static_cast<JDIMENSION>(p.height);
-    cinfo.input_components = p.components;
-    cinfo.in_color_space = p.components == 1 ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 70, TRUE);
-    jpeg_simple_progression(&cinfo);
-    jpeg_start_compress(&cinfo, TRUE);
-    const size_t stride = static_cast<size_t>(p.width) * p.components;
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(p.samples.data() + stride * cinfo.next_scanline);
-        jpeg_write_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::string bytes(reinterpret_cast<char*>(out), size);
-    std::free(out);
-    return bytes;
-}
 
 // An image saved by the library itself (format 0 JPEG, 2 PNG).
 std::string SavedByLibrary(int bitCount, int format, int dpi) {
@@ -180,7 +151,6 @@ void ImageSeeds() {
         {"rgb.jpg", pxtest::JpegBytes(rgb, lowDensity)},
         {"cmyk.jpg", pxtest::JpegBytes(cmyk, plain)},
         {"density.jpg", pxtest::JpegBytes(gray, noUnit)},
-        {"progressive.jpg", ProgressiveJpeg(rgb)},
         {"saved-gray.jpg", SavedByLibrary(8, 0, 300)},
         {"saved-colour.jpg", SavedByLibrary(24, 0, 300)},
     };

@@ -2,18 +2,10 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include <string>
-
 #include "FuzzSupport.h"
-#include "image/Dib.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string path = pxfuzz::TempPath(".jpg");
-    static const std::wstring wide = pxfuzz::Widen(path);
     if (pxfuzz::TooSlowToDecode(pxfuzz::JpegPixels(data, size))) return 0;
-    if (!pxfuzz::WriteFile(path, data, size)) return 0;
-    CDib image;
-    const int rc = image.Load(wide.c_str());
-    pxfuzz::CheckLoadedImage(image, rc);
+    pxfuzz::LoadFromFile(data, size, ".jpg");
     return 0;
 }

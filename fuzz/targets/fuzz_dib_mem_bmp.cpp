@@ -2,15 +2,9 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include <climits>
-
 #include "FuzzSupport.h"
-#include "image/Dib.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size > INT_MAX) return 0;
-    CDib image;
-    const int rc = image.Load(data, static_cast<int>(size), 1);
-    pxfuzz::CheckLoadedImage(image, rc);
+    pxfuzz::LoadFromMemory(data, size, 1);
     return 0;
 }

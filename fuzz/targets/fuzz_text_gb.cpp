@@ -3,11 +3,10 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include <cstring>
-#include <fuzzer/FuzzedDataProvider.h>
 #include <string>
 #include <vector>
 
+#include "FuzzSupport.h"
 #include "util/GBCode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -15,15 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int capacityPick = in.ConsumeIntegralInRange<int>(0, 1 << 20);
     const int code = in.ConsumeIntegral<int>();
     const std::string bytes = in.ConsumeRandomLengthString(512);
-    std::vector<wchar_t> wide;
-    while (wide.size() < 512 && in.remaining_bytes() >= 4) {
-        const uint32_t v = in.ConsumeIntegral<uint32_t>();
-        if (v == 0) break;
-        wchar_t c;
-        std::memcpy(&c, &v, sizeof(c));
-        wide.push_back(c);
-    }
-    wide.push_back(0);
+    const std::vector<wchar_t> wide = pxfuzz::WideText(in, 512);
 
     CGb2unicode::Unicode2GBcode(code);
     CGb2unicode::GBcode2Unicode(code);

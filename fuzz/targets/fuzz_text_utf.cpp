@@ -5,10 +5,10 @@
 #include <stdint.h>
 
 #include <cstring>
-#include <fuzzer/FuzzedDataProvider.h>
 #include <string>
 #include <vector>
 
+#include "FuzzSupport.h"
 #include "util/CharFind.h"
 #include "util/Commanfunc.h"
 #include "util/IPCommanfunc.h"
@@ -16,20 +16,6 @@
 namespace {
 
 typedef CCommanfuncIDCard F;
-
-// Wide text of arbitrary 32-bit elements, zero-terminated.
-std::vector<wchar_t> WideFrom(FuzzedDataProvider& in, size_t maxElements) {
-    std::vector<wchar_t> w;
-    while (w.size() < maxElements && in.remaining_bytes() >= 4) {
-        const uint32_t v = in.ConsumeIntegral<uint32_t>();
-        if (v == 0) break;
-        wchar_t c;
-        std::memcpy(&c, &v, sizeof(c));
-        w.push_back(c);
-    }
-    w.push_back(0);
-    return w;
-}
 
 void Utf8Side(const std::string& bytes, int capacityPick) {
     // Decoding over the raw bytes, zeros included.
@@ -119,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int start = in.ConsumeIntegralInRange<int>(-4, 4096);
     const std::string bytes = in.ConsumeRandomLengthString(4096);
     Utf8Side(bytes, capacityPick);
-    const std::vector<wchar_t> wide = WideFrom(in, 1024);
+    const std::vector<wchar_t> wide = pxfuzz::WideText(in, 1024);
     WideSide(wide, capacityPick, base, value, start);
     return 0;
 }
