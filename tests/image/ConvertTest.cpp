@@ -202,6 +202,28 @@ TEST_F(ConvertImageFormatTest, MifNamingAnotherFileIsRefused) {
     EXPECT_EQ(-4, ConvertImageFormat(mif.c_str(), dir.file("o.bmp").c_str()));
 }
 
+// Planes of different subsampling go through JPEG-2000 when one grid fits
+// them all; planes that no grid fits are refused instead of being read past.
+TEST_F(ConvertImageFormatTest, Jpeg2000PlanesShareOneGrid) {
+    const std::string sub = Write("sub.mif", "MIF\ncomponent hstep=2 width=3 height=2\ncomponent width=5 height=2\nend\n"
+                                             "1 2 3\n4 5 6\n10 11 12 13 14\n15 16 17 18 19\n");
+    for (const char* name : {"jpc", "jp2"}) {
+        const std::string mid = dir.file(std::string("sub.") + name);
+        ASSERT_EQ(0, ConvertImageFormat(sub.c_str(), mid.c_str())) << name;
+        const std::string back = dir.file("back.mif");
+        ASSERT_EQ(0, ConvertImageFormat(mid.c_str(), back.c_str())) << name;
+        EXPECT_EQ("MIF\ncomponent tlx=0 tly=0 hstep=2 vstep=1 width=3 height=2 prec=8 sgnd=0\n"
+                  "component tlx=0 tly=0 hstep=1 vstep=1 width=5 height=2 prec=8 sgnd=0\nend\n"
+                  "1 2 3\n4 5 6\n10 11 12 13 14\n15 16 17 18 19\n",
+                  pxtest::ReadFileBytes(back))
+            << name;
+    }
+    const std::string misfit = Write("misfit.mif", "MIF\ncomponent hstep=3 width=4 height=2\ncomponent width=4 height=2\nend\n"
+                                                   "1 2 3 4\n5 6 7 8\n1 2 3 4\n5 6 7 8\n");
+    EXPECT_EQ(-7, ConvertImageFormat(misfit.c_str(), dir.file("misfit.jpc").c_str()));
+    EXPECT_EQ(-7, ConvertImageFormat(misfit.c_str(), dir.file("misfit.jp2").c_str()));
+}
+
 TEST_F(ConvertImageFormatTest, DamagedSourcesNeverCrash) {
     const Picture p = pxtest::PatternPicture(12, 10, 3);
     const std::string jp2 = Write("s.jp2", pxtest::Jpeg2000Bytes(p, true));
