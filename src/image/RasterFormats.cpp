@@ -215,15 +215,23 @@ bool DecodePnm(const unsigned char* d, size_t n, Picture& p) {
     if (!c.Number(maxval, false)) return false;
     if (width <= 0 || height <= 0 || width > INT_MAX || height > INT_MAX || maxval <= 0 || maxval > 65535) return false;
     const int comps = (kind == '3' || kind == '6') ? 3 : 1;
+    const bool binary = kind == '5' || kind == '6';
+    const size_t bytes = maxval > 255 ? 2 : 1;
+    // Data too short for the header's size is refused before the planes are
+    // allocated: a binary sample takes `bytes` bytes, a text one at least two.
+    const uint64_t values = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * comps;
+    if (binary) {
+        if (c.AtEnd() || !std::isspace(d[c.pos])) return false;
+        ++c.pos;
+        if ((n - c.pos) / bytes < values) return false;
+    } else if ((n - c.pos) / 2 + 1 < values) {
+        return false;
+    }
     if (!MakeComponents(p, comps, static_cast<int>(width), static_cast<int>(height), BitsFor(static_cast<uint32_t>(maxval)),
                         false))
         return false;
     const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-    if (kind == '5' || kind == '6') {
-        if (c.AtEnd() || !std::isspace(d[c.pos])) return false;
-        ++c.pos;
-        const size_t bytes = maxval > 255 ? 2 : 1;
-        if ((n - c.pos) / bytes / comps < count) return false;
+    if (binary) {
         const unsigned char* s = d + c.pos;
         for (size_t i = 0; i < count; ++i)
             for (int k = 0; k < comps; ++k, s += bytes) {

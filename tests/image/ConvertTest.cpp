@@ -3,6 +3,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include "image/ImageConvert.h"
 #include "image/RawImage.h"
@@ -222,6 +223,22 @@ TEST_F(ConvertImageFormatTest, Jpeg2000PlanesShareOneGrid) {
                                                    "1 2 3 4\n5 6 7 8\n1 2 3 4\n5 6 7 8\n");
     EXPECT_EQ(-7, ConvertImageFormat(misfit.c_str(), dir.file("misfit.jpc").c_str()));
     EXPECT_EQ(-7, ConvertImageFormat(misfit.c_str(), dir.file("misfit.jp2").c_str()));
+}
+
+// Headers claiming 23000 x 23000 samples over a few bytes of data: refused
+// before 2 GB of planes are taken (the peak resident size shows it).
+TEST_F(ConvertImageFormatTest, ShortPnmDataIsRefusedBeforeAllocating) {
+    rusage before;
+    ASSERT_EQ(0, getrusage(RUSAGE_SELF, &before));
+    for (const std::string text : {"P5 23000 23000 255\nabc", "P2 23000 23000 255\n1 2 3"}) {
+        EXPECT_EQ(-4, ConvertImageFormat(Write("big.pnm", text).c_str(), dir.file("o.bmp").c_str())) << text;
+        std::vector<unsigned char> out(100);
+        int length = static_cast<int>(out.size());
+        EXPECT_EQ(-4, ConverImageBuffer(Bytes(text), Len(text), out.data(), &length, 0)) << text;
+    }
+    rusage after;
+    ASSERT_EQ(0, getrusage(RUSAGE_SELF, &after));
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 256L * 1024);  // kilobytes
 }
 
 TEST_F(ConvertImageFormatTest, DamagedSourcesNeverCrash) {
