@@ -4,6 +4,8 @@
 // components at most 2, the others at most 3.
 #include <benchmark/benchmark.h>
 
+#include "BenchRatio.h"
+
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -144,41 +146,11 @@ void BM_DilateHorz5_OpenCV(benchmark::State& state) {
 }
 BENCHMARK(BM_DilateHorz5_OpenCV)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                m_times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        benchmark::ConsoleReporter::ReportRuns(runs);
-    }
-    void PrintRatios() const {
-        std::printf("\nratio ours / OpenCV (targets: Components <= 2, the others <= 3)\n");
-        for (const auto& kv : m_times) {
-            const std::string& name = kv.first;
-            const size_t at = name.find("_Ours");
-            if (at == std::string::npos) continue;
-            std::string other = name;
-            other.replace(at, 5, "_OpenCV");
-            const auto it = m_times.find(other);
-            if (it == m_times.end() || it->second <= 0) continue;
-            std::printf("  %-16s %6.2f\n", name.substr(3, at - 3).c_str(), kv.second / it->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    cv::setNumThreads(1);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    benchmark::Shutdown();
-    return 0;
+    return pxbench::RunWithRatios(argc, argv, [](const pxbench::RatioReporter& r) {
+        r.PrintOursOpenCV("targets: Components <= 2, the others <= 3", 16);
+    });
 }

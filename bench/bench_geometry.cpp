@@ -7,6 +7,8 @@
 #include <string>
 
 #include <benchmark/benchmark.h>
+
+#include "BenchRatio.h"
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -177,50 +179,32 @@ BENCHMARK(Cv_WarpAffineLinear)->Apply(Sizes);
 BENCHMARK(Ours_ShapeCorrect)->Apply(Sizes);
 BENCHMARK(Cv_WarpPerspectiveNearest)->Apply(Sizes);
 
-// Records the time per iteration of every run by name, then prints the
-// ratio of each pair.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                m_times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        benchmark::ConsoleReporter::ReportRuns(runs);
-    }
-    void PrintRatios() const {
-        const struct { const char* ours; const char* cv; double target; } pairs[] = {
-            {"Ours_ResizeImage", "Cv_ResizeLinear", 4},
-            {"Ours_ImageScaleNearest", "Cv_ResizeNearest", 2},
-            {"Ours_Rotate", "Cv_Rotate", 2},
-            {"Ours_RotateEx", "Cv_WarpAffineLinear", 4},
-            {"Ours_ShapeCorrect", "Cv_WarpPerspectiveNearest", 4},
-        };
-        std::printf("\nratio ours / OpenCV\n");
-        for (const auto& p : pairs)
-            for (const auto& t : m_times) {
-                const std::string& name = t.first;
-                if (name.compare(0, std::string(p.ours).size() + 1, std::string(p.ours) + "/") != 0) continue;
-                const std::string other = p.cv + name.substr(std::string(p.ours).size());
-                const auto it = m_times.find(other);
-                if (it == m_times.end() || it->second <= 0) continue;
-                const double ratio = t.second / it->second;
-                std::printf("  %-34s %6.2f  (target <= %.0f)%s\n", name.c_str(), ratio, p.target,
-                            ratio <= p.target ? "" : "  MISSED");
-            }
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
+// Prints ours / OpenCV for each pair with its target.
+void PrintRatios(const pxbench::RatioReporter& reporter) {
+    const struct { const char* ours; const char* cv; double target; } pairs[] = {
+        {"Ours_ResizeImage", "Cv_ResizeLinear", 4},
+        {"Ours_ImageScaleNearest", "Cv_ResizeNearest", 2},
+        {"Ours_Rotate", "Cv_Rotate", 2},
+        {"Ours_RotateEx", "Cv_WarpAffineLinear", 4},
+        {"Ours_ShapeCorrect", "Cv_WarpPerspectiveNearest", 4},
+    };
+    const auto& times = reporter.Times();
+    std::printf("\nratio ours / OpenCV\n");
+    for (const auto& p : pairs)
+        for (const auto& t : times) {
+            const std::string& name = t.first;
+            if (name.compare(0, std::string(p.ours).size() + 1, std::string(p.ours) + "/") != 0) continue;
+            const std::string other = p.cv + name.substr(std::string(p.ours).size());
+            const auto it = times.find(other);
+            if (it == times.end() || it->second <= 0) continue;
+            const double ratio = t.second / it->second;
+            std::printf("  %-34s %6.2f  (target <= %.0f)%s\n", name.c_str(), ratio, p.target,
+                        ratio <= p.target ? "" : "  MISSED");
+        }
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    cv::setNumThreads(1);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    benchmark::Shutdown();
-    return 0;
+    return pxbench::RunWithRatios(argc, argv, PrintRatios);
 }

@@ -3,6 +3,8 @@
 // each pair (ours / OpenCV) after the runs.
 #include <benchmark/benchmark.h>
 
+#include "BenchRatio.h"
+
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -281,45 +283,11 @@ void BM_Perspective_OpenCV(benchmark::State& state) {
 BENCHMARK(BM_Perspective_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Perspective_OpenCV)->Unit(benchmark::kMillisecond);
 
-// Records the time per iteration of every run by name, then prints the ratio
-// ours / OpenCV of each pair.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                m_times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        benchmark::ConsoleReporter::ReportRuns(runs);
-    }
-    void PrintRatios() const {
-        std::printf("\nratio ours / OpenCV (target <= 3; the centred mean is reported only)\n");
-        for (const auto& kv : m_times) {
-            const std::string& name = kv.first;
-            const size_t at = name.find("_Ours");
-            if (at == std::string::npos) continue;
-            std::string other = name;
-            other.replace(at, 5, "_OpenCV");
-            const auto it = m_times.find(other);
-            if (it == m_times.end() || it->second <= 0) continue;
-            std::string label = name.substr(3);  // without "BM_"
-            label.erase(at - 3, 5);
-            std::printf("  %-24s %6.2f\n", label.c_str(), kv.second / it->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    cv::setNumThreads(1);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    benchmark::Shutdown();
-    return 0;
+    return pxbench::RunWithRatios(argc, argv, [](const pxbench::RatioReporter& r) {
+        r.PrintOursOpenCV("target <= 3; the centred mean is reported only", 24);
+    });
 }

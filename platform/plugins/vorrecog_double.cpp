@@ -3,7 +3,9 @@
 //   init N                 InitRecog's answer (default 1)
 //   char CODE L T R B      one character of every line answer, in order
 // Log "vorrecog_log.txt": "init SUB", "recog SUB W H", "release SUB"; the
-// last line image goes to "vorrecog_image.bin" (W x H bytes).
+// last line image goes to "vorrecog_image.bin" (W x H bytes). Like a plug-in
+// may, it keeps the directory pointer it was started with and reads the
+// script and writes the log there later.
 #include <stdlib.h>
 
 #include <sstream>
@@ -18,7 +20,7 @@
 namespace {
 
 struct Engine {
-    std::string dir;
+    const char* dir;
     pxplugin::LineAnswer answer;
 };
 
@@ -35,7 +37,7 @@ __attribute__((visibility("default"))) int InitRecog(RecogINFO** ppInfo, int sub
     const int answer = pxdouble::Answer(pxdouble::ReadLines(folder + "vorrecog_double.txt"), "init", 1);
     if (answer == 0) return 0;
     Engine e;
-    e.dir = folder;
+    e.dir = dir;
     g_engines.Add(*ppInfo, e);
     return answer;
 }
@@ -45,12 +47,13 @@ __attribute__((visibility("default"))) int TextLineRecog(unsigned char* pixels, 
     if (!ppInfo || !*ppInfo) return 0;
     Engine* e = g_engines.Find(*ppInfo);
     if (!e) return 0;
-    pxdouble::Log(e->dir + "vorrecog_log.txt",
+    const std::string folder = e->dir;
+    pxdouble::Log(folder + "vorrecog_log.txt",
                   "recog " + std::to_string(subType) + " " + std::to_string(width) + " " + std::to_string(height));
-    pxdouble::WriteBytes(e->dir + "vorrecog_image.bin", pixels,
+    pxdouble::WriteBytes(folder + "vorrecog_image.bin", pixels,
                          static_cast<size_t>(width) * static_cast<size_t>(height));
     e->answer.Clear();
-    for (const std::string& line : pxdouble::ReadLines(e->dir + "vorrecog_double.txt")) {
+    for (const std::string& line : pxdouble::ReadLines(folder + "vorrecog_double.txt")) {
         if (pxdouble::Word(line) != "char") continue;
         std::istringstream in(pxdouble::Rest(line));
         int code, l, t, r, b;
@@ -65,7 +68,7 @@ __attribute__((visibility("default"))) void ReleaseRecog(RecogINFO* pInfo, int s
     if (!pInfo) return;
     Engine* e = g_engines.Find(pInfo);
     if (!e) return;
-    pxdouble::Log(e->dir + "vorrecog_log.txt", "release " + std::to_string(subType));
+    pxdouble::Log(std::string(e->dir) + "vorrecog_log.txt", "release " + std::to_string(subType));
     g_engines.Remove(pInfo);
 }
 #endif

@@ -215,8 +215,9 @@ int CEraseBlackHole::ProcessTo(CRawImage* destination) {
     default: return 1;
     }
     if (m_imgBin.IsEmpty() || m_imgBin.m_nBitCount != 1) return 1;
-    const int minSize = m_nMinSize * m_imgBin.m_nXDpi / 300;
-    const int maxSize = m_nMaxSize * m_imgBin.m_nXDpi / 300;
+    // 64-bit: large limits must not wrap round to small ones.
+    const int64_t minSize = static_cast<int64_t>(m_nMinSize) * m_imgBin.m_nXDpi / 300;
+    const int64_t maxSize = static_cast<int64_t>(m_nMaxSize) * m_imgBin.m_nXDpi / 300;
     const int w = m_imgBin.m_nWidth, h = m_imgBin.m_nHeight;
     const tagRECT zones[4] = {
         {0, 0, w / 4, h}, {3 * w / 4, 0, w, h}, {w / 4, 0, 3 * w / 4, h / 4}, {w / 4, 3 * h / 4, 3 * w / 4, h}};

@@ -137,7 +137,8 @@ void CImageTool::HGetProjInfo(CRawImage& image, PROJINFO* out, tagRECT* rect) {
         rc.top > image.m_nHeight || rc.bottom > image.m_nHeight)
         return;
     const int first = rc.left >> 3;
-    const int last = (rc.right - 1) >> 3;
+    // The guard lets any right below left through: those rows are empty.
+    const int last = rc.right > rc.left ? (rc.right - 1) >> 3 : first;
     for (int y = rc.top; y < rc.bottom; ++y) {
         PROJINFO& p = out[y - rc.top];
         p.nCount = 0;
@@ -166,7 +167,7 @@ void CImageTool::VGetProjInfo(unsigned char** rows, int width, int height, PROJI
     if (rc.left < 0 || rc.left > width || rc.right > width || rc.top > height || rc.bottom > height) return;
     if (rc.right <= rc.left) return;
     for (int x = rc.left; x < rc.right; ++x) out[x - rc.left] = PROJINFO{0, rc.top, rc.top};
-    const int from = std::max(rc.top - 1, 0);
+    const int from = rc.top > 0 ? rc.top - 1 : 0;
     const int to = std::min(rc.bottom + 1, height - 1);
     const int firstByte = rc.left >> 3;
     const int lastByte = (rc.right - 1) >> 3;
@@ -259,9 +260,11 @@ int CImageTool::GetConnectedComponent(CLocateInfo& info, CRawImage& image, tagRE
         const int steps8[8] = {gw, -gw, -1, 1, gw + 1, -gw + 1, -gw - 1, gw - 1};
         const int* steps = connectivity == 2 ? steps8 : steps4;
         const int nSteps = connectivity == 2 ? 8 : 4;
-        // Grid column and row 1 are the rectangle's first column and row.
-        const int offsetX = left - rect.left;
-        const int offsetY = top - rect.top;
+        // Grid column and row 1 are the rectangle's first column and row. A
+        // rectangle reaching far beyond the image has offsets beyond 32 bits;
+        // its boxes wrap.
+        const int64_t offsetX = static_cast<int64_t>(left) - rect.left;
+        const int64_t offsetY = static_cast<int64_t>(top) - rect.top;
         for (int r = 1; r < gh - 1; ++r) {
             for (int c = 1; c < gw - 1; ++c) {
                 const int startCell = r * gw + c;
@@ -287,7 +290,8 @@ int CImageTool::GetConnectedComponent(CLocateInfo& info, CRawImage& image, tagRE
                 }
                 if (tail > 4)
                     info.vecLocateRect.push_back(
-                        tagRECT{minX + offsetX, minY + offsetY, maxX + offsetX, maxY + offsetY});
+                        tagRECT{static_cast<int32_t>(minX + offsetX), static_cast<int32_t>(minY + offsetY),
+                                static_cast<int32_t>(maxX + offsetX), static_cast<int32_t>(maxY + offsetY)});
             }
         }
     }
@@ -416,7 +420,7 @@ int CImageTool::CalWordLinePos(CRawImage& image, std::vector<tagRECT>& boxes, st
     if (height <= 0) return 1;
     std::vector<double> value(static_cast<size_t>(height), 0.0);
     for (const tagRECT& b : boxes) {
-        const double span = std::max(b.bottom - b.top, 1);
+        const double span = static_cast<double>(std::max<int64_t>(static_cast<int64_t>(b.bottom) - b.top, 1));
         // Rows outside the image have no entry.
         const int from = std::max<int>(b.top, 0);
         const int to = std::min<int>(b.bottom, height);

@@ -123,7 +123,11 @@ int CJudgeBlank::IsBlankPage(int resolution, int maxComponent, int ratio) {
                          (static_cast<float>(r) * static_cast<float>(r));
     CConnectAnalyzer cc(bin);
     cc.Analyse(nullptr);
-    const int64_t limit = static_cast<int64_t>(limitF);
+    // Counts are ints: a limit beyond their range (absurd dpi) is clamped
+    // before the conversion, which would otherwise be undefined.
+    const int64_t limit = limitF >= 4294967296.0f    ? INT64_MAX
+                          : limitF <= -4294967296.0f ? INT64_MIN
+                                                     : static_cast<int64_t>(limitF);
     for (int i = 0; i < cc.m_BlockList.m_nCount; ++i)
         if (cc.m_BlockList.m_pData[i].nCount > limit) return 0;
 

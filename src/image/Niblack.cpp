@@ -13,17 +13,21 @@ namespace {
 // Reflection with the edge pixel repeated: -1 maps to 0, n to n - 1.
 inline int Mirror(int i, int n) { return i < 0 ? -i - 1 : (i >= n ? 2 * n - i - 1 : i); }
 
-// Halves the small window when the large one has become smaller than it.
-void ShrinkToFit(int size, NiblackWindows& w) {
+// Shrinks the large window to the size; when halveSmall is set, the small
+// window is halved if the large one has become smaller than it.
+void ShrinkToFit(int size, NiblackWindows& w, bool halveSmall) {
     if (size < 2 * (w.big + 1)) {
         w.big = size / 2 - 1;
-        if (w.big < w.small) w.small = w.big / 2;
+        if (halveSmall && w.big < w.small) w.small = w.big / 2;
     }
 }
 
-NiblackWindows FitWindows(int width, int height, NiblackWindows w) {
-    ShrinkToFit(width, w);
-    ShrinkToFit(height, w);
+// The layout form halves the small window after either rule, so that it
+// never outgrows the mirrored border; the lab form does so only after the
+// height rule and refuses windows that are still the wrong way round.
+NiblackWindows FitWindows(int width, int height, NiblackWindows w, bool halveAfterWidth) {
+    ShrinkToFit(width, w, halveAfterWidth);
+    ShrinkToFit(height, w, true);
     return w;
 }
 
@@ -199,7 +203,7 @@ NiblackWindows CNiblackBinaryLab::Windows(int width, int height) {
     NiblackWindows w;
     w.big = static_cast<int>(height / 2.7 + 0.5);
     w.small = w.big < 11 ? 2 : (w.big + 1) / 3 - 2;
-    return FitWindows(width, height, w);
+    return FitWindows(width, height, w, false);
 }
 
 int CNiblackBinaryLab::Binarize() {
@@ -221,7 +225,7 @@ NiblackWindows CNiblackBinaryLayout::Windows(int width, int height) {
         w.big -= w.big & 1;
         w.small -= w.small & 1;
     }
-    return FitWindows(width, height, w);
+    return FitWindows(width, height, w, true);
 }
 
 int CNiblackBinaryLayout::Binarize() {

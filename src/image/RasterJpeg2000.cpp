@@ -1,5 +1,6 @@
 // JPEG-2000 code streams ("jpc") and JP2 files ("jp2") through OpenJPEG,
 // on memory streams over the caller's bytes and over our sinks.
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <new>
@@ -158,14 +159,23 @@ bool Encode(OPJ_CODEC_FORMAT format, const Picture& picture, Sink& sink) {
         if (c.width < minSide) minSide = c.width;
         if (c.height < minSide) minSide = c.height;
     }
-    const Component& first = picture.comps[0];
+    // One grid must give every plane exactly its own size (the encoder reads
+    // the planes by the grid): the smallest extent, checked against each.
+    int64_t x1 = INT_MAX, y1 = INT_MAX;
+    for (const Component& c : picture.comps) {
+        x1 = std::min(x1, static_cast<int64_t>(c.width) * c.dx);
+        y1 = std::min(y1, static_cast<int64_t>(c.height) * c.dy);
+    }
+    for (const Component& c : picture.comps)
+        if (static_cast<int64_t>(c.width - 1) * c.dx >= x1 || static_cast<int64_t>(c.height - 1) * c.dy >= y1)
+            return false;
     const OPJ_COLOR_SPACE space = n == 1 ? OPJ_CLRSPC_GRAY : (n >= 3 ? OPJ_CLRSPC_SRGB : OPJ_CLRSPC_UNSPECIFIED);
     opj_image_t* image = opj_image_create(static_cast<OPJ_UINT32>(n), parms.data(), space);
     if (!image) return false;
     image->x0 = 0;
     image->y0 = 0;
-    image->x1 = static_cast<OPJ_UINT32>(first.width) * static_cast<OPJ_UINT32>(first.dx);
-    image->y1 = static_cast<OPJ_UINT32>(first.height) * static_cast<OPJ_UINT32>(first.dy);
+    image->x1 = static_cast<OPJ_UINT32>(x1);
+    image->y1 = static_cast<OPJ_UINT32>(y1);
     for (size_t i = 0; i < n; ++i)
         std::memcpy(image->comps[i].data, picture.comps[i].data.data(), picture.comps[i].data.size() * sizeof(int32_t));
 

@@ -84,7 +84,8 @@ void CRawImage::ReduceImage(CRawImage* destination, int n) {
     if (IsEmpty() || destination->IsEmpty()) return;
     switch (m_nBitCount) {
     case 1: {
-        const int q = 255 / (n * n);
+        // From 16 up 255 / n^2 is 0; n^2 itself may not fit an int.
+        const int q = n >= 16 ? 0 : 255 / (n * n);
         for (int i = 0; i < destination->m_nHeight; ++i) {
             unsigned char* out = destination->m_lpRows[i];
             for (int j = 0; j < destination->m_nWidth; ++j)

@@ -118,6 +118,8 @@ void RotateBytes(const CDib& src, CDib& dst, const AngleMap& m, bool bilinear) {
             const double v = yc - m.xs[static_cast<size_t>(x)] + m.cy + 0.5;
             if (!(u > -1.0 && v > -1.0 && u < W && v < H)) continue;
             const int x0 = static_cast<int>(u), y0 = static_cast<int>(v);
+            // Only a source with no columns or no rows gets here.
+            if (x0 >= W || y0 >= H) continue;
             const unsigned char* r0 = src.m_lpRows[y0];
             if (!bilinear) {
                 for (int b = 0; b < B; ++b) dp[b] = r0[x0 * B + b];

@@ -89,7 +89,8 @@ int CRotator::ShearGray(CRawImage* destination) {
     }
     if (!destination->Init(W2, H2, 8, 300)) return 0;
     std::memset(destination->m_lpBits, 255, static_cast<size_t>(destination->m_nHeight) * destination->m_nLineBytes);
-    for (int x = 0; x < W2; ++x) {
+    // A source without columns leaves nothing but white to shift.
+    for (int x = 0; x < W2 && W > 0; ++x) {
         const int dy = ColumnShift(x, W, a);
         for (int y = 0; y < H; ++y) destination->m_lpRows[y + dy][x] = sheared.m_lpRows[y][x];
     }
@@ -135,21 +136,28 @@ CSmallAngleRotator::CSmallAngleRotator(CRawImage* source)
 
 CSmallAngleRotator::~CSmallAngleRotator() {}
 
-int CSmallAngleRotator::RotateImage(CRawImage& result) {
-    return pxgeom::StripRotate(*m_pSrcImage, result, m_dAngle, m_bKeepSize, 0, 0);
+int CSmallAngleRotator::RotateImage(CRawImage* source, CRawImage* result, double angle, bool keepSize) {
+    if (!source || !result) return 0;
+    return pxgeom::StripRotate(*source, *result, angle, keepSize, 0, 0);
+}
+
+int CSmallAngleRotator::RotateSmallAngle(CRawImage* image, double angle, bool keepSize) {
+    if (!image) return 0;
+    CRawImage result;
+    if (RotateImage(image, &result, angle, keepSize) == 1) image->Copy(&result);
+    return 0;
 }
 
 int CSmallAngleRotator::ProcessTo(CRawImage* destination) {
     if (!m_pSrcImage || m_pSrcImage->IsEmpty() || !destination) return 0;
-    RotateImage(*destination);
+    RotateImage(m_pSrcImage, destination, m_dAngle, m_bKeepSize);
     return 1;
 }
 
 int CSmallAngleRotator::Process() {
-    if (!m_pSrcImage) return 1;
+    if (!m_pSrcImage) return 0;
     CRawImage copy(*m_pSrcImage);
-    copy.RotateSmallAngle(m_pSrcImage, m_dAngle, m_bKeepSize);
-    return 1;
+    return copy.RotateSmallAngle(m_pSrcImage, m_dAngle, m_bKeepSize);
 }
 
 int CRawImage::Rotate(CRawImage* destination, unsigned long code, double angle) {

@@ -72,11 +72,13 @@ public:
     int ProcessTo(CRawImage* destination) override;
     int Process() override;
 
+    // 1 and the rotated picture in result, or 0 when nothing needed doing
+    // (result untouched).
+    int RotateImage(CRawImage* source, CRawImage* result, double angle, bool keepSize);
+    // Rotates image in place through a temporary; returns 0.
+    int RotateSmallAngle(CRawImage* image, double angle, bool keepSize);
+
     // Stored straight into by CRawImage::RotateSmallAngle.
     double m_dAngle;
     bool m_bKeepSize;
-
-private:
-    // 1 and the rotated picture in result, or 0 when nothing needed doing.
-    int RotateImage(CRawImage& result);
 };

@@ -135,7 +135,9 @@ int CShapeCorrect::ProcessTo(CRawImage& destination) {
     const int bits = src->m_nBitCount;
     const bool ordered = TL.y < BL.y && TL.y < BR.y && TR.y < BL.y && TR.y < BR.y && TL.x < TR.x && TL.x < BR.x &&
                          BL.x < TR.x && BL.x < BR.x;
-    if (src->IsEmpty() || (bits != 8 && bits != 24) || !ordered) {
+    // A zero-sized image still has a row table but nothing to sample.
+    const bool noPixels = src->IsEmpty() || src->m_nWidth <= 0 || src->m_nHeight <= 0;
+    if (noPixels || (bits != 8 && bits != 24) || !ordered) {
         destination.Unload();
         return 0;
     }

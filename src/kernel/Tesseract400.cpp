@@ -43,13 +43,14 @@ int CTesseract400::Init(const char* dir, int subType, int /*filterType*/, int /*
     if (!Load()) return 1;
     if (m_mapEngine.count(subType)) return 0;
     // The plug-in may keep the pointer: hand it our own copy.
-    m_strDir = dir ? dir : "";
+    const std::string& kept = m_mapDir[subType] = dir ? dir : "";
     // The record is ours: the plug-in fills it, it never replaces it.
     RecogINFO* info = new RecogINFO;
     std::memset(info, 0, sizeof *info);
     RecogINFO* handed = info;
-    if (m_pfnInitRecog(&handed, subType, m_strDir.c_str()) == 0) {
+    if (m_pfnInitRecog(&handed, subType, kept.c_str()) == 0) {
         delete info;
+        m_mapDir.erase(subType);
         return 2;
     }
     m_mapEngine[subType] = info;
@@ -121,6 +122,7 @@ int CTesseract400::Free() {
         delete kv.second;
     }
     m_mapEngine.clear();
+    m_mapDir.clear();
     if (m_hLib) dlclose(m_hLib);
     m_hLib = nullptr;
     m_pfnInitRecog = nullptr;

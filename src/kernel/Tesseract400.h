@@ -49,6 +49,8 @@ private:
     PFN_TextLineRecog m_pfnTextLineRecog;
     PFN_ReleaseRecog m_pfnReleaseRecog;
     bool m_bLoaded;
-    std::string m_strDir;
+    // The kernel directory each engine was started with; the plug-in may
+    // keep the pointer until the engine is released.
+    std::map<int, std::string> m_mapDir;
     std::map<int, RecogINFO*> m_mapEngine;
 };

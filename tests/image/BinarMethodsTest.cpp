@@ -281,8 +281,9 @@ TEST(BinarNiblack, WindowSizesOfTheTwoWindowForms) {
     } cases[] = {
         {false, 400, 40, 15, 3}, {false, 400, 20, 7, 2},   {false, 400, 4, 1, 2},
         {true, 1200, 800, 20, 8}, {true, 640, 480, 10, 4}, {true, 300, 30, 14, 5},
-        // Narrow and tall: after the width rule the small window is halved too.
-        {false, 12, 900, 5, 2},  {true, 12, 900, 5, 2},
+        // Narrow and tall: the layout form halves the small window after the
+        // width rule too; the lab form keeps it (and then refuses).
+        {false, 12, 900, 5, 109}, {true, 12, 900, 5, 2},
     };
     for (const Case& c : cases) {
         const NiblackWindows w = c.layout ? CNiblackBinaryLayout::Windows(c.width, c.height)
@@ -300,6 +301,17 @@ TEST(BinarNiblack, TwoWindowResultsAndSmallImages) {
     BitRows out = RunOn(lab, four, &r);
     EXPECT_EQ(2, r);
     EXPECT_EQ(0, out.CountBlack());
+
+    // Narrow images whose large window the width rule shrinks below the
+    // small one: refused and white as well.
+    const int narrowSizes[][2] = {{12, 900}, {20, 100}};
+    for (const auto& n : narrowSizes) {
+        GrayRows narrow = GrayRows::Painted(n[0], n[1], [](int x, int y) { return (x * 37 + y * 11) % 256; });
+        CNiblackBinaryLab l;
+        out = RunOn(l, narrow, &r);
+        EXPECT_EQ(2, r) << n[0];
+        EXPECT_EQ(0, out.CountBlack()) << n[0];
+    }
 
     // 5 to 8 rows: the whole-image mean (here 122) decides.
     for (int h = 5; h <= 8; ++h) {

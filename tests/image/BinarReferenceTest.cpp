@@ -209,7 +209,7 @@ TEST(BinarReference, TwoWindowFormsMatchTheSlowForm) {
     struct Case {
         bool layout;
         int width, height;
-    } cases[] = {{false, 60, 50}, {false, 12, 900}, {false, 45, 30}, {true, 60, 30}, {true, 12, 900}, {true, 33, 25}};
+    } cases[] = {{false, 60, 50}, {false, 30, 40}, {false, 45, 30}, {true, 60, 30}, {true, 12, 900}, {true, 33, 25}};
     for (const Case& c : cases) {
         for (int pattern = 0; pattern < 2; ++pattern) {
             GrayRows g = pattern ? TextCrop(c.width, c.height) : Noise(c.width, c.height, 9, 0, 256);

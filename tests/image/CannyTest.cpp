@@ -3,6 +3,8 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <utility>
+
 #include "image/CannyDetector.h"
 #include "image/FilterLib.h"
 #include "image/RawImage.h"
@@ -167,6 +169,33 @@ TEST(CannyTest, MatchesOpenCvOnDrawnTextAndCards) {
             }
             EXPECT_EQ(differing, 0) << s.name;
             EXPECT_GT(edgePixels, s.width * s.height / 100) << s.name;  // the scene has edges to compare
+        }
+    }
+}
+
+TEST(CannyTest, DegenerateShapesMatchOpenCvOrAreRefused) {
+    CRawImage edges;
+    CannyDetector d(11, 30, 3, false);
+    for (const auto& s : {std::make_pair(0, 6), std::make_pair(6, 0)}) {
+        CRawImage image;
+        ASSERT_EQ(image.Init(s.first, s.second, 8, 300), 1);
+        EXPECT_EQ(d.Process(&image, edges), 0);
+    }
+    // Every pixel, the border included, as OpenCV finds it.
+    for (const auto& s : {std::make_pair(1, 1), std::make_pair(1, 17), std::make_pair(17, 1), std::make_pair(2, 2),
+                          std::make_pair(2, 17), std::make_pair(17, 2)}) {
+        CRawImage image;
+        pxtest::RandomGray(image, s.first, s.second, 21);
+        for (bool l2 : {false, true}) {
+            CannyDetector c(11, 30, 3, l2);
+            ASSERT_EQ(c.Process(&image, edges), 1);
+            ASSERT_EQ(edges.m_nWidth, s.first);
+            ASSERT_EQ(edges.m_nHeight, s.second);
+            cv::Mat expected;
+            cv::Canny(AsMat(image), expected, 11, 30, 3, l2);
+            for (int y = 0; y < s.second; ++y)
+                for (int x = 0; x < s.first; ++x)
+                    EXPECT_EQ(Px(edges, x, y), expected.at<unsigned char>(y, x)) << s.first << "x" << s.second;
         }
     }
 }

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -357,4 +359,78 @@ TEST(TextColor, MeansOfTheTextAndTheBackground) {
     EXPECT_EQ(7ul, text);
     CRawImage gray = GrayImage(10, 10, 3);
     EXPECT_EQ(0, gray.ExtractTextColor(tagRECT{0, 0, 5, 5}, background, text));
+}
+
+namespace {
+
+// The gray value of one pixel by the table of modes, written plainly.
+int ReferenceGray(int mode, int r, int g, int b, int& runningMax) {
+    const int lum = r * 30 / 100 + g * 59 / 100 + b * 11 / 100;
+    auto lean = [lum](int f) { return f > 160 ? 255 : (f < 1 ? 0 : lum); };
+    auto tenth = [](int v, int top) { return v < -9 ? 0 : (v > top ? 255 : v / 10); };
+    switch (mode) {
+    case 0: {
+        if (r - b > 20 && r - g > 20) return r;
+        const int v = (256 * g + 77 * b - 51 * r) >> 8;
+        return v < 0 ? 0 : (v > 255 ? 255 : v);
+    }
+    case 1: return r;
+    case 2: return g;
+    case 3: return b;
+    case 4: {
+        const int hi = std::max(g, b);
+        runningMax = std::max(runningMax, hi);
+        return r < hi ? runningMax : std::min(g, b);
+    }
+    case 5: return lean(3 * r - g - b);
+    case 6: return lean(3 * g - r - b);
+    case 7: return lean(3 * b - r - g);
+    case 8: {
+        const int f = 3 * b - r - g;
+        if (f > 160) return 255;
+        if (f < 1) return 0;
+        return b + r >= 2 * g - 5 ? lum : 245;
+    }
+    case 9: return lean(b >= r ? 3 * b - g - r : 3 * r - b - g);
+    case 10:
+        if (r == 255 && g == 255 && b == 255) return 245;
+        return static_cast<int>(0.587 * g + 0.299 * r + 0.114 * b);
+    case 11: return std::min(r, std::min(g, b));
+    case 12: return tenth(10 * g + 3 * b - 2 * r, 2559);
+    case 13: {
+        const float mean = static_cast<float>(r + g + b) / 3.0f;
+        const float dr = r - mean, dg = g - mean, db = b - mean;
+        const float sd = std::sqrt((dr * dr + dg * dg + db * db) / 3.0f);
+        if (sd > 45.0f || r > 90 || g > 110 || b > 110) return 255;
+        return static_cast<int>(0.587 * g + 0.299 * r + 0.114 * b);
+    }
+    case 14:
+        if (b - g > 20 && b - r > 20) return r;
+        return tenth(10 * g + 3 * b - 2 * r, 2549);
+    case 15: return (75 * g + 15 * r + 38 * b) >> 7;
+    case 16: return (9617 * g + 4899 * r + 1868 * b) >> 14;
+    default: return (150 * g + 77 * r + 29 * b) >> 8;
+    }
+}
+
+}  // namespace
+
+TEST(ColorToGray, WideRowsOfEveryModeMatchThePixelRule) {
+    // Rows of 1000 pixels run the blocked (vectorised) loop and its tail;
+    // the colours step through every channel with odd strides.
+    const int w = 1000, h = 131;
+    CRawImage c = ColorImage(w, h, [](int x, int y) {
+        return BGR{uint8_t((x * 7 + y * 3) & 255), uint8_t((x * 13 + y * 5) & 255), uint8_t((x * 3 + y * 11) & 255)};
+    });
+    for (int mode = -1; mode <= 17; ++mode) {
+        CRawImage d;
+        ASSERT_EQ(1, c.TrueColorToGray(&d, mode));
+        int runningMax = 0, wrong = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const BGR p = ColorAt(c, x, y);
+                wrong += GrayAt(d, x, y) != ReferenceGray(mode, p.r, p.g, p.b, runningMax);
+            }
+        EXPECT_EQ(0, wrong) << "mode " << mode;
+    }
 }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include "image/ImageConvert.h"
 #include "image/RawImage.h"
@@ -200,6 +201,44 @@ TEST_F(ConvertImageFormatTest, MifNamingAnotherFileIsRefused) {
     const std::string mif =
         Write("a.mif", "MIF\ncomponent tlx=0 tly=0 hstep=1 vstep=1 width=1 height=1 prec=8 sgnd=0 data=" + other + "\nend\n");
     EXPECT_EQ(-4, ConvertImageFormat(mif.c_str(), dir.file("o.bmp").c_str()));
+}
+
+// Planes of different subsampling go through JPEG-2000 when one grid fits
+// them all; planes that no grid fits are refused instead of being read past.
+TEST_F(ConvertImageFormatTest, Jpeg2000PlanesShareOneGrid) {
+    const std::string sub = Write("sub.mif", "MIF\ncomponent hstep=2 width=3 height=2\ncomponent width=5 height=2\nend\n"
+                                             "1 2 3\n4 5 6\n10 11 12 13 14\n15 16 17 18 19\n");
+    for (const char* name : {"jpc", "jp2"}) {
+        const std::string mid = dir.file(std::string("sub.") + name);
+        ASSERT_EQ(0, ConvertImageFormat(sub.c_str(), mid.c_str())) << name;
+        const std::string back = dir.file("back.mif");
+        ASSERT_EQ(0, ConvertImageFormat(mid.c_str(), back.c_str())) << name;
+        EXPECT_EQ("MIF\ncomponent tlx=0 tly=0 hstep=2 vstep=1 width=3 height=2 prec=8 sgnd=0\n"
+                  "component tlx=0 tly=0 hstep=1 vstep=1 width=5 height=2 prec=8 sgnd=0\nend\n"
+                  "1 2 3\n4 5 6\n10 11 12 13 14\n15 16 17 18 19\n",
+                  pxtest::ReadFileBytes(back))
+            << name;
+    }
+    const std::string misfit = Write("misfit.mif", "MIF\ncomponent hstep=3 width=4 height=2\ncomponent width=4 height=2\nend\n"
+                                                   "1 2 3 4\n5 6 7 8\n1 2 3 4\n5 6 7 8\n");
+    EXPECT_EQ(-7, ConvertImageFormat(misfit.c_str(), dir.file("misfit.jpc").c_str()));
+    EXPECT_EQ(-7, ConvertImageFormat(misfit.c_str(), dir.file("misfit.jp2").c_str()));
+}
+
+// Headers claiming 23000 x 23000 samples over a few bytes of data: refused
+// before 2 GB of planes are taken (the peak resident size shows it).
+TEST_F(ConvertImageFormatTest, ShortPnmDataIsRefusedBeforeAllocating) {
+    rusage before;
+    ASSERT_EQ(0, getrusage(RUSAGE_SELF, &before));
+    for (const std::string text : {"P5 23000 23000 255\nabc", "P2 23000 23000 255\n1 2 3"}) {
+        EXPECT_EQ(-4, ConvertImageFormat(Write("big.pnm", text).c_str(), dir.file("o.bmp").c_str())) << text;
+        std::vector<unsigned char> out(100);
+        int length = static_cast<int>(out.size());
+        EXPECT_EQ(-4, ConverImageBuffer(Bytes(text), Len(text), out.data(), &length, 0)) << text;
+    }
+    rusage after;
+    ASSERT_EQ(0, getrusage(RUSAGE_SELF, &after));
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 256L * 1024);  // kilobytes
 }
 
 TEST_F(ConvertImageFormatTest, DamagedSourcesNeverCrash) {

@@ -1,3 +1,4 @@
+#include <climits>
 #include <cstdlib>
 
 #include <gtest/gtest.h>
@@ -41,6 +42,12 @@ TEST(EraseBlackHole, SolidDiscsInTheMarginsGo) {
     EXPECT_FALSE(BlackAt(dst, 60, 400));
     EXPECT_TRUE(BlackAt(dst, 540, 370));
     EXPECT_TRUE(BlackAt(dst, 300, 400));
+
+    // A huge maximum size is no limit at all.
+    CRawImage open = BinaryImage(600, 800, PagePixel);
+    EXPECT_EQ(1, open.EraseBlackHole(&dst, 40, INT_MAX, 10));
+    EXPECT_FALSE(BlackAt(open, 60, 400));
+    EXPECT_TRUE(BlackAt(open, 540, 370));
 
     // At 600 dpi the same disc is too small for the scaled limits.
     CRawImage hi = BinaryImage(600, 800, PagePixel, 600);

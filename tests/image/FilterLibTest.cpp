@@ -268,3 +268,46 @@ TEST(FilterLibTest, MeanBlurUsesTheBoxKernelAndReplacesTheRing) {
     EXPECT_EQ(Px(dst, 4, 3), static_cast<int>(s));
     EXPECT_EQ(Px(dst, 0, 0), Px(dst, 1, 1));
 }
+
+TEST(FilterLibTest, DegenerateImagesAreRefusedOrFilteredInsideTheirPixels) {
+    // Init(0, h) and Init(w, 0) leave a row table but no pixels: refused.
+    // Thin images have no inner ring to copy from and keep their filtered ring.
+    const struct {
+        int w, h;
+    } sizes[] = {{0, 5}, {5, 0}, {1, 1}, {1, 9}, {9, 1}, {2, 2}};
+    for (const auto& s : sizes) {
+        CRawImage image;
+        ASSERT_EQ(image.Init(s.w, s.h, 8, 300), 1);
+        for (int y = 0; y < s.h; ++y)
+            for (int x = 0; x < s.w; ++x) Px(image, x, y) = static_cast<unsigned char>(40 + 20 * x + 30 * y);
+        const int ok = s.w > 0 && s.h > 0 ? 1 : 0;
+        MatData<unsigned char> pad;
+        EXPECT_EQ(BorderHandle(pad, &image, 2, 0, 0), ok) << s.w << "x" << s.h;
+        EXPECT_EQ(BorderHandle(pad, &image, 2, 1, 9), ok);
+        if (ok) {
+            for (int r = 0; r < pad.rows; ++r)
+                for (int c = 0; c < pad.cols; ++c) {
+                    const bool inside = r >= 2 && r < 2 + s.h && c >= 2 && c < 2 + s.w;
+                    ASSERT_EQ(pad.data[r][c], inside ? Px(image, c - 2, r - 2) : 9);
+                }
+        }
+        EXPECT_EQ(imFilterBorder(&image, 5), ok);
+        MatData<int> dx(s.h, s.w), dy(s.h, s.w);
+        EXPECT_EQ(Sobel(dx, dy, &image), ok);
+        EXPECT_EQ(Scharr(dx, dy, &image), ok);
+        CRawImage a, b, c;
+        EXPECT_EQ(MeanBlurEX(&a, &image, 3, 0, 0), ok);
+        EXPECT_EQ(MeanBlur(&b, &image, 3, 0, 0), ok);
+        EXPECT_EQ(GaussianBlur(&c, &image, 3, 1.0, 0, 0), ok);
+        if (ok && s.w == 1 && s.h == 1) {
+            EXPECT_EQ(Px(a, 0, 0), static_cast<int>(40.0f * 0.11111111f));  // zero padding, no ring to copy
+            EXPECT_EQ(Px(c, 0, 0), static_cast<int>(40 * 0.2042));
+        }
+        CRawImage self(image);
+        EXPECT_EQ(MeanBlurEX(&self, &self, 3, 0, 0), ok);
+        if (ok) {
+            for (int y = 0; y < s.h; ++y)
+                for (int x = 0; x < s.w; ++x) EXPECT_EQ(Px(self, x, y), Px(a, x, y));
+        }
+    }
+}

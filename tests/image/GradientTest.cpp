@@ -202,3 +202,45 @@ TEST(GradientTest, UnusedMeasuresFollowTheirFormulas) {
     EXPECT_EQ(g.CalPointAcutance(flat, tagRECT{0, 0, 20, 20}), static_cast<int>((centre + ring) / (18.0f * 18.0f)));
     EXPECT_EQ(g.CalPointAcutance(flat, tagRECT{8, 8, 13, 13}), static_cast<int>((centre + ring) / 9.0f));
 }
+
+TEST(GradientTest, DegenerateImagesMeasureInsideTheirPixels) {
+    // Init(0, h) and Init(w, 0) leave a row table but no pixels; thin images
+    // have no pixel pairs in one direction.
+    const struct {
+        int w, h;
+    } sizes[] = {{0, 5}, {5, 0}, {1, 1}, {1, 13}, {13, 1}, {2, 40}, {40, 2}};
+    CCalRegionGradient g;
+    for (const auto& s : sizes) {
+        for (int bits : {8, 24}) {
+            CRawImage image;
+            ASSERT_EQ(image.Init(s.w, s.h, bits, 300), 1);
+            for (int y = 0; y < s.h; ++y)
+                for (int b = 0; b < image.m_nLineBytes; ++b)
+                    image.m_lpRows[y][b] = static_cast<unsigned char>(b * 91 + y * 37);
+            const bool none = s.w == 0 || s.h == 0;
+            const bool pairs = s.w > 1 && s.h > 1;
+            for (const tagRECT& r : {tagRECT{0, 0, s.w, s.h}, tagRECT{-9, -9, 30, 50}}) {
+                for (int type = 0; type <= 4; ++type) {
+                    const int v = g.GetRegionGradient(image, r, type);
+                    if (none || bits == 24 || (type < 4 && !pairs) || ((type == 2 || type == 3) && (s.w < 3 || s.h < 3))) {
+                        EXPECT_EQ(v, 0) << s.w << "x" << s.h << " type " << type;
+                    }
+                    // Each size is under 11 pixels one way; the wider rectangle is clamped.
+                    const int clear = g.CheckPixClear(image, r, type);
+                    if (none || r.left == 0) {
+                        EXPECT_EQ(clear, 0) << s.w << "x" << s.h << " type " << type;
+                    }
+                }
+                if (none) {
+                    EXPECT_EQ(g.TwiceBlur(image, r), 0);
+                    EXPECT_EQ(g.GetRegionHPACM(image, r), 0);
+                    EXPECT_EQ(g.CalPointAcutance(image, r), 0);
+                } else {
+                    g.TwiceBlur(image, r);
+                    g.GetRegionHPACM(image, r);
+                    g.CalPointAcutance(image, r);
+                }
+            }
+        }
+    }
+}

@@ -503,3 +503,36 @@ TEST(ImageToolComponents, EmptyAndGrayImagesRunClean) {
     EXPECT_EQ(0, pxtest::GrayAt(gray, 4, 0));  // no border on a gray image
     EXPECT_TRUE(lines.empty());
 }
+
+TEST(ImageToolComponents, ExtremeRectanglesStayInRange) {
+    // Coordinates from template files may be anything the guards let through.
+    CImageTool tool;
+    CRawImage image = pxtest::Binary(20, 60);
+    pxtest::FillBinary(image, 0, 0, 3, 3, true);
+    pxtest::SetBlack(image, 12, 1, true);
+
+    PROJINFO row{-1, -1, -1};
+    tagRECT backwards{3, 0, INT32_MIN, 1};
+    tool.HGetProjInfo(image, &row, &backwards);
+    EXPECT_TRUE(SameProj(row, 0, 3, 3));
+
+    PROJINFO columns[2];
+    tagRECT tall{12, INT32_MIN, 14, 3};
+    tool.VGetProjInfo(image.m_lpRows, 20, 60, columns, &tall);
+    EXPECT_TRUE(SameProj(columns[0], 1, 1, 1));
+    EXPECT_TRUE(SameProj(columns[1], 0, INT32_MIN, INT32_MIN));
+
+    CLocateInfo info;
+    ASSERT_EQ(1, tool.GetConnectedComponent(info, image, tagRECT{INT32_MIN, 0, 20, 20}, true, 1));
+    ASSERT_EQ(1u, info.vecLocateRect.size());
+    EXPECT_EQ(1, info.vecLocateRect[0].top);
+    EXPECT_EQ(3, info.vecLocateRect[0].bottom);
+
+    // A box over every row weighs just under 1 in each: only the first row,
+    // which is not smoothed, makes a band.
+    std::vector<tagRECT> boxes{{0, INT32_MIN, 5, INT32_MAX}};
+    std::vector<tagRECT> lines;
+    ASSERT_EQ(1, tool.CalWordLinePos(image, boxes, lines));
+    ASSERT_EQ(1u, lines.size());
+    EXPECT_TRUE(Same(tagRECT{0, 0, 19, 1}, lines[0]));
+}

@@ -1,3 +1,5 @@
+#include <climits>
+
 #include <gtest/gtest.h>
 
 #include "image/Measure.h"
@@ -77,4 +79,10 @@ TEST(MeasureBlank, LargeComponentsAndTheMinorityRatioDecide) {
     CRawImage inverted = BinaryImage(100, 100, [](int x, int y) { return !(x < 10 && y < 10); });
     EXPECT_EQ(0, inverted.IsBlankPage(300, 1000000, 100));
     EXPECT_EQ(1, inverted.IsBlankPage(300, 1000000, 99));
+    // A limit far beyond any component count (absurd dpi) lets the ratio
+    // decide; one far below it makes every component too large.
+    CRawImage odd = page(15, 76, 300);
+    odd.m_nXDpi = odd.m_nYDpi = INT_MAX;
+    EXPECT_EQ(1, odd.IsBlankPage(50, INT_MAX, 32));
+    EXPECT_EQ(0, odd.IsBlankPage(50, INT_MIN, 1));
 }

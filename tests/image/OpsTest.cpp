@@ -40,6 +40,12 @@ TEST(OpsReduce, BinaryBlocksBecomeGrayFromBlackCounts) {
     black.ReduceImage(&dst, 16);
     EXPECT_EQ(255, GrayAt(dst, 0, 0));
     EXPECT_EQ(255, GrayAt(dst, 1, 1));
+    // Factors whose square is no int leave an empty image, without a crash.
+    for (int n : {46341, 65536, INT_MAX}) {
+        black.ReduceImage(&dst, n);
+        EXPECT_EQ(0, dst.m_nWidth) << n;
+        EXPECT_EQ(8, dst.m_nBitCount) << n;
+    }
 }
 
 TEST(OpsReduce, ByteImagesAverageTheirBlocks) {

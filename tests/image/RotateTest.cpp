@@ -259,6 +259,33 @@ TEST(RotateAngle, ColourNeedsTwentyFourBits) {
     EXPECT_TRUE(dst.IsEmpty());
 }
 
+TEST(RotateAngle, ZeroSidedSourceGivesBackgroundOnly) {
+    // Init(0, h) and Init(w, 0) make images with a row table but no pixels:
+    // source positions in (-1, 0) truncate to 0, which lies outside them.
+    for (int bits : {8, 24})
+        for (int w : {0, 7}) {
+            CRawImage src;
+            ASSERT_EQ(1, src.Init(w, w ? 0 : 7, bits, 300));
+            for (int interpolation : {0, 1}) {
+                CRawImage dst;
+                ASSERT_EQ(1, src.RotateEx(&dst, 0, 0.3, interpolation, 0, 1));
+                for (int y = 0; y < dst.m_nHeight; ++y)
+                    for (int x = 0; x < dst.m_nWidth * bits / 8; ++x) ASSERT_EQ(255, dst.m_lpRows[y][x]);
+            }
+        }
+    // The slope shear of a zero-width gray image is all white.
+    CRawImage thin;
+    ASSERT_EQ(1, thin.Init(0, 5, 8, 300));
+    for (double slope : {2.0, -2.0}) {
+        CRawImage g;
+        ASSERT_EQ(1, thin.Rotate(&g, 0, slope));
+        EXPECT_EQ(10, g.m_nWidth);
+        EXPECT_EQ(5, g.m_nHeight);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 10; ++x) ASSERT_EQ(255, GrayAt(g, x, y));
+    }
+}
+
 TEST(RotateAngle, RotatorSlopePaths) {
     // Nothing in the library turns by angle through Rotate; the paths still
     // give images of the stated sizes and leave the source alone.
@@ -337,6 +364,8 @@ TEST(RotateSmall, NothingToDoAndLargeAngles) {
     EXPECT_TRUE(SamePixels(before, src));
     CRawImage empty, dst;
     EXPECT_EQ(0, empty.RotateSmallAngle(&dst, 0.1, true));
+    // In place the operation's own result comes back.
+    EXPECT_EQ(0, empty.RotateSmallAngle(nullptr, 0.1, true));
     CRawImage big = NoiseGray(20, 40);
     EXPECT_EQ(1, big.RotateSmallAngle(&dst, 2.0, false));
     // Strips one pixel wide: 20 columns add 20 rows, then 60 rows 60 columns.
@@ -353,6 +382,18 @@ TEST(RotateSmall, InPlaceGivesDefaults) {
     EXPECT_EQ(1, img.RotateSmallAngle(nullptr, 0.1, true));
     EXPECT_EQ(300, img.m_nXDpi);
     EXPECT_EQ(LIGHT_VISIBLE, img.m_nLightType);
+}
+
+TEST(RotateSmall, MemberRotatesInPlaceAndAnswersZero) {
+    CRawImage other = NoiseGray(4, 4);
+    CSmallAngleRotator rotator(&other);
+    CRawImage img = GrayImage(20, 400, 200);
+    EXPECT_EQ(0, rotator.RotateSmallAngle(&img, 0.03125, false));
+    EXPECT_EQ(33, img.m_nWidth);
+    EXPECT_EQ(400, img.m_nHeight);
+    EXPECT_EQ(0, rotator.RotateSmallAngle(&img, 1e-7, false));  // nothing to do
+    EXPECT_EQ(33, img.m_nWidth);
+    EXPECT_EQ(4, other.m_nWidth);
 }
 
 TEST(RotateSmall, ProcessorVariantFillsTheBackground) {

@@ -114,6 +114,19 @@ TEST(ShapeCorrect, PerspectiveBoardComesBackInEveryOrientation) {
     }
 }
 
+TEST(ShapeCorrect, ZeroSidedSourceIsRejected) {
+    // A zero-width crop still has a row table; there is nothing to sample.
+    for (int bits : {8, 24}) {
+        CRawImage src = bits == 8 ? NoiseGray(100, 100) : NoiseColor(100, 100);
+        CRawImage thin;
+        ASSERT_EQ(1, src.Crop(&thin, tagRECT{40, 0, 40, 100}));
+        ASSERT_FALSE(thin.IsEmpty());
+        CRawImage out = GrayImage(5, 5, 1);
+        EXPECT_EQ(0, thin.ShapeCorrect(&out, 0, P(10, 10), P(90, 30), P(5, 80), P(95, 70)));
+        EXPECT_TRUE(out.IsEmpty());
+    }
+}
+
 TEST(ShapeCorrect, DestinationThatCannotBeMadeFails) {
     // The sides meet below; the output would be 100000 x 100000 pixels.
     CRawImage src = NoiseGray(50, 50);

@@ -126,3 +126,32 @@ TEST(SkewDetectorTest, RotatedPagesGiveTheirSlope) {
         EXPECT_NEAR(std::atan(slope) * 180 / kPi, -c.degrees, 0.5) << c.bitCount << "-bit, " << c.degrees;
     }
 }
+
+TEST(SkewDetectorTest, DegenerateImagesMeasureNothing) {
+    // Init(0, h) and Init(w, 0) leave a row table but no pixels; thin images
+    // reduce to a gray image of a few lines or none, at every reduction factor.
+    const struct {
+        int w, h;
+    } sizes[] = {{0, 5}, {5, 0}, {1, 1}, {1, 300}, {300, 1}, {7, 600}, {600, 7}};
+    for (int bits : {1, 8, 24}) {
+        for (const auto& s : sizes) {
+            for (int dpi : {0, 300, 72}) {  // 0: flag clear
+                CRawImage image;
+                ASSERT_EQ(image.Init(s.w, s.h, bits, dpi ? dpi : 300), 1);
+                image.m_bHasResolution = dpi ? 1 : 0;
+                for (int y = 0; y < s.h; ++y)
+                    for (int b = 0; b < image.m_nLineBytes; ++b)
+                        image.m_lpRows[y][b] = static_cast<unsigned char>(b * 53 + y * 29);
+                CSkewDetector detector(&image);
+                double slope = 5.0;
+                const bool pixels = s.w > 0 && s.h > 0;
+                EXPECT_EQ(detector.Analyse(&slope), pixels ? 1 : 0) << bits << " " << s.w << "x" << s.h;
+                if (!pixels) {
+                    EXPECT_EQ(slope, 0.0);
+                } else {
+                    EXPECT_TRUE(std::isfinite(slope));  // a long thin pattern may show a slope
+                }
+            }
+        }
+    }
+}

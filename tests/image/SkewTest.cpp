@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -286,4 +287,34 @@ TEST(SkewTest, HorizontalRulesGiveTheirSlopeWhenTheLimitsLetThemIn) {
     double angle = 4.0;
     EXPECT_EQ(e.CalculateSkew(two, angle), 0);
     EXPECT_EQ(angle, 4.0);
+}
+
+TEST(SkewTest, DegenerateImagesMeasureNothing) {
+    // Init(0, h) and Init(w, 0) leave a row table but no pixels.
+    const struct {
+        int w, h;
+    } sizes[] = {{0, 5}, {5, 0}, {1, 1}, {1, 40}, {40, 1}, {2, 2}};
+    for (const auto& s : sizes) {
+        CRawImage image;
+        ASSERT_EQ(image.Init(s.w, s.h, 1, 300), 1);
+        for (int y = 0; y < s.h; ++y) std::fill(image.m_lpRows[y], image.m_lpRows[y] + image.m_nLineBytes, 0xFF);
+        EXPECT_EQ(image.CalculateSkew(), 0.0) << s.w << "x" << s.h;
+        for (int method = 0; method <= 2; ++method)
+            EXPECT_EQ(image.CalculateSkewEx(method, 50, 40, 0, 0, -1, 10000), 0.0) << method;
+        double angle = 3.0;
+        CSkewCalculate c;
+        EXPECT_EQ(c.CalculateSkew(image, angle), 0);
+        EXPECT_EQ(angle, 3.0);
+        CSkewEstimation e;
+        // One point per column with black, clamped to the image: a flat row
+        // of 40 gives slope 0; fewer than 20 points give none.
+        double slope = 3.0;
+        const int points = s.h > 0 ? s.w : 0;
+        EXPECT_EQ(e.CalculateLineDirection(image, tagRECT{-5, -5, 50, 50}, slope), points >= 20 ? 1 : 0);
+        EXPECT_EQ(slope, points >= 20 ? 0.0 : 3.0);
+        EXPECT_EQ(e.EraseVerStroke(image, 0), s.w > 0 && s.h > 0 ? 1 : 0);
+        std::vector<tagRECT> bands;
+        EXPECT_EQ(e.CalWordLinePos(image, {tagRECT{-9, -9, 60, 60}}, bands), 0);
+        EXPECT_TRUE(bands.empty());
+    }
 }

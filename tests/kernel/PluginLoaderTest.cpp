@@ -151,6 +151,32 @@ TEST_F(LineLoader, RefusalsAndEngineLifetime) {
     EXPECT_EQ(log[3], "release 2");
 }
 
+TEST_F(LineLoader, EachEngineKeepsTheDirectoryItWasStartedWith) {
+    // The double keeps the directory pointer; starting a second sub type
+    // from another directory must not change the first one's.
+    const std::string first = File("the-first-kernel-folder/");
+    const std::string second = File("k2/");
+    ASSERT_EQ(mkdir(first.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(second.c_str(), 0755), 0);
+    WriteText(first + "vorrecog_double.txt", "char 65 1 1 5 5\n");
+    WriteText(second + "vorrecog_double.txt", "char 66 1 1 5 5\n");
+    ASSERT_EQ(KernalInit(KERNAL_LINE, 2, first.c_str()), 0);
+    ASSERT_EQ(KernalInit(KERNAL_LINE, 3, second.c_str()), 0);
+    TestImage gray(50, 20, 8, 255);
+    OCR_REGION region = gray.Whole();
+    KernalSetParameter(KERNAL_LINE, 2, -1, -1);
+    ASSERT_EQ(KernalRecogRegion(&region), 0);
+    EXPECT_EQ(kernaltest::Codes(RegionResults()), u"A");
+    KernalSetParameter(KERNAL_LINE, 3, -1, -1);
+    ASSERT_EQ(KernalRecogRegion(&region), 0);
+    EXPECT_EQ(kernaltest::Codes(RegionResults()), u"B");
+    EXPECT_EQ(KernalFree(KERNAL_LINE, 2), 0);
+    const std::vector<std::string> log = ReadLines(first + "vorrecog_log.txt");
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[1], "recog 2 50 20");
+    EXPECT_EQ(log[2], "release 2");
+}
+
 TEST_F(LineLoader, MissingEntryPointLeavesItUnloadedUntilALaterStartUp) {
     {
         Preloaded broken(PluginDir("broken") + "libvorrecog.so");

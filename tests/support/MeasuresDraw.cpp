@@ -295,42 +295,40 @@ void DrawRotatedBlockPage(CRawImage& image, int width, int height, double angle,
         }
     }
     const double cx = width / 2.0, cy = height / 2.0;
-    // Text rising to the right: the image is the page turned anticlockwise on
-    // the screen (rows grow downward), so map image -> page by turning back.
+    // Text rising to the right: page point p lands on image point R p (about
+    // the centre, rows downward); samples map back by the transpose.
     const double c = std::cos(angle), s = std::sin(angle);
     const int S = bitCount == 1 ? 1 : 2;
-    image.Init(width, height, bitCount, 300);
-    if (bitCount == 8)
-        for (int y = 0; y < height; ++y) std::memset(image.m_lpRows[y], 255, static_cast<size_t>(width));
-    // Bucket blocks by page row for speed.
-    const int rows = height;
-    std::vector<std::vector<int>> byRow(static_cast<size_t>(rows));
-    for (size_t i = 0; i < blocks.size(); ++i)
-        for (int y = std::max(0, (int)blocks[i].t); y <= std::min(rows - 1, (int)blocks[i].b); ++y) byRow[y].push_back((int)i);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            int hits = 0;
-            for (int k = 0; k < S * S; ++k) {
-                const double ix = x + (k % S + 0.5) / S - cx;
-                const double iy = y + (k / S + 0.5) / S - cy;
-                // Image point (ix, iy) is the page point turned by -angle on
-                // the screen; rising text means page = R(angle) applied.
-                const double qx = c * ix - s * iy + cx;
-                const double qy = s * ix + c * iy + cy;
-                const int row = static_cast<int>(std::floor(qy));
-                if (row < 0 || row >= rows) continue;
-                for (int bi : byRow[row]) {
-                    const Block& b = blocks[bi];
-                    if (qx >= b.l && qx < b.r && qy >= b.t && qy < b.b) {
-                        ++hits;
-                        break;
-                    }
+    std::vector<uint8_t> hits(static_cast<size_t>(width) * height, 0);
+    for (const Block& b : blocks) {
+        // Each block only over the pixels its turned box covers; blocks do
+        // not overlap, so no sample is counted twice.
+        double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
+        for (int corner = 0; corner < 4; ++corner) {
+            const double px = (corner & 1 ? b.r : b.l) - cx, py = (corner & 2 ? b.b : b.t) - cy;
+            const double ix = c * px + s * py + cx, iy = -s * px + c * py + cy;
+            x0 = std::min(x0, ix), x1 = std::max(x1, ix), y0 = std::min(y0, iy), y1 = std::max(y1, iy);
+        }
+        for (int y = std::max(0, (int)std::floor(y0)); y <= std::min(height - 1, (int)std::ceil(y1)); ++y) {
+            for (int x = std::max(0, (int)std::floor(x0)); x <= std::min(width - 1, (int)std::ceil(x1)); ++x) {
+                for (int k = 0; k < S * S; ++k) {
+                    const double ix = x + (k % S + 0.5) / S - cx;
+                    const double iy = y + (k / S + 0.5) / S - cy;
+                    const double qx = c * ix - s * iy + cx;
+                    const double qy = s * ix + c * iy + cy;
+                    if (qx >= b.l && qx < b.r && qy >= b.t && qy < b.b) ++hits[static_cast<size_t>(y) * width + x];
                 }
             }
+        }
+    }
+    image.Init(width, height, bitCount, 300);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int n = hits[static_cast<size_t>(y) * width + x];
             if (bitCount == 1) {
-                if (hits) PutBlack(image, x, y);
+                if (n) PutBlack(image, x, y);
             } else {
-                image.m_lpRows[y][x] = static_cast<unsigned char>(255 - (hits * 255 + S * S / 2) / (S * S));
+                image.m_lpRows[y][x] = static_cast<unsigned char>(255 - (n * 255 + S * S / 2) / (S * S));
             }
         }
     }
