@@ -50,8 +50,10 @@ int CDeSpeckle::DeleteNoise(CRawImage* destination) {
     if (!src || src->m_nBitCount != 1) return 0;
     m_vecKeep.clear();
     m_vecErase.clear();
-    const int u = std::max(src->m_nXDpi / 100, 2);
-    m_nUnit = u;
+    // 64 bits: the limits below are up to 500 units of a resolution that may
+    // be anything up to INT_MAX.
+    const int64_t u = std::max(src->m_nXDpi / 100, 2);
+    m_nUnit = static_cast<int>(u);
 
     m_Analyzer.Analyse(nullptr);
     std::vector<Group> g;
@@ -83,7 +85,7 @@ int CDeSpeckle::DeleteNoise(CRawImage* destination) {
 
     // Near boxes among the larger ones: aligned on an edge or one over the
     // other, and close vertically.
-    const int64_t minNear = 3 * static_cast<int64_t>(u);
+    const int64_t minNear = 3 * u;
     for (bool changed = true; changed;) {
         changed = false;
         for (size_t i = 0; i < g.size(); ++i) {
@@ -122,7 +124,7 @@ int CDeSpeckle::DeleteNoise(CRawImage* destination) {
         for (size_t j = 0; j < g.size() && g[j].top - c.top <= 33 * u; ++j) {
             if (j == i) continue;
             const Group& o = g[j];
-            const bool counts = verdict[j] == 1 || o.count >= 17 * static_cast<int64_t>(u);
+            const bool counts = verdict[j] == 1 || o.count >= 17 * u;
             if (!counts || o.bottom - o.top > 50 * u || o.right - o.left > 500 * u) continue;
             const bool linedUp = abs(o.top - c.top) < 2 * u || abs(o.bottom - c.bottom) < 2 * u ||
                                  (o.top <= c.top && o.bottom >= c.bottom);

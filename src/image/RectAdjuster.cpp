@@ -131,8 +131,10 @@ int CRectAdjuster::RectAdjust(tagRECT& rect) {
     AjudgeFromLeft();
     AjudgeFromRight();
 
-    const int64_t area = (static_cast<int64_t>(m_nRight) - m_nLeft) * (static_cast<int64_t>(m_nBottom) - m_nTop);
-    if (area >= 20) {
+    // In double: sides of a rectangle spanning the int range overflow an
+    // int64_t product, and the comparison with 20 stays exact.
+    const double area = (static_cast<double>(m_nRight) - m_nLeft) * (static_cast<double>(m_nBottom) - m_nTop);
+    if (area >= 20.0) {
         m_nTop = m_nTop < 5 ? 0 : m_nTop - 4;
         m_nLeft = m_nLeft < 5 ? 0 : m_nLeft - 4;
         m_nBottom = m_nBottom < src->m_nHeight - 4 ? m_nBottom + 4 : src->m_nHeight - 1;
