@@ -7,20 +7,11 @@
 
 #include "image/Dib.h"
 #include "image/ImageCodecs.h"
+#include "image/JpegError.h"
 
 namespace pximage {
 
 namespace {
-
-struct JpegError {
-    jpeg_error_mgr pub;
-    jmp_buf jump;
-};
-
-void JpegErrorExit(j_common_ptr cinfo) {
-    (*cinfo->err->output_message)(cinfo);
-    longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1);
-}
 
 // Corner values (red, green, blue) of the unit CMYK hypercube, corners in
 // the order c m y k = 0000 .. 1111.

@@ -7,20 +7,14 @@
 #include <jpeglib.h>
 
 #include "image/RasterCodec.h"
+#include "image/JpegError.h"
 
 namespace pxraster {
 
+using pximage::JpegError;
+using pximage::JpegErrorExit;
+
 namespace {
-
-struct JpegError {
-    jpeg_error_mgr pub;
-    jmp_buf jump;
-};
-
-void JpegErrorExit(j_common_ptr cinfo) {
-    (*cinfo->err->output_message)(cinfo);
-    longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1);
-}
 
 bool DetectJpg(const unsigned char* d, size_t n) { return n >= 3 && d[0] == 0xFF && d[1] == 0xD8 && d[2] == 0xFF; }
 
