@@ -109,7 +109,7 @@ public:
     int binClose(CRawImage* destination, int type, int size);
     int binOpen(CRawImage* destination, int type, int size);
 
-    // ---- Perspective transform (Perspective.cpp) ----
+    // ---- Perspective transform (QuadWarp.cpp) ----
 
     // Warps the source quadrilateral (top-left, top-right, bottom-left,
     // bottom-right) onto a width x height image. Always 1.

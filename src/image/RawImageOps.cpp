@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "image/Perspective.h"
+#include "image/QuadWarp.h"
 #include "image/RawImage.h"
 
 namespace {

@@ -111,15 +111,7 @@ TEST(ConverImageBuffer, MemoryLoadCapsTheBmpAt4MB) {
     EXPECT_EQ(128, img.m_lpRows[1999][1999]);
 }
 
-class ConvertImageFormatTest : public ::testing::Test {
-protected:
-    pxtest::TempDir dir;
-    std::string Write(const std::string& name, const std::string& bytes) {
-        const std::string path = dir.file(name);
-        EXPECT_TRUE(pxtest::WriteFileBytes(path, bytes));
-        return path;
-    }
-};
+class ConvertImageFormatTest : public pxtest::TempDirTest {};
 
 TEST_F(ConvertImageFormatTest, Jp2ToBmp) {
     const Picture rgb = pxtest::PatternPicture(23, 9, 3);

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "image/DeSpeckle.h"
+#include "image/SpotRemoval.h"
 #include "image/RawImage.h"
 #include "support/CompsPaint.h"
 #include "support/Paint.h"

@@ -44,15 +44,7 @@ std::string SmallBmp24(const pxtest::BmpOptions& options = pxtest::BmpOptions())
 
 }  // namespace
 
-class ImageFile : public ::testing::Test {
-protected:
-    pxtest::TempDir dir;
-    std::string Write(const std::string& name, const std::string& bytes) {
-        const std::string path = dir.file(name);
-        EXPECT_TRUE(pxtest::WriteFileBytes(path, bytes));
-        return path;
-    }
-};
+class ImageFile : public pxtest::TempDirTest {};
 
 TEST_F(ImageFile, ExtensionOverridesTheFormat) {
     const std::string jpeg = pxtest::JpegBytes(pxtest::PatternPicture(8, 6, 3));

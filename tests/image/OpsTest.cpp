@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "image/Perspective.h"
+#include "image/QuadWarp.h"
 #include "image/RawImage.h"
 #include "support/Paint.h"
 

@@ -1,4 +1,4 @@
-#include "image/DeSpeckle.h"
+#include "image/SpotRemoval.h"
 
 #include <stdint.h>
 #include <stdlib.h>

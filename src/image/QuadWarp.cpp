@@ -1,4 +1,4 @@
-#include "image/Perspective.h"
+#include "image/QuadWarp.h"
 
 #include <cmath>
 #include <cstring>
