@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "../tests/support/BinarImages.h"
-#include "image/GrayToBinary.h"
-#include "image/RawImage.h"
-#include "image/Willner.h"
+#include "image/binarise/GrayToBinary.h"
+#include "image/core/RawImage.h"
+#include "image/binarise/Willner.h"
 
 namespace {
 

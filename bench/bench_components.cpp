@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "image/ConnectAnalyzer.h"
-#include "image/MorphoProcessor.h"
-#include "image/RawImage.h"
+#include "image/components/ConnectAnalyzer.h"
+#include "image/filters/MorphoProcessor.h"
+#include "image/core/RawImage.h"
 
 namespace {
 

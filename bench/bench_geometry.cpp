@@ -12,8 +12,8 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "image/ImageScale.h"
-#include "image/RawImage.h"
+#include "image/geometry/ImageScale.h"
+#include "image/core/RawImage.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <png.h>
 #include <unistd.h>
 
-#include "image/RawImage.h"
+#include "image/core/RawImage.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "image/RawImage.h"
+#include "image/core/RawImage.h"
 
 namespace {
 

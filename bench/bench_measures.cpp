@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "image/CannyDetector.h"
-#include "image/FilterLib.h"
-#include "image/RawImage.h"
-#include "image/RegionGradient.h"
-#include "image/SkewDetector.h"
+#include "image/filters/CannyDetector.h"
+#include "image/filters/FilterLib.h"
+#include "image/core/RawImage.h"
+#include "image/measures/RegionGradient.h"
+#include "image/measures/SkewDetector.h"
 
 namespace {
 

@@ -142,8 +142,8 @@ const GrayPicture& CharacterPicture() {
 #include <jpeglib.h>
 #include <webp/decode.h>
 
-#include "image/Dib.h"
-#include "image/RasterCodec.h"
+#include "image/core/Dib.h"
+#include "image/io/RasterCodec.h"
 
 namespace pxfuzz {
 

@@ -20,8 +20,8 @@
 #include "FuzzSupport.h"
 #include "graylib/GrayLibBuilder.h"
 #include "graylib/GrayLibFile.h"
-#include "image/Dib.h"
-#include "image/ImageConvert.h"
+#include "image/core/Dib.h"
+#include "image/io/ImageConvert.h"
 #include "support/ImageFiles.h"
 #include "support/KernalSvmTrain.h"
 

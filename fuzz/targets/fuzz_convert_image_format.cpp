@@ -8,7 +8,7 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "image/ImageConvert.h"
+#include "image/io/ImageConvert.h"
 
 namespace {
 

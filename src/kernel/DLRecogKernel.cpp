@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "image/RawImage.h"
+#include "image/core/RawImage.h"
 
 namespace {
 const char kLibName[] = "libvordeep.so";

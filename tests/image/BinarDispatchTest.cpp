@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "image/GrayToBinary.h"
-#include "image/RawImage.h"
+#include "image/binarise/GrayToBinary.h"
+#include "image/core/RawImage.h"
 #include "support/BinarImages.h"
 #include "support/Paint.h"
 

@@ -2,15 +2,15 @@
 // row end is caught under AddressSanitizer).
 #include <gtest/gtest.h>
 
-#include "image/AutoBright.h"
-#include "image/BlockBinary.h"
-#include "image/ConThld.h"
-#include "image/Fuzz.h"
-#include "image/Niblack.h"
-#include "image/Otsu.h"
-#include "image/Sauvola.h"
-#include "image/StrokeBinary.h"
-#include "image/Willner.h"
+#include "image/binarise/AutoBright.h"
+#include "image/binarise/BlockBinary.h"
+#include "image/binarise/ConThld.h"
+#include "image/binarise/FuzzBinary.h"
+#include "image/binarise/Niblack.h"
+#include "image/binarise/Otsu.h"
+#include "image/binarise/Sauvola.h"
+#include "image/binarise/StrokeBinary.h"
+#include "image/binarise/Willner.h"
 #include "support/BinarImages.h"
 
 using binartest::BitRows;

@@ -8,11 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#include "image/BlockBinary.h"
-#include "image/ConThld.h"
-#include "image/Niblack.h"
-#include "image/Sauvola.h"
-#include "image/Willner.h"
+#include "image/binarise/BlockBinary.h"
+#include "image/binarise/ConThld.h"
+#include "image/binarise/Niblack.h"
+#include "image/binarise/Sauvola.h"
+#include "image/binarise/Willner.h"
 #include "support/BinarImages.h"
 
 using binartest::BitRows;

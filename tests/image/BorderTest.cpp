@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "image/EraseBlackBorder.h"
-#include "image/Hough.h"
-#include "image/RawImage.h"
+#include "image/components/EraseBlackBorder.h"
+#include "image/components/Hough.h"
+#include "image/core/RawImage.h"
 #include "support/CompsPaint.h"
 #include "support/Paint.h"
 

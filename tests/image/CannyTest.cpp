@@ -5,9 +5,9 @@
 
 #include <utility>
 
-#include "image/CannyDetector.h"
-#include "image/FilterLib.h"
-#include "image/RawImage.h"
+#include "image/filters/CannyDetector.h"
+#include "image/filters/FilterLib.h"
+#include "image/core/RawImage.h"
 #include "support/MeasuresDraw.h"
 
 using pxtest::MakeGray;

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "image/ColorConvert.h"
-#include "image/RawImage.h"
+#include "image/ops/ColorConvert.h"
+#include "image/core/RawImage.h"
 #include "support/Paint.h"
 
 using namespace pxtest;

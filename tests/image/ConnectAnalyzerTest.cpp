@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "image/ConnectAnalyzer.h"
-#include "image/RawImage.h"
+#include "image/components/ConnectAnalyzer.h"
+#include "image/core/RawImage.h"
 #include "support/CompsPaint.h"
 #include "support/Paint.h"
 

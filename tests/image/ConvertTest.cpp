@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
-#include "image/ImageConvert.h"
-#include "image/RawImage.h"
+#include "image/io/ImageConvert.h"
+#include "image/core/RawImage.h"
 #include "support/ImageFiles.h"
 #include "support/TestSupport.h"
 

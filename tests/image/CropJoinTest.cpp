@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "image/Cropper.h"
-#include "image/RawImage.h"
+#include "image/ops/Cropper.h"
+#include "image/core/RawImage.h"
 #include "support/Paint.h"
 
 using namespace pxtest;

@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "image/RawImage.h"
+#include "image/core/RawImage.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "image/RawImage.h"
+#include "image/core/RawImage.h"
 #include "support/ImageFiles.h"
 #include "support/TestSupport.h"
 

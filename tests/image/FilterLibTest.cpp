@@ -5,9 +5,9 @@
 
 #include <cmath>
 
-#include "image/FilterLib.h"
-#include "image/MatData.h"
-#include "image/RawImage.h"
+#include "image/filters/FilterLib.h"
+#include "image/core/MatData.h"
+#include "image/core/RawImage.h"
 #include "support/MeasuresDraw.h"
 
 using pxtest::MakeGray;

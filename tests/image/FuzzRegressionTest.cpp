@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "image/ImageConvert.h"
-#include "image/RasterCodec.h"
-#include "image/RawImage.h"
+#include "image/io/ImageConvert.h"
+#include "image/io/RasterCodec.h"
+#include "image/core/RawImage.h"
 #include "support/ImageFiles.h"
 #include "support/TestSupport.h"
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "image/RawImage.h"
-#include "image/RegionGradient.h"
+#include "image/core/RawImage.h"
+#include "image/measures/RegionGradient.h"
 #include "support/MeasuresDraw.h"
 
 using pxtest::MakeGray;

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "image/DibReaderWriter.h"
-#include "image/RawImage.h"
+#include "image/io/DibReaderWriter.h"
+#include "image/core/RawImage.h"
 #include "support/ImageFiles.h"
 #include "support/TestSupport.h"
 

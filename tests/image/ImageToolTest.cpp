@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "image/ConnectAnalyzer.h"
-#include "image/ImageTool.h"
-#include "image/RawImage.h"
+#include "image/components/ConnectAnalyzer.h"
+#include "image/components/ImageTool.h"
+#include "image/core/RawImage.h"
 #include "support/CompsPaint.h"
 #include "support/Paint.h"
 

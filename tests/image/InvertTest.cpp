@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "image/RawImage.h"
+#include "image/core/RawImage.h"
 #include "support/Paint.h"
 
 using namespace pxtest;

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "image/Measure.h"
-#include "image/RawImage.h"
+#include "image/ops/PixelMeasures.h"
+#include "image/core/RawImage.h"
 #include "support/Paint.h"
 
 using namespace pxtest;

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "image/MorphoProcessor.h"
-#include "image/RawImage.h"
+#include "image/filters/MorphoProcessor.h"
+#include "image/core/RawImage.h"
 #include "support/CompsPaint.h"
 #include "support/Paint.h"
 

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "image/QuadWarp.h"
-#include "image/RawImage.h"
+#include "image/ops/QuadWarp.h"
+#include "image/core/RawImage.h"
 #include "support/Paint.h"
 
 using namespace pxtest;

@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "image/EnginePdf2Img.h"
-#include "image/PdfParse.h"
-#include "image/RawImage.h"
+#include "image/io/EnginePdf2Img.h"
+#include "image/io/PdfParse.h"
+#include "image/core/RawImage.h"
 #include "support/ImageFilesPdf.h"
 #include "support/TestSupport.h"
 

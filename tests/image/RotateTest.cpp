@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
 
-#include "image/RawImage.h"
-#include "image/Rotator.h"
+#include "image/core/RawImage.h"
+#include "image/geometry/Rotator.h"
 #include "support/GeomSupport.h"
 #include "support/Paint.h"
 

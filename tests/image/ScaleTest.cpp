@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "image/ImageScale.h"
-#include "image/RawImage.h"
-#include "image/Resize.h"
+#include "image/geometry/ImageScale.h"
+#include "image/core/RawImage.h"
+#include "image/geometry/Resize.h"
 #include "support/Paint.h"
 
 using namespace pxtest;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "image/RawImage.h"
-#include "image/RectAdjuster.h"
+#include "image/core/RawImage.h"
+#include "image/geometry/RectAdjuster.h"
 #include "support/Paint.h"
 
 using namespace pxtest;

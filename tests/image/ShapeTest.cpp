@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
-#include "image/RawImage.h"
-#include "image/ShapeCorrect.h"
+#include "image/core/RawImage.h"
+#include "image/geometry/ShapeCorrect.h"
 #include "support/GeomSupport.h"
 #include "support/Paint.h"
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "image/RawImage.h"
-#include "image/SkewDetector.h"
+#include "image/core/RawImage.h"
+#include "image/measures/SkewDetector.h"
 #include "support/MeasuresDraw.h"
 
 namespace {

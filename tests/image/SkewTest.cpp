@@ -6,8 +6,8 @@
 #include <cmath>
 #include <vector>
 
-#include "image/RawImage.h"
-#include "image/SkewEstimation.h"
+#include "image/core/RawImage.h"
+#include "image/measures/SkewEstimation.h"
 #include "support/MeasuresDraw.h"
 
 using pxtest::FillBinaryRect;

@@ -3,7 +3,7 @@
 // for programs that link OpenCV) and a plain per-pixel reader.
 #include <opencv2/core.hpp>
 
-#include "image/RawImage.h"
+#include "image/core/RawImage.h"
 
 namespace pxtest {
 

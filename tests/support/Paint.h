@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "image/RawImage.h"
+#include "image/core/RawImage.h"
 
 namespace pxtest {
 

@@ -1,0 +1,247 @@
+#include "image/filters/CannyDetector.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "image/filters/FilterLib.h"
+#include "image/core/RawImage.h"
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC optimize("vect-cost-model=dynamic")
+#endif
+
+namespace {
+
+// Saturating double to int (NaN gives 0), truncated toward zero.
+int32_t ToInt(double v) {
+    if (std::isnan(v)) return 0;
+    if (v >= 2147483647.0) return INT32_MAX;
+    if (v <= -2147483648.0) return INT32_MIN;
+    return static_cast<int32_t>(v);
+}
+
+// Label map values.
+const unsigned char kCandidate = 0;
+const unsigned char kNotEdge = 1;
+const unsigned char kEdge = 2;
+
+// Stack of label-map offsets; starts at max(w * h / 10, 1024) entries and
+// grows by half whenever a push could overflow it.
+class EdgeStack {
+public:
+    ~EdgeStack() { std::free(m_items); }
+    bool Start(int64_t pixels) {
+        int64_t cap = pixels / 10;
+        if (cap < 1024) cap = 1024;
+        return Grow(static_cast<size_t>(cap));
+    }
+    // Room for n more entries.
+    bool Room(size_t n) {
+        if (m_size + n <= m_cap) return true;
+        size_t cap = m_cap + m_cap / 2;
+        if (cap < m_size + n) cap = m_size + n;
+        return Grow(cap);
+    }
+    void Push(uint32_t v) { m_items[m_size++] = v; }
+    bool Empty() const { return m_size == 0; }
+    uint32_t Pop() { return m_items[--m_size]; }
+
+private:
+    bool Grow(size_t cap) {
+        if (cap > SIZE_MAX / sizeof(uint32_t)) return false;
+        void* p = std::realloc(m_items, cap * sizeof(uint32_t));
+        if (!p) return false;
+        m_items = static_cast<uint32_t*>(p);
+        m_cap = cap;
+        return true;
+    }
+    uint32_t* m_items = nullptr;
+    size_t m_size = 0;
+    size_t m_cap = 0;
+};
+
+// Magnitudes of one row into out[1..w]; out[0] and out[w + 1] stay 0.
+// Unsigned arithmetic: derivatives from 8-bit images are far from overflow,
+// and any caller's values wrap instead of being undefined.
+void Magnitudes(int32_t* out, const int* dx, const int* dy, int w, bool l2) {
+    int32_t* o = out + 1;
+    if (l2) {
+        for (int j = 0; j < w; ++j) {
+            const uint32_t x = static_cast<uint32_t>(dx[j]);
+            const uint32_t y = static_cast<uint32_t>(dy[j]);
+            o[j] = static_cast<int32_t>(x * x + y * y);
+        }
+    } else {
+        for (int j = 0; j < w; ++j) {
+            const uint32_t x = dx[j] < 0 ? 0u - static_cast<uint32_t>(dx[j]) : static_cast<uint32_t>(dx[j]);
+            const uint32_t y = dy[j] < 0 ? 0u - static_cast<uint32_t>(dy[j]) : static_cast<uint32_t>(dy[j]);
+            o[j] = static_cast<int32_t>(x + y);
+        }
+    }
+}
+
+}  // namespace
+
+CannyDetector::CannyDetector(double low, double high, int aperture, bool L2gradient)
+    : m_nLowThresh(0),
+      m_nHighThresh(0),
+      m_nApertureSize(3),
+      m_bL2Gradient(L2gradient),
+      m_nHeight(0),
+      m_nWidth(0),
+      m_pSrc(nullptr) {
+    if (high < low) {
+        const double t = low;
+        low = high;
+        high = t;
+    }
+    if (L2gradient) {
+        if (low < 32767.0) {
+            if (high > 32767.0) high = 32767.0;
+            if (low > 0) low *= low;
+        } else {
+            low = 1073676289.0;  // 32767 squared
+            if (high > 32767.0) high = 32767.0;
+        }
+        if (high > 0) high *= high;
+    }
+    m_nLowThresh = ToInt(low);
+    m_nHighThresh = ToInt(high);
+    if (aperture == 3 || aperture == 5 || aperture == 7) m_nApertureSize = aperture;
+}
+
+int CannyDetector::Process(CRawImage* src, CRawImage& dst) {
+    if (!src || src->IsEmpty() || src->m_nBitCount != 8 || src->m_nWidth <= 0 || src->m_nHeight <= 0) return 0;
+    m_pSrc = src;
+    m_nWidth = src->m_nWidth;
+    m_nHeight = src->m_nHeight;
+    MatData<int> dx;
+    MatData<int> dy;
+    if (!dx.init(m_nHeight, m_nWidth) || !dy.init(m_nHeight, m_nWidth)) return 0;
+    if (!Sobel(dx, dy, src)) return 0;
+    if (!dst.Init(m_nWidth, m_nHeight, 8, 300)) return 0;
+    return CannyProcess(dst, dx, dy);
+}
+
+int CannyDetector::CannyProcess(CRawImage& dst, const MatData<int>& dx, const MatData<int>& dy) {
+    const int w = dx.cols;
+    const int h = dx.rows;
+    if (dx.empty() || dy.empty() || dy.rows != h || dy.cols != w) return 0;
+    if (dst.IsEmpty() || dst.m_nBitCount != 8 || dst.m_nWidth != w || dst.m_nHeight != h) return 0;
+    const int64_t mapStep64 = static_cast<int64_t>(w) + 2;
+    const int64_t mapSize64 = mapStep64 * (static_cast<int64_t>(h) + 2);
+    if (mapSize64 > INT32_MAX) return 0;
+    const int32_t mapStep = static_cast<int32_t>(mapStep64);
+
+    unsigned char* map = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(mapSize64)));
+    int32_t* magBuf = static_cast<int32_t*>(std::calloc(3 * static_cast<size_t>(mapStep), sizeof(int32_t)));
+    EdgeStack stack;
+    if (!map || !magBuf || !stack.Start(static_cast<int64_t>(w) * h)) {
+        std::free(map);
+        std::free(magBuf);
+        return 0;
+    }
+    // A frame of non-edges around the image keeps the neighbour walks inside.
+    std::memset(map, kNotEdge, static_cast<size_t>(mapStep));
+    std::memset(map + static_cast<size_t>(h + 1) * mapStep, kNotEdge, static_cast<size_t>(mapStep));
+    for (int i = 1; i <= h; ++i) {
+        map[static_cast<size_t>(i) * mapStep] = kNotEdge;
+        map[static_cast<size_t>(i) * mapStep + w + 1] = kNotEdge;
+    }
+
+    // Three magnitude rows: above (zeros for row 0), current, below (zeros
+    // below the last row).
+    int32_t* magPrev = magBuf;
+    int32_t* magCur = magBuf + mapStep;
+    int32_t* magNext = magBuf + 2 * mapStep;
+    Magnitudes(magCur, dx.data[0], dy.data[0], w, m_bL2Gradient);
+    const int32_t low = m_nLowThresh;
+    const int32_t high = m_nHighThresh;
+    bool ok = true;
+
+    for (int i = 0; i < h && ok; ++i) {
+        if (i + 1 < h)
+            Magnitudes(magNext, dx.data[i + 1], dy.data[i + 1], w, m_bL2Gradient);
+        else
+            std::memset(magNext, 0, static_cast<size_t>(mapStep) * sizeof(int32_t));
+        const int32_t* mp = magPrev + 1;
+        const int32_t* mc = magCur + 1;
+        const int32_t* mn = magNext + 1;
+        const int* dxr = dx.data[i];
+        const int* dyr = dy.data[i];
+        const uint32_t rowBase = static_cast<uint32_t>(i + 1) * static_cast<uint32_t>(mapStep) + 1;
+        unsigned char* mrow = map + rowBase;
+        if (!stack.Room(static_cast<size_t>(w))) {
+            ok = false;
+            break;
+        }
+        bool prevEdge = false;
+        for (int j = 0; j < w; ++j) {
+            const int32_t m = mc[j];
+            if (m > low) {
+                const int xs = dxr[j];
+                const int ys = dyr[j];
+                const uint32_t x = xs < 0 ? 0u - static_cast<uint32_t>(xs) : static_cast<uint32_t>(xs);
+                const uint32_t y = (ys < 0 ? 0u - static_cast<uint32_t>(ys) : static_cast<uint32_t>(ys)) << 15;
+                // tan 22.5 and tan 67.5 degrees in 15-bit fixed point.
+                const uint32_t tg22x = x * 13573u;
+                bool keep;
+                if (y < tg22x) {
+                    keep = m > mc[j - 1] && m >= mc[j + 1];
+                } else if (y > x * 79109u) {
+                    keep = m > mp[j] && m >= mn[j];
+                } else {
+                    const int s = (xs ^ ys) < 0 ? -1 : 1;
+                    keep = m > mp[j - s] && m > mn[j + s];
+                }
+                if (keep) {
+                    if (!prevEdge && m > high && mrow[j - mapStep] != kEdge) {
+                        mrow[j] = kEdge;
+                        stack.Push(rowBase + static_cast<uint32_t>(j));
+                        prevEdge = true;
+                    } else {
+                        mrow[j] = kCandidate;
+                        prevEdge = false;
+                    }
+                    continue;
+                }
+            }
+            mrow[j] = kNotEdge;
+            prevEdge = false;
+        }
+        int32_t* t = magPrev;
+        magPrev = magCur;
+        magCur = magNext;
+        magNext = t;
+    }
+
+    // Hysteresis: candidates 8-connected to an edge become edges.
+    const int32_t offsets[8] = {-mapStep - 1, -mapStep, -mapStep + 1, -1, 1, mapStep - 1, mapStep, mapStep + 1};
+    while (ok && !stack.Empty()) {
+        if (!stack.Room(8)) {
+            ok = false;
+            break;
+        }
+        const uint32_t p = stack.Pop();
+        for (int k = 0; k < 8; ++k) {
+            const uint32_t q = static_cast<uint32_t>(static_cast<int64_t>(p) + offsets[k]);
+            if (map[q] == kCandidate) {
+                map[q] = kEdge;
+                stack.Push(q);
+            }
+        }
+    }
+
+    if (ok) {
+        for (int i = 0; i < h; ++i) {
+            const unsigned char* mrow = map + static_cast<size_t>(i + 1) * mapStep + 1;
+            unsigned char* out = dst.m_lpRows[i];
+            for (int j = 0; j < w; ++j) out[j] = mrow[j] == kEdge ? 255 : 0;
+        }
+    }
+    std::free(map);
+    std::free(magBuf);
+    return ok ? 1 : 0;
+}

@@ -1,0 +1,476 @@
+#include "image/geometry/ImageScale.h"
+
+#include <climits>
+#include <utility>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "image/core/RawImage.h"
+
+namespace pxgeom {
+
+int32_t TruncToInt(double v) {
+    if (!(v == v)) return 0;
+    if (v >= 2147483647.0) return INT32_MAX;
+    if (v <= -2147483648.0) return INT32_MIN;
+    return static_cast<int32_t>(v);
+}
+
+void AdoptPixels(CDib& target, CDib& from) {
+    std::swap(target.m_lpRows, from.m_lpRows);
+    std::swap(target.m_lpBits, from.m_lpBits);
+    target.m_nWidth = from.m_nWidth;
+    target.m_nHeight = from.m_nHeight;
+    target.m_nBitCount = from.m_nBitCount;
+    target.m_nLineBytes = from.m_nLineBytes;
+    target.m_nKind = from.m_nKind;
+    target.m_nXDpi = from.m_nXDpi;
+    target.m_nYDpi = from.m_nYDpi;
+    target.m_nLightType = from.m_nLightType;
+    from.Unload();
+}
+
+void FactorTaps(ScaleTap* taps, int count, int sourceLength, double factor) {
+    const int last = sourceLength - 1;
+    for (int i = 0; i < count; ++i) {
+        const double t = i / factor;
+        int x0 = TruncToInt(t);
+        double frac = t - x0;
+        if (!(frac >= 0)) frac = 0;
+        if (frac >= 1) frac = 0;
+        int x1 = x0 + 1;
+        if (x0 > last) x0 = last;
+        if (x1 > last) x1 = last;
+        if (x0 < 0) x0 = 0;
+        if (x1 < 0) x1 = 0;
+        taps[i].i0 = x0;
+        taps[i].i1 = x1;
+        taps[i].w = TruncToInt(frac * 2048);
+    }
+}
+
+namespace {
+
+// Per output column: byte offsets of the two source pixels and weights.
+struct HTap {
+    int32_t o0;
+    int32_t o1;
+    uint32_t wL;
+    uint32_t wR;
+};
+
+// One source row interpolated horizontally: wL * left + wR * right for each
+// output byte (at most 2048 * 255).
+void HorizontalPass(const unsigned char* src, int B, const HTap* taps, int outWidth, uint32_t* out) {
+    if (B == 1) {
+        for (int i = 0; i < outWidth; ++i) {
+            const HTap& t = taps[i];
+            out[i] = t.wL * src[t.o0] + t.wR * src[t.o1];
+        }
+        return;
+    }
+    for (int i = 0; i < outWidth; ++i, out += 3) {
+        const HTap& t = taps[i];
+        const unsigned char* l = src + t.o0;
+        const unsigned char* r = src + t.o1;
+        out[0] = t.wL * l[0] + t.wR * r[0];
+        out[1] = t.wL * l[1] + t.wR * r[1];
+        out[2] = t.wL * l[2] + t.wR * r[2];
+    }
+}
+
+}  // namespace
+
+// Separable form of the four-weight blend: (2048 - fy) * (wL UL + wR UR) +
+// fy * (wL LL + wR LR) equals wL * ((2048 - fy) UL + fy LL) + wR * (...),
+// the same integer in either order. Reductions blend the two source rows
+// first (contiguous, and once per output row); enlargements interpolate
+// each source row once and reuse it.
+void FixedBilinear(unsigned char* const* srcRows, int B, unsigned char* const* outRows, const ScaleTap* cols,
+                   int outWidth, const ScaleTap* rows, int outHeight) {
+    if (outWidth <= 0 || outHeight <= 0) return;
+    const size_t n = static_cast<size_t>(outWidth) * static_cast<size_t>(B);
+    std::vector<HTap> taps(static_cast<size_t>(outWidth));
+    int maxByte = 0;
+    for (int i = 0; i < outWidth; ++i) {
+        HTap& t = taps[static_cast<size_t>(i)];
+        t.o0 = cols[i].i0 * B;
+        t.o1 = cols[i].i1 * B;
+        t.wR = static_cast<uint32_t>(cols[i].w);
+        t.wL = 2048 - t.wR;
+        if (t.o0 > maxByte) maxByte = t.o0;
+        if (t.o1 > maxByte) maxByte = t.o1;
+    }
+    const int lastRow = rows[outHeight - 1].i1 > rows[outHeight - 1].i0 ? rows[outHeight - 1].i1 : rows[outHeight - 1].i0;
+
+    if (outHeight <= lastRow) {
+        const size_t rowBytes = static_cast<size_t>(maxByte) + static_cast<size_t>(B);
+        std::vector<uint32_t> blend(rowBytes);
+        for (int y = 0; y < outHeight; ++y) {
+            const uint32_t fy = static_cast<uint32_t>(rows[y].w), gy = 2048 - fy;
+            const unsigned char* a = srcRows[rows[y].i0];
+            const unsigned char* b = srcRows[rows[y].i1];
+            uint32_t* v = blend.data();
+            // Weights and bytes fit 16 bits: widening multiplies vectorise.
+            const int16_t g16 = static_cast<int16_t>(gy), f16 = static_cast<int16_t>(fy);
+            for (size_t k = 0; k < rowBytes; ++k)
+                v[k] = static_cast<uint32_t>(int32_t{g16} * int16_t{a[k]} + int32_t{f16} * int16_t{b[k]});
+            unsigned char* out = outRows[y];
+            if (B == 1) {
+                for (int i = 0; i < outWidth; ++i) {
+                    const HTap& t = taps[static_cast<size_t>(i)];
+                    const uint32_t r = (t.wL * v[t.o0] + t.wR * v[t.o1]) >> 22;
+                    out[i] = static_cast<unsigned char>(r > 255 ? 255 : r);
+                }
+            } else {
+                for (int i = 0; i < outWidth; ++i, out += 3) {
+                    const HTap& t = taps[static_cast<size_t>(i)];
+                    const uint32_t* l = v + t.o0;
+                    const uint32_t* r = v + t.o1;
+                    for (int c = 0; c < 3; ++c) {
+                        const uint32_t q = (t.wL * l[c] + t.wR * r[c]) >> 22;
+                        out[c] = static_cast<unsigned char>(q > 255 ? 255 : q);
+                    }
+                }
+            }
+        }
+        return;
+    }
+
+    std::vector<uint32_t> bufA(n), bufB(n);
+    uint32_t* upper = bufA.data();
+    uint32_t* lower = bufB.data();
+    int upperRow = -1, lowerRow = -1;
+    for (int y = 0; y < outHeight; ++y) {
+        const int r0 = rows[y].i0, r1 = rows[y].i1;
+        if (r0 != upperRow) {
+            if (r0 == lowerRow) {
+                std::swap(upper, lower);
+                std::swap(upperRow, lowerRow);
+            } else {
+                HorizontalPass(srcRows[r0], B, taps.data(), outWidth, upper);
+                upperRow = r0;
+            }
+        }
+        if (r1 != lowerRow) {
+            if (r1 == upperRow) {
+                std::memcpy(lower, upper, n * sizeof(uint32_t));
+            } else {
+                HorizontalPass(srcRows[r1], B, taps.data(), outWidth, lower);
+            }
+            lowerRow = r1;
+        }
+        const uint32_t fy = static_cast<uint32_t>(rows[y].w), gy = 2048 - fy;
+        unsigned char* out = outRows[y];
+        for (size_t i = 0; i < n; ++i) {
+            const uint32_t v = (gy * upper[i] + fy * lower[i]) >> 22;
+            out[i] = static_cast<unsigned char>(v > 255 ? 255 : v);
+        }
+    }
+}
+
+}  // namespace pxgeom
+
+namespace {
+
+// trunc(side x factor) (or trunc(0.5 + side x factor)) as a usable size.
+bool ScaledSide(int side, double factor, bool rounded, int& out) {
+    const double v = rounded ? 0.5 + side * factor : side * factor;
+    if (!(v >= 0) || v >= 2147483647.0) return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
+bool PrepareDestination(const CRawImage* src, CRawImage* dst, double xScale, double yScale, int bits) {
+    int w, h;
+    if (!ScaledSide(src->m_nWidth, xScale, false, w) || !ScaledSide(src->m_nHeight, yScale, false, h)) return false;
+    return dst->Init(w, h, bits, 300) != 0;
+}
+
+// The source position of one destination pixel and its bilinear
+// neighbours (the last column and row are their own right and lower ones).
+struct Sample {
+    int x0, x1, y0, y1;
+    double fx, fy;
+};
+
+// Calls fn(x, y, sample) for every destination pixel whose source position
+// lies inside the source; the others are left as they are.
+template <typename Fn>
+void ForEachSample(const CRawImage* s, const CRawImage* d, double xScale, double yScale, Fn fn) {
+    const int W = s->m_nWidth, H = s->m_nHeight;
+    Sample p;
+    for (int y = 0; y < d->m_nHeight; ++y) {
+        const double sy = y / yScale;
+        if (!(sy >= 0 && sy < H)) continue;
+        p.y0 = static_cast<int>(sy);
+        p.y1 = p.y0 < H - 1 ? p.y0 + 1 : p.y0;
+        p.fy = sy - p.y0;
+        for (int x = 0; x < d->m_nWidth; ++x) {
+            const double sx = x / xScale;
+            if (!(sx >= 0 && sx < W)) continue;
+            p.x0 = static_cast<int>(sx);
+            p.x1 = p.x0 < W - 1 ? p.x0 + 1 : p.x0;
+            p.fx = sx - p.x0;
+            fn(x, y, p);
+        }
+    }
+}
+
+inline bool BitAt(const unsigned char* row, int x) { return (row[x >> 3] & (0x80 >> (x & 7))) != 0; }
+
+// Runs fn(src, dst) on a copy when both are the same image.
+template <typename Fn>
+int Separate(CRawImage* src, CRawImage* dst, Fn fn) {
+    if (src != dst) return fn(src, dst);
+    CRawImage copy(*src);
+    return fn(&copy, dst);
+}
+
+}  // namespace
+
+CImageScale::~CImageScale() {}
+
+int CImageScale::ImageScale(CRawImage* src, CRawImage* dst, double xScale, double yScale, bool bilinear) {
+    if (!src || !dst) return 0;
+    switch (src->m_nBitCount) {
+    case 1: return BinnaryImgScale(src, dst, xScale, yScale, bilinear);
+    case 8: return GrayImgScale(src, dst, xScale, yScale, bilinear);
+    case 24: return TrueColorImgScaleEx(src, dst, xScale, yScale, bilinear);
+    default: return 0;
+    }
+}
+
+int CImageScale::BinnaryImgScale(CRawImage* src, CRawImage* dst, double xScale, double yScale, bool bilinear) {
+    if (!src || !dst || src->IsEmpty() || src->m_nBitCount != 1) return 0;
+    return Separate(src, dst, [&](CRawImage* s, CRawImage* d) {
+        if (!PrepareDestination(s, d, xScale, yScale, 1)) return 0;
+        ForEachSample(s, d, xScale, yScale, [&](int x, int y, const Sample& p) {
+            const unsigned char* r0 = s->m_lpRows[p.y0];
+            const unsigned char* r1 = s->m_lpRows[p.y1];
+            bool black;
+            if (!bilinear) {
+                black = BitAt(r0, p.x0);
+            } else {
+                const double fx = p.fx, fy = p.fy;
+                const double v = (1 - fx) * (1 - fy) * BitAt(r0, p.x0) + fx * (1 - fy) * BitAt(r0, p.x1) +
+                                 (1 - fx) * fy * BitAt(r1, p.x0) + fx * fy * BitAt(r1, p.x1);
+                black = v > 0.2;
+            }
+            unsigned char* out = d->m_lpRows[y];
+            const unsigned char mask = static_cast<unsigned char>(0x80 >> (x & 7));
+            out[x >> 3] = static_cast<unsigned char>(black ? (out[x >> 3] | mask) : (out[x >> 3] & ~mask));
+        });
+        return 1;
+    });
+}
+
+int CImageScale::GrayImgScale(CRawImage* src, CRawImage* dst, double xScale, double yScale, bool bilinear) {
+    if (!src || !dst || src->IsEmpty() || src->m_nBitCount != 8) return 0;
+    return Separate(src, dst, [&](CRawImage* s, CRawImage* d) {
+        if (!PrepareDestination(s, d, xScale, yScale, 8)) return 0;
+        const int W = s->m_nWidth, H = s->m_nHeight;
+        const int W2 = d->m_nWidth, H2 = d->m_nHeight;
+        if (!bilinear) {
+            // Single-precision tables; -1 marks a column or row outside.
+            const float rx = 1.0f / static_cast<float>(xScale), ry = 1.0f / static_cast<float>(yScale);
+            std::vector<int> col(static_cast<size_t>(W2)), row(static_cast<size_t>(H2));
+            for (int x = 0; x < W2; ++x) {
+                const float p = static_cast<float>(x) * rx;
+                col[static_cast<size_t>(x)] = (p >= 0 && p < static_cast<float>(W)) ? static_cast<int>(p) : -1;
+            }
+            for (int y = 0; y < H2; ++y) {
+                const float p = static_cast<float>(y) * ry;
+                row[static_cast<size_t>(y)] = (p >= 0 && p < static_cast<float>(H)) ? static_cast<int>(p) : -1;
+            }
+            for (int y = 0; y < H2; ++y) {
+                const int sy = row[static_cast<size_t>(y)];
+                if (sy < 0 || sy >= H) continue;
+                const unsigned char* sp = s->m_lpRows[sy];
+                unsigned char* out = d->m_lpRows[y];
+                for (int x = 0; x < W2; ++x) {
+                    const int sx = col[static_cast<size_t>(x)];
+                    if (sx >= 0 && sx < W) out[x] = sp[sx];
+                }
+            }
+            return 1;
+        }
+        ForEachSample(s, d, xScale, yScale, [&](int x, int y, const Sample& p) {
+            const unsigned char* r0 = s->m_lpRows[p.y0];
+            const unsigned char* r1 = s->m_lpRows[p.y1];
+            const double fx = p.fx, fy = p.fy;
+            const double v = (1 - fx) * (1 - fy) * r0[p.x0] + fx * (1 - fy) * r0[p.x1] + (1 - fx) * fy * r1[p.x0] +
+                             fx * fy * r1[p.x1];
+            d->m_lpRows[y][x] = v < 1 ? 0 : v > 254 ? 255 : static_cast<unsigned char>(static_cast<int>(v));
+        });
+        return 1;
+    });
+}
+
+int CImageScale::TrueColorImgScaleEx(CRawImage* src, CRawImage* dst, double xScale, double yScale, bool bilinear) {
+    if (!src || !dst || src->IsEmpty() || src->m_nBitCount != 24) return 0;
+    return Separate(src, dst, [&](CRawImage* s, CRawImage* d) {
+        if (!PrepareDestination(s, d, xScale, yScale, 24)) return 0;
+        const int W = s->m_nWidth, H = s->m_nHeight;
+        const int W2 = d->m_nWidth, H2 = d->m_nHeight;
+        // Per column: left and right byte offsets (-1: outside) and fraction.
+        std::vector<int> left(static_cast<size_t>(W2)), right(static_cast<size_t>(W2));
+        std::vector<double> fxs(static_cast<size_t>(W2));
+        for (int x = 0; x < W2; ++x) {
+            const double sx = x / xScale;
+            const size_t i = static_cast<size_t>(x);
+            if (!(sx >= 0 && sx < W)) {
+                left[i] = -1;
+                continue;
+            }
+            const int x0 = static_cast<int>(sx);
+            left[i] = 3 * x0;
+            right[i] = 3 * (x0 < W - 1 ? x0 + 1 : x0);
+            fxs[i] = sx - x0;
+        }
+        for (int y = 0; y < H2; ++y) {
+            const double sy = y / yScale;
+            if (!(sy >= 0 && sy < H)) continue;
+            const int y0 = static_cast<int>(sy);
+            const unsigned char* r0 = s->m_lpRows[y0];
+            unsigned char* out = d->m_lpRows[y];
+            if (!bilinear) {
+                for (int x = 0; x < W2; ++x) {
+                    const int o = left[static_cast<size_t>(x)];
+                    if (o < 0) continue;
+                    out[3 * x] = r0[o];
+                    out[3 * x + 1] = r0[o + 1];
+                    out[3 * x + 2] = r0[o + 2];
+                }
+                continue;
+            }
+            const unsigned char* r1 = s->m_lpRows[y0 < H - 1 ? y0 + 1 : y0];
+            const double fy = sy - y0;
+            for (int x = 0; x < W2; ++x) {
+                const size_t i = static_cast<size_t>(x);
+                if (left[i] < 0) continue;
+                const double fx = fxs[i];
+                const double w00 = (1 - fx) * (1 - fy), w10 = fx * (1 - fy), w01 = (1 - fx) * fy, w11 = fx * fy;
+                const unsigned char* a = r0 + left[i];
+                const unsigned char* b = r0 + right[i];
+                const unsigned char* c = r1 + left[i];
+                const unsigned char* e = r1 + right[i];
+                for (int k = 0; k < 3; ++k)
+                    out[3 * x + k] =
+                        static_cast<unsigned char>(static_cast<int>(w00 * a[k] + w10 * b[k] + w01 * c[k] + w11 * e[k]));
+            }
+        }
+        return 1;
+    });
+}
+
+int CImageScale::TrueColorImgScale(CRawImage* src, CRawImage* dst, double xScale, double yScale, bool bilinear) {
+    if (!src || !dst || src->IsEmpty() || src->m_nBitCount != 24) return 0;
+    return Separate(src, dst, [&](CRawImage* s, CRawImage* d) {
+        if (!PrepareDestination(s, d, xScale, yScale, 24)) return 0;
+        ForEachSample(s, d, xScale, yScale, [&](int x, int y, const Sample& p) {
+            const unsigned char* r0 = s->m_lpRows[p.y0];
+            const unsigned char* r1 = s->m_lpRows[p.y1];
+            const double fx = p.fx, fy = p.fy;
+            const double w00 = (1 - fx) * (1 - fy), w10 = fx * (1 - fy), w01 = (1 - fx) * fy, w11 = fx * fy;
+            for (int k = 0; k < 3; ++k) {
+                unsigned char& o = d->m_lpRows[y][3 * x + k];
+                if (!bilinear)
+                    o = r0[3 * p.x0 + k];
+                else
+                    o = static_cast<unsigned char>(static_cast<int>(w00 * r0[3 * p.x0 + k] + w10 * r0[3 * p.x1 + k] +
+                                                                    w01 * r1[3 * p.x0 + k] + w11 * r1[3 * p.x1 + k]));
+            }
+        });
+        return 1;
+    });
+}
+
+int CImageScale::ResizeImage(CRawImage* image, double factor) {
+    if (factor == 1) return 1;
+    if (!image || image->IsEmpty()) return 0;
+    const int bits = image->m_nBitCount;
+    if (bits != 8 && bits != 24) return 0;
+    int W2, H2;
+    if (!ScaledSide(image->m_nWidth, factor, true, W2) || !ScaledSide(image->m_nHeight, factor, true, H2)) return 0;
+    CRawImage out;
+    if (!out.Init(W2, H2, bits, 300)) return 0;
+    std::vector<pxgeom::ScaleTap> cols(static_cast<size_t>(W2)), rows(static_cast<size_t>(H2));
+    pxgeom::FactorTaps(cols.data(), W2, image->m_nWidth, factor);
+    pxgeom::FactorTaps(rows.data(), H2, image->m_nHeight, factor);
+    pxgeom::FixedBilinear(image->m_lpRows, bits / 8, out.m_lpRows, cols.data(), W2, rows.data(), H2);
+    pxgeom::AdoptPixels(*image, out);
+    return 1;
+}
+
+int CImageScale::ResizeImageEx(unsigned char** srcRows, int width, int height, int bitCount, unsigned char** outRows,
+                               double factor) {
+    if (factor == 1) return 1;
+    if (bitCount != 8 && bitCount != 24) return 0;
+    if (!srcRows || !outRows || width <= 0 || height <= 0) return 0;
+    int W2, H2;
+    if (!ScaledSide(width, factor, false, W2) || !ScaledSide(height, factor, false, H2)) return 0;
+    std::vector<pxgeom::ScaleTap> cols(static_cast<size_t>(W2)), rows(static_cast<size_t>(H2));
+    pxgeom::FactorTaps(cols.data(), W2, width, factor);
+    pxgeom::FactorTaps(rows.data(), H2, height, factor);
+    pxgeom::FixedBilinear(srcRows, bitCount / 8, outRows, cols.data(), W2, rows.data(), H2);
+    return 1;
+}
+
+namespace {
+
+// Box average of one line of packed pixels read with stride `step`.
+void BoxLine(const uint32_t* src, int step, int length, uint32_t* dst, int dstStep, int outLength, double factor) {
+    const double span = 1.0 / factor;
+    for (int k = 0; k < outLength; ++k) {
+        const double a = k * span;
+        double b = (k + 1) * span;
+        if (b > length) b = length;
+        double sum[3] = {0, 0, 0}, weight = 0;
+        int last = static_cast<int>(a);
+        for (int i = static_cast<int>(a); i < length && i < b; ++i) {
+            const double lo = i > a ? i : a;
+            const double hi = i + 1 < b ? i + 1 : b;
+            const double w = hi - lo;
+            if (w <= 0) continue;
+            const uint32_t p = src[static_cast<size_t>(i) * static_cast<size_t>(step)];
+            sum[0] += w * ((p >> 16) & 0xFF);
+            sum[1] += w * ((p >> 8) & 0xFF);
+            sum[2] += w * (p & 0xFF);
+            weight += w;
+            last = i;
+        }
+        if (last >= length) last = length - 1;
+        uint32_t out = src[static_cast<size_t>(last) * static_cast<size_t>(step)] & 0xFF000000u;
+        if (weight > 0) {
+            for (int c = 0; c < 3; ++c) {
+                int v = static_cast<int>(sum[c] / weight + 0.5);
+                if (v > 255) v = 255;
+                out |= static_cast<uint32_t>(v) << (16 - 8 * c);
+            }
+        }
+        dst[static_cast<size_t>(k) * static_cast<size_t>(dstStep)] = out;
+    }
+}
+
+bool BoxLength(int length, double factor, int& out) {
+    if (length <= 0 || !(factor > 0)) return false;
+    return ScaledSide(length, factor, false, out);
+}
+
+}  // namespace
+
+void CImageScale::hscale(const uint32_t* src, uint32_t* dst, int width, int rows, double factor) {
+    int outW;
+    if (!src || !dst || rows <= 0 || !BoxLength(width, factor, outW)) return;
+    for (int r = 0; r < rows; ++r)
+        BoxLine(src + static_cast<size_t>(r) * static_cast<size_t>(width), 1, width,
+                dst + static_cast<size_t>(r) * static_cast<size_t>(outW), 1, outW, factor);
+}
+
+void CImageScale::vscale(const uint32_t* src, uint32_t* dst, int columns, int height, double factor) {
+    int outH;
+    if (!src || !dst || columns <= 0 || !BoxLength(height, factor, outH)) return;
+    for (int c = 0; c < columns; ++c) BoxLine(src + c, columns, height, dst + c, columns, outH, factor);
+}

@@ -1,0 +1,205 @@
+#include "image/geometry/RotateTurns.h"
+
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+namespace pxgeom {
+
+namespace {
+
+const unsigned char kBitMask[8] = {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01};
+
+// Blocked so that both the reads and the scattered writes stay in cache.
+template <int B>
+void TurnBytesQuarter(const CDib& s, CDib& d, bool clockwise) {
+    const int W = s.m_nWidth, H = s.m_nHeight;
+    const int kTile = 32;
+    for (int ty = 0; ty < H; ty += kTile) {
+        const int ty1 = ty + kTile < H ? ty + kTile : H;
+        for (int tx = 0; tx < W; tx += kTile) {
+            const int tx1 = tx + kTile < W ? tx + kTile : W;
+            for (int x = tx; x < tx1; ++x) {
+                unsigned char* dp = d.m_lpRows[clockwise ? x : W - 1 - x];
+                if (clockwise) {
+                    for (int y = ty; y < ty1; ++y) {
+                        const unsigned char* sp = s.m_lpRows[y] + x * B;
+                        unsigned char* q = dp + (H - 1 - y) * B;
+                        for (int b = 0; b < B; ++b) q[b] = sp[b];
+                    }
+                } else {
+                    for (int y = ty; y < ty1; ++y) {
+                        const unsigned char* sp = s.m_lpRows[y] + x * B;
+                        unsigned char* q = dp + y * B;
+                        for (int b = 0; b < B; ++b) q[b] = sp[b];
+                    }
+                }
+            }
+        }
+    }
+}
+
+template <int B>
+void TurnBytesHalf(const CDib& s, CDib& d) {
+    const int W = s.m_nWidth, H = s.m_nHeight;
+    for (int y = 0; y < H; ++y) {
+        const unsigned char* sp = s.m_lpRows[y];
+        unsigned char* dp = d.m_lpRows[H - 1 - y] + (W - 1) * B;
+        for (int x = 0; x < W; ++x, sp += B, dp -= B)
+            for (int b = 0; b < B; ++b) dp[b] = sp[b];
+    }
+}
+
+inline void SetBit(unsigned char* row, int x) {
+    row[x >> 3] = static_cast<unsigned char>(row[x >> 3] | kBitMask[x & 7]);
+}
+
+// One black source pixel (x, y) into the turned 1-bit image.
+inline void PlaceBit(CDib& d, int code, int W, int H, int x, int y) {
+    switch (code) {
+    case 1: SetBit(d.m_lpRows[x], H - 1 - y); break;
+    case 2: SetBit(d.m_lpRows[H - 1 - y], W - 1 - x); break;
+    default: SetBit(d.m_lpRows[W - 1 - x], y); break;
+    }
+}
+
+void TurnBits(const CDib& s, CDib& d, int code) {
+    const int W = s.m_nWidth, H = s.m_nHeight;
+    const int fullBytes = W >> 3;
+    for (int y = 0; y < H; ++y) {
+        const unsigned char* sp = s.m_lpRows[y];
+        for (int b = 0; b < fullBytes; ++b) {
+            const unsigned char v = sp[b];
+            if (!v) continue;
+            for (int k = 0; k < 8; ++k)
+                if (v & kBitMask[k]) PlaceBit(d, code, W, H, (b << 3) + k, y);
+        }
+        // The partial last byte: only the pixels inside the row.
+        for (int x = fullBytes << 3; x < W; ++x)
+            if (sp[x >> 3] & kBitMask[x & 7]) PlaceBit(d, code, W, H, x, y);
+    }
+}
+
+// Copies rect of src to (x, y) of dst replacing 1-bit pixels (CopyRegionFrom
+// only sets black ones), clipped to both images.
+void ReplaceBits(const CDib& src, tagRECT rect, CDib& dst, int x, int y) {
+    for (int sy = rect.top; sy < rect.bottom; ++sy) {
+        const int dy = y + (sy - rect.top);
+        if (sy < 0 || sy >= src.m_nHeight || dy < 0 || dy >= dst.m_nHeight) continue;
+        const unsigned char* sp = src.m_lpRows[sy];
+        unsigned char* dp = dst.m_lpRows[dy];
+        for (int sx = rect.left; sx < rect.right; ++sx) {
+            const int dx = x + (sx - rect.left);
+            if (sx < 0 || sx >= src.m_nWidth || dx < 0 || dx >= dst.m_nWidth) continue;
+            if (sp[sx >> 3] & kBitMask[sx & 7])
+                dp[dx >> 3] = static_cast<unsigned char>(dp[dx >> 3] | kBitMask[dx & 7]);
+            else
+                dp[dx >> 3] = static_cast<unsigned char>(dp[dx >> 3] & ~kBitMask[dx & 7]);
+        }
+    }
+}
+
+bool MakeCanvas(CDib& canvas, int64_t width, int64_t height, int bitCount, unsigned char fill,
+                unsigned char fillBits) {
+    if (width > INT_MAX || height > INT_MAX) return false;
+    if (!canvas.Init(static_cast<int>(width), static_cast<int>(height), bitCount, 300)) return false;
+    const unsigned char v = bitCount == 1 ? fillBits : fill;
+    if (v)
+        std::memset(canvas.m_lpBits, v,
+                    static_cast<size_t>(canvas.m_nHeight) * static_cast<size_t>(canvas.m_nLineBytes));
+    return true;
+}
+
+void CopyStrip(const CDib& src, tagRECT rect, CDib& dst, int x, int y, bool replaceBits) {
+    if (replaceBits && dst.m_nBitCount == 1)
+        ReplaceBits(src, rect, dst, x, y);
+    else
+        dst.CopyRegionFrom(src, rect, x, y);
+}
+
+}  // namespace
+
+int QuarterTurn(const CDib& src, CDib& dst, int code) {
+    const int W = src.m_nWidth, H = src.m_nHeight;
+    const bool half = code == 2;
+    if (!dst.Init(half ? W : H, half ? H : W, src.m_nBitCount, src.m_nXDpi)) return 0;
+    switch (src.m_nBitCount) {
+    case 8:
+        if (half) TurnBytesHalf<1>(src, dst); else TurnBytesQuarter<1>(src, dst, code == 1);
+        break;
+    case 24:
+        if (half) TurnBytesHalf<3>(src, dst); else TurnBytesQuarter<3>(src, dst, code == 1);
+        break;
+    default:
+        TurnBits(src, dst, code);
+        break;
+    }
+    return 1;
+}
+
+int TurnByCode(const CDib& src, CDib& dst, uint32_t code, double angle) {
+    if (code >= 1 && code <= 3) return QuarterTurn(src, dst, static_cast<int>(code));
+    if (std::fabs(angle) < 1e-7) return 1;
+    if (!std::isfinite(angle)) return 0;
+    return -1;
+}
+
+int StripRotate(const CDib& src, CDib& result, double angle, bool keepSize, unsigned char fill,
+                unsigned char fillBits) {
+    const double a = std::fabs(angle);
+    if (!(a >= 1e-6)) return 0;
+    const double inv = 1.0 / a;
+    int n = inv >= INT_MAX ? INT_MAX : static_cast<int>(inv);
+    // Angles above one radian would give strips of no width.
+    if (n < 1) n = 1;
+    const bool replace = (fillBits != 0);
+    const int bits = src.m_nBitCount;
+
+    CDib pass1, pass2;
+    const CDib* cur = &src;
+    bool made = false;
+
+    const int W = src.m_nWidth, H = src.m_nHeight;
+    if (W > n) {
+        const int k = static_cast<int>((static_cast<int64_t>(W) + n - 1) / n);
+        if (!MakeCanvas(pass1, W, keepSize ? H : static_cast<int64_t>(H) + k, bits, fill, fillBits)) return 0;
+        for (int i = 0; i < k; ++i) {
+            const int64_t x0 = static_cast<int64_t>(i) * n;
+            const int64_t x1 = x0 + n < W ? x0 + n : W;
+            int dy;
+            if (angle > 0)
+                dy = keepSize ? k / 2 - 1 - i : k - 1 - i;
+            else
+                dy = keepSize ? i - k / 2 : i;
+            tagRECT r = {static_cast<int32_t>(x0), 0, static_cast<int32_t>(x1), H};
+            CopyStrip(src, r, pass1, static_cast<int>(x0), dy, replace);
+        }
+        cur = &pass1;
+        made = true;
+    }
+
+    const int Wc = cur->m_nWidth, Hc = cur->m_nHeight;
+    if (Hc > n) {
+        const int m = static_cast<int>((static_cast<int64_t>(Hc) + n - 1) / n);
+        if (!MakeCanvas(pass2, keepSize ? Wc : static_cast<int64_t>(Wc) + m, Hc, bits, fill, fillBits)) return 0;
+        for (int j = 0; j < m; ++j) {
+            const int64_t r1 = static_cast<int64_t>(Hc) - static_cast<int64_t>(j) * n;
+            int64_t r0 = r1 - n;
+            if (r0 < 0) r0 = 0;
+            int dx;
+            if (angle > 0)
+                dx = keepSize ? m / 2 - 1 - j : m - 1 - j;
+            else
+                dx = keepSize ? j - m / 2 : j;
+            tagRECT r = {0, static_cast<int32_t>(r0), Wc, static_cast<int32_t>(r1)};
+            CopyStrip(*cur, r, pass2, dx, static_cast<int>(r0), replace);
+        }
+        cur = &pass2;
+        made = true;
+    }
+
+    if (!made) return 0;
+    return result.Copy(cur);
+}
+
+}  // namespace pxgeom
