@@ -90,6 +90,7 @@ int main(int argc, char** argv) {
 
     Cell cells[kNumHeights][kNumBlurs];
     std::map<std::pair<uint16_t, uint16_t>, int> confusions;  // in the headline region
+    std::map<std::pair<uint16_t, uint16_t>, int> smallBlurred;  // below 24 px, sigma above 1.5
     pxtest::EvalRng rng(seed);
     for (int hb = 0; hb < kNumHeights; ++hb)
         for (int bb = 0; bb < kNumBlurs; ++bb)
@@ -112,6 +113,8 @@ int main(int argc, char** argv) {
                         ++cell.right;
                     else if (kHeights[hb].lo >= 24 && kBlurs[bb].hi <= 1.5)
                         ++confusions[{code, codes[0]}];
+                    else if (kHeights[hb].hi < 24 && kBlurs[bb].lo >= 1.5)
+                        ++smallBlurred[{code, codes[0]}];
                 }
 
     std::printf("\nOCR-B, %d independent glyphs per character and cell; accuracy %% (cap height x blur sigma)\n",
@@ -143,11 +146,15 @@ int main(int argc, char** argv) {
     for (auto& row : cells)
         for (const Cell& c : row) unrendered += c.unrendered;
     if (unrendered) std::printf("%d glyphs could not be rendered (counted wrong)\n", unrendered);
-    if (!confusions.empty()) {
-        std::printf("confusions at 24-96 px, sigma 0-1.5:\n");
-        for (const auto& c : confusions)
-            std::printf("  '%c' read as '%c': %d\n", c.first.first, c.first.second < 128 && c.first.second >= 32 ? c.first.second : '?',
-                        c.second);
-    }
+    auto print = [](const char* title, const std::map<std::pair<uint16_t, uint16_t>, int>& found, int least) {
+        if (found.empty()) return;
+        std::printf("%s\n", title);
+        for (const auto& c : found)
+            if (c.second >= least)
+                std::printf("  '%c' read as '%c': %d\n", c.first.first,
+                            c.first.second < 128 && c.first.second >= 32 ? c.first.second : '?', c.second);
+    };
+    print("confusions at 24-96 px, sigma 0-1.5:", confusions, 1);
+    print("frequent confusions at 14-23 px, sigma 1.5-3:", smallBlurred, 5);
     return 0;
 }
