@@ -35,11 +35,10 @@ struct Fixture {
     int prototypes = 0;
 
     Fixture() {
-        graylib::BuildSpec spec;
+        graylib::FontTrainingSpec spec;
         spec.fonts.assign(std::begin(kFonts), std::end(kFonts));
         for (uint16_t c = 33; c < 127; ++c) spec.chars.push_back(c);
-        spec.sizes = {18, 24, 30, 36, 44};
-        spec.samplesPerSize = 12;
+        spec.samplesPerChar = 60;
         spec.train.m = 64;
         spec.train.prototypesPerClass = 32;
         std::string report;

@@ -315,11 +315,10 @@ void KernelData(const std::string& dir) {
     MakeFolder(dir);
     // A recogniser of digits and capitals from DejaVu, for sub types 7 and
     // 18; small, so that it trains in seconds.
-    graylib::BuildSpec spec;
+    graylib::FontTrainingSpec spec;
     spec.fonts = {pxtest::kDejaVuSans};
     for (const char* c = "0123456789ABCDEHKLMNPSTXYZ<"; *c; ++c) spec.chars.push_back(static_cast<uint16_t>(*c));
-    spec.sizes = {18, 26, 38};
-    spec.samplesPerSize = 6;
+    spec.samplesPerChar = 18;
     spec.train.prototypesPerClass = 3;
     std::string report;
     const std::string lib = Bytes(graylib::WriteLib(graylib::BuildFromFonts(spec, &report)));

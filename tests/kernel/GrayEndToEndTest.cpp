@@ -8,20 +8,13 @@
 #include "graylib/GlyphSamples.h"
 #include "graylib/GrayLibBuilder.h"
 #include "kernel/GeneralRecog.h"
+#include "support/OutlineGlyphs.h"
 #include "support/TestSupport.h"
 
 namespace {
 
 const char* kOcrB = "/usr/share/fonts/opentype/ocr-b/OCRB.otf";
 const char* kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
-std::vector<uint16_t> MrzChars() {
-    std::vector<uint16_t> chars;
-    for (char c = '0'; c <= '9'; ++c) chars.push_back(static_cast<uint16_t>(c));
-    for (char c = 'A'; c <= 'Z'; ++c) chars.push_back(static_cast<uint16_t>(c));
-    chars.push_back('<');
-    return chars;
-}
 
 // Freshly rendered glyphs at sizes the builder did not use, the crop shifted
 // by one or two pixels, blurred and noisy, recognised through the sub type;
@@ -73,7 +66,7 @@ double MeasureAccuracy(CGeneralRecog* recog, int subType, const char* font, cons
 }
 
 // Builds a data file, writes it under its sub type's name and loads it.
-void BuildAndLoad(const graylib::BuildSpec& spec, const pxtest::TempDir& dir, const char* file, int subType,
+void BuildAndLoad(const graylib::FontTrainingSpec& spec, const pxtest::TempDir& dir, const char* file, int subType,
                   CGeneralRecog* recog) {
     std::string report;
     const graylib::LibModel model = graylib::BuildFromFonts(spec, &report);
@@ -85,9 +78,10 @@ void BuildAndLoad(const graylib::BuildSpec& spec, const pxtest::TempDir& dir, co
 }
 
 TEST(GrayEndToEnd, OcrBDataFileReadsFreshGlyphs) {
-    graylib::BuildSpec spec;
+    graylib::FontTrainingSpec spec;
     spec.fonts = {kOcrB};
-    spec.chars = MrzChars();
+    spec.chars = graylib::MrzChars();
+    spec.samplesPerChar = 160;  // half the default, to keep the test quick
     pxtest::TempDir dir;
     CGeneralRecog recog;
     BuildAndLoad(spec, dir, "ZEMLO_ocrb.lib", 23, &recog);
@@ -97,17 +91,47 @@ TEST(GrayEndToEnd, OcrBDataFileReadsFreshGlyphs) {
 
 TEST(GrayEndToEnd, SmallEngineTypeFromDejaVu) {
     // Engine type 514 (200 features) on a second typeface, through sub type 7.
-    graylib::BuildSpec spec;
+    graylib::FontTrainingSpec spec;
     spec.fonts = {kDejaVu};
     for (char c = '0'; c <= '9'; ++c) spec.chars.push_back(static_cast<uint16_t>(c));
-    spec.sizes = {18, 24, 32, 44};
-    spec.samplesPerSize = 8;
+    spec.ranges.minHeight = 12;
+    spec.ranges.maxHeight = 32;
+    spec.samplesPerChar = 32;
     spec.train.engineType = 514;
     pxtest::TempDir dir;
     CGeneralRecog recog;
     BuildAndLoad(spec, dir, "pntPXGEN.lib", 7, &recog);
     if (HasFatalFailure()) return;
     EXPECT_GE(MeasureAccuracy(&recog, 7, kDejaVu, spec.chars, 20, 99, "DejaVu digits, 200 features"), 0.95);
+}
+
+TEST(GrayEndToEnd, DigitsReadGlyphsOfTheIndependentRenderer) {
+    // A small OCR-B digit file against glyphs that the outline renderer
+    // makes with its own scan conversion, weight change and blur.
+    graylib::FontTrainingSpec spec;
+    spec.fonts = {kOcrB};
+    for (char c = '0'; c <= '9'; ++c) spec.chars.push_back(static_cast<uint16_t>(c));
+    spec.samplesPerChar = 96;
+    pxtest::TempDir dir;
+    CGeneralRecog recog;
+    BuildAndLoad(spec, dir, "ZEMLO_ocrb.lib", 23, &recog);
+    if (HasFatalFailure()) return;
+    pxtest::OutlineGlyphRenderer renderer(kOcrB);
+    ASSERT_TRUE(renderer.ok());
+    pxtest::EvalRng rng(77);
+    int right = 0, total = 0;
+    for (uint16_t code : spec.chars)
+        for (int k = 0; k < 30; ++k) {
+            pxtest::OutlineGlyph g;
+            ASSERT_TRUE(renderer.Render(code, pxtest::DrawEvalParams(&rng, 24, 48, 0, 1.5), &rng, &g));
+            std::vector<unsigned char*> rows;
+            for (int y = 0; y < g.height; ++y) rows.push_back(&g.pix[static_cast<size_t>(y) * g.width]);
+            OCR_REGION region{{0, 0, g.width, g.height}, rows.data(), 8, g.width, g.height, g.width, g.pix.data()};
+            OCR_RESULT result;
+            ++total;
+            right += recog.GeneralRecogChar(23, 0xFFFF, 1, region, result) == 0 && result.wCode[0] == code;
+        }
+    EXPECT_GE(right, total - 3) << right << " of " << total;
 }
 
 }  // namespace

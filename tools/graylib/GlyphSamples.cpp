@@ -34,6 +34,7 @@ double Rng::Normal() {
 struct FontRenderer::Impl {
     FT_Library lib = nullptr;
     FT_Face face = nullptr;
+    double capRatio = 0;  // cap height per em
 };
 
 FontRenderer::FontRenderer(const std::string& fontPath) : m_impl(new Impl) {
@@ -44,6 +45,16 @@ FontRenderer::FontRenderer(const std::string& fontPath) : m_impl(new Impl) {
     if (FT_New_Face(m_impl->lib, fontPath.c_str(), 0, &m_impl->face) != 0) {
         m_impl->face = nullptr;
         return;
+    }
+    // Cap height from the top of 'H', else from the ascender.
+    FT_Face face = m_impl->face;
+    const FT_UInt h = FT_Get_Char_Index(face, 'H');
+    if (h != 0 && FT_Load_Glyph(face, h, FT_LOAD_NO_SCALE) == 0 && face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
+        FT_BBox box;
+        FT_Outline_Get_CBox(&face->glyph->outline, &box);
+        m_impl->capRatio = static_cast<double>(box.yMax) / face->units_per_EM;
+    } else if (face->units_per_EM > 0) {
+        m_impl->capRatio = 0.8 * face->ascender / face->units_per_EM;
     }
     m_ok = true;
 }
@@ -74,13 +85,47 @@ void Blur121(std::vector<int>* img, int w, int h) {
         }
 }
 
+// Gaussian of deviation sigma as binomial passes: n passes of [1 2 1] / 4
+// add n / 2 to the variance, one pass of [a, 1 - 2a, a] the remaining 2a.
+void BlurGaussian(std::vector<int>* img, int w, int h, double sigma) {
+    const double var = sigma * sigma;
+    const int passes = static_cast<int>(std::floor(2 * var));
+    const double a = (var - passes / 2.0) / 2;
+    std::vector<double> cur(img->begin(), img->end()), tmp(img->size());
+    auto pass = [&](double side) {
+        const double mid = 1 - 2 * side;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const double* row = &cur[static_cast<size_t>(y) * w];
+                tmp[static_cast<size_t>(y) * w + x] =
+                    side * (row[std::max(x - 1, 0)] + row[std::min(x + 1, w - 1)]) + mid * row[x];
+            }
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const double u = tmp[static_cast<size_t>(std::max(y - 1, 0)) * w + x];
+                const double d = tmp[static_cast<size_t>(std::min(y + 1, h - 1)) * w + x];
+                cur[static_cast<size_t>(y) * w + x] = side * (u + d) + mid * tmp[static_cast<size_t>(y) * w + x];
+            }
+    };
+    for (int i = 0; i < passes; ++i) pass(0.25);
+    if (a > 1e-4) pass(a);
+    for (size_t i = 0; i < cur.size(); ++i) (*img)[i] = static_cast<int>(std::lround(cur[i]));
+}
+
 }  // namespace
 
 bool FontRenderer::MakeCrop(uint32_t code, const Distortion& d, Rng* rng, GrayCrop* out) {
     if (!m_ok) return false;
     FT_Face face = m_impl->face;
     const FT_UInt index = FT_Get_Char_Index(face, code);
-    if (index == 0 || FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(std::max(d.pixelSize, 4))) != 0) return false;
+    if (index == 0) return false;
+    if (d.capHeight > 0) {
+        if (m_impl->capRatio <= 0) return false;
+        const double em = std::max(d.capHeight / m_impl->capRatio, 4.0);
+        if (FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(std::lround(em * 64)), 72, 72) != 0) return false;
+    } else if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(std::max(d.pixelSize, 4))) != 0) {
+        return false;
+    }
 
     // Rotation after horizontal stretch and shear, in 16.16 fixed point.
     const double c = std::cos(d.angle), s = std::sin(d.angle);
@@ -104,7 +149,7 @@ bool FontRenderer::MakeCrop(uint32_t code, const Distortion& d, Rng* rng, GrayCr
     if (bw <= 0 || bh <= 0 || bm.pixel_mode != FT_PIXEL_MODE_GRAY) return false;
 
     // Page: the glyph with room around it for margins, shifts and blur.
-    const int pad = 8;
+    const int pad = 8 + static_cast<int>(std::ceil(3 * d.blurSigma));
     const int pw = bw + 2 * pad;
     const int ph = bh + 2 * pad;
     std::vector<int> page(static_cast<size_t>(pw) * ph, d.background);
@@ -122,6 +167,7 @@ bool FontRenderer::MakeCrop(uint32_t code, const Distortion& d, Rng* rng, GrayCr
     }
     if (x1 < 0) return false;
     for (int i = 0; i < d.blur; ++i) Blur121(&page, pw, ph);
+    if (d.blurSigma > 0) BlurGaussian(&page, pw, ph, d.blurSigma);
     if (d.noise > 0 && rng)
         for (int& v : page) v += static_cast<int>(std::lround(d.noise * rng->Normal()));
 
@@ -157,6 +203,31 @@ Distortion RandomDistortion(Rng* rng, const std::vector<int>& sizes, bool strong
     d.background = rng->Int(170, 250);
     d.ink = rng->Int(0, 90);
     for (int& m : d.margin) m = rng->Int(0, 2);
+    d.dx = rng->Int(-2, 2);
+    d.dy = rng->Int(-2, 2);
+    return d;
+}
+
+}  // namespace graylib
+
+namespace graylib {
+
+Distortion RangedDistortion(Rng* rng, const DistortionRanges& r) {
+    Distortion d;
+    const double lo = std::max(r.minHeight, 4.0), hi = std::max(r.maxHeight, lo);
+    d.capHeight = lo * std::exp(rng->Uniform() * std::log(hi / lo));
+    d.angle = rng->Uniform(-r.maxRotation, r.maxRotation) * 3.14159265358979323846 / 180;
+    d.subX = rng->Uniform();
+    d.subY = rng->Uniform();
+    // FreeType's strength is the growth of the whole stroke, both sides.
+    const double side = rng->Uniform(r.minWeight, std::max(r.minWeight, r.maxWeight)) * d.capHeight;
+    d.embolden = static_cast<int>(std::lround(2 * side * 64));
+    d.blurSigma = rng->Uniform(r.minBlur, std::max(r.minBlur, r.maxBlur));
+    d.noise = rng->Uniform(0, r.maxNoise);
+    d.background = rng->Int(170, 250);
+    d.ink = rng->Int(0, 90);
+    for (int& m : d.margin) m = rng->Int(0, 2);
+    // Crops off by up to two pixels, as segmenters cut them.
     d.dx = rng->Int(-2, 2);
     d.dy = rng->Int(-2, 2);
     return d;

@@ -32,6 +32,7 @@ struct GrayCrop {
 
 struct Distortion {
     int pixelSize = 32;     // em size in pixels
+    double capHeight = 0;   // when above 0: the capitals' height in pixels, in place of pixelSize
     double angle = 0;       // rotation, radians
     double shear = 0;       // x += shear * y
     double xScale = 1;      // horizontal stretch
@@ -39,6 +40,7 @@ struct Distortion {
     double subY = 0;
     int embolden = 0;       // outline growth in 1/64 pixel (negative thins)
     int blur = 0;           // passes of a 3 x 3 [1 2 1] blur
+    double blurSigma = 0;   // then a Gaussian of this deviation (pixels), as binomial passes
     double noise = 0;       // deviation of added gray noise
     int background = 230;
     int ink = 30;
@@ -68,5 +70,19 @@ private:
 // A random distortion of the kind seen in scanned and photographed
 // documents, for one of the given pixel sizes.
 Distortion RandomDistortion(Rng* rng, const std::vector<int>& sizes, bool strong);
+
+// Ranges of the training distortions; each sample draws from every range.
+struct DistortionRanges {
+    double minHeight = 12;     // cap height in pixels, drawn log-uniformly
+    double maxHeight = 96;
+    double minBlur = 0.5;      // Gaussian deviation in pixels at the rendered size
+    double maxBlur = 3;
+    double maxNoise = 10;      // deviation of gray noise, drawn uniformly from 0
+    double minWeight = -0.01;  // growth of each stroke side, share of the cap height
+    double maxWeight = 0.015;
+    double maxRotation = 3;    // degrees either way
+};
+
+Distortion RangedDistortion(Rng* rng, const DistortionRanges& r);
 
 }  // namespace graylib

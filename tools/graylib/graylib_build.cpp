@@ -2,17 +2,21 @@
 // rendered from fonts.
 //
 //   graylib_build --font FILE [--font FILE ...] (--chars TEXT | --mrz) --out FILE
-//                 [--sizes 16,19,22] [--samples N] [--engine 513|514] [--m N]
+//                 [--heights 12,96] [--blur 0.5,3] [--noise 10] [--weight -0.01,0.015]
+//                 [--rotation 3] [--samples N] [--engine 513|514] [--m N]
 //                 [--prototypes N] [--seed N]
 //
 // --chars takes UTF-8 text (characters of the Basic Multilingual Plane);
-// --mrz stands for 0-9, A-Z and '<'. The file format is described in
-// GrayLibFile.h.
+// --mrz stands for 0-9, A-Z and '<'. Each sample draws its cap height in
+// pixels (--heights), Gaussian blur deviation in pixels (--blur), noise
+// deviation (--noise, from 0), growth of each stroke side as a share of the
+// cap height (--weight; negative thins) and rotation in degrees either way
+// (--rotation) from the given ranges; --samples is the count per character
+// and font. The file format is described in GrayLibFile.h.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -42,10 +46,29 @@ std::vector<uint16_t> DecodeUtf8(const std::string& s) {
     return out;
 }
 
+// "LO,HI" into lo and hi; false unless both parse and lo <= hi.
+bool ParseRange(const char* text, double* lo, double* hi) {
+    char* end = nullptr;
+    const double a = std::strtod(text, &end);
+    if (end == text || *end != ',') return false;
+    const char* second = end + 1;
+    const double b = std::strtod(second, &end);
+    if (end == second || *end != '\0' || !(a <= b)) return false;
+    *lo = a, *hi = b;
+    return true;
+}
+
+bool ParseNumber(const char* text, double* v) {
+    char* end = nullptr;
+    *v = std::strtod(text, &end);
+    return end != text && *end == '\0';
+}
+
 int Usage() {
     std::fprintf(stderr,
                  "usage: graylib_build --font FILE [--font FILE ...] (--chars TEXT | --mrz) --out FILE\n"
-                 "                     [--sizes 16,19,22] [--samples N] [--engine 513|514] [--m N]\n"
+                 "                     [--heights 12,96] [--blur 0.5,3] [--noise 10] [--weight -0.01,0.015]\n"
+                 "                     [--rotation 3] [--samples N] [--engine 513|514] [--m N]\n"
                  "                     [--prototypes N] [--seed N]\n");
     return 2;
 }
@@ -53,15 +76,15 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    graylib::BuildSpec spec;
+    graylib::FontTrainingSpec spec;
     std::string out;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
+        graylib::DistortionRanges& r = spec.ranges;
         if (arg == "--mrz") {
-            for (char c = '0'; c <= '9'; ++c) spec.chars.push_back(static_cast<uint16_t>(c));
-            for (char c = 'A'; c <= 'Z'; ++c) spec.chars.push_back(static_cast<uint16_t>(c));
-            spec.chars.push_back('<');
+            const std::vector<uint16_t> mrz = graylib::MrzChars();
+            spec.chars.insert(spec.chars.end(), mrz.begin(), mrz.end());
         } else if (!hasValue) {
             return Usage();
         } else if (arg == "--font") {
@@ -72,13 +95,20 @@ int main(int argc, char** argv) {
             spec.chars.insert(spec.chars.end(), chars.begin(), chars.end());
         } else if (arg == "--out") {
             out = argv[++i];
-        } else if (arg == "--sizes") {
-            spec.sizes.clear();
-            std::stringstream ss(argv[++i]);
-            std::string item;
-            while (std::getline(ss, item, ',')) spec.sizes.push_back(std::atoi(item.c_str()));
+        } else if (arg == "--heights") {
+            if (!ParseRange(argv[++i], &r.minHeight, &r.maxHeight) || r.minHeight < 4 || r.maxHeight > 250) return Usage();
+        } else if (arg == "--blur") {
+            if (!ParseRange(argv[++i], &r.minBlur, &r.maxBlur) || r.minBlur < 0 || r.maxBlur > 20) return Usage();
+        } else if (arg == "--noise") {
+            if (!ParseNumber(argv[++i], &r.maxNoise) || r.maxNoise < 0) return Usage();
+        } else if (arg == "--weight") {
+            if (!ParseRange(argv[++i], &r.minWeight, &r.maxWeight) || r.minWeight < -0.2 || r.maxWeight > 0.2)
+                return Usage();
+        } else if (arg == "--rotation") {
+            if (!ParseNumber(argv[++i], &r.maxRotation) || r.maxRotation < 0 || r.maxRotation > 45) return Usage();
         } else if (arg == "--samples") {
-            spec.samplesPerSize = std::atoi(argv[++i]);
+            spec.samplesPerChar = std::atoi(argv[++i]);
+            if (spec.samplesPerChar <= 0) return Usage();
         } else if (arg == "--engine") {
             spec.train.engineType = std::atoi(argv[++i]);
         } else if (arg == "--m") {
