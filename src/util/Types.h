@@ -8,7 +8,8 @@ extern "C" {
 #endif
 
 // The exported headers (kernel/Kernal.h) carry copies of tagRECT and
-// OCR_RESULT behind the same guards; keep them equal.
+// OCR_RESULT behind the same guards; keep them equal (a kernel test
+// compares the layouts).
 #ifndef PX_RECT_DEFINED
 #define PX_RECT_DEFINED
 typedef struct tagRECT {
