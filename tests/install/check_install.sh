@@ -58,13 +58,19 @@ $PX_EMULATOR "$PX_GRAYLIB_BUILD" --font /usr/share/fonts/opentype/ocr-b/OCRB.otf
 boxes=$($PX_EMULATOR "$PX_PAGE_MAKER" "$work/page.pgm" K "ERIKSSON 1974")
 
 # run NAME PROGRAM ARGS...: runs without LD_LIBRARY_PATH (unless PX_RUN_LDPATH
-# is set); its standard error must stay empty.
+# is set); its standard error must stay empty. AddressSanitizer intercepts
+# dlopen, which then searches the run path of its own runtime instead of the
+# library's: there the plug-ins beside the library are named on
+# LD_LIBRARY_PATH (the normal and the cross build show the run path).
+default_ldpath=""
+[ -n "$PX_SANITIZE_FLAGS" ] && default_ldpath=$libdir
 run() {
   name=$1
   shift
-  if [ -n "${PX_RUN_LDPATH:-}" ]; then
+  ldpath=${PX_RUN_LDPATH:-$default_ldpath}
+  if [ -n "$ldpath" ]; then
     # shellcheck disable=SC2086
-    env LD_LIBRARY_PATH="$PX_RUN_LDPATH" $PX_EMULATOR "$@" > "$work/$name.out" 2> "$work/$name.err" ||
+    env LD_LIBRARY_PATH="$ldpath" $PX_EMULATOR "$@" > "$work/$name.out" 2> "$work/$name.err" ||
       fail "$name: exit $? $(cat "$work/$name.out" "$work/$name.err")"
   else
     # shellcheck disable=SC2086
