@@ -30,6 +30,7 @@ want=$(printf '%s\n' "./$PX_LIBDIR/libPelvarodinex.so" "./$PX_LIBDIR/libvordeep.
 [ "$(ls "$inc")" = "$(printf 'ImageConvert.h\nKernal.h')" ] || fail "headers: $(ls "$inc")"
 
 dyn=$(readelf -d "$libdir/libPelvarodinex.so")
+# shellcheck disable=SC2016
 printf '%s\n' "$dyn" | grep -q 'RUNPATH.*\[\$ORIGIN\]' || fail "no \$ORIGIN run path: $dyn"
 if printf '%s\n' "$dyn" | grep -q '(RPATH)'; then fail "DT_RPATH would come before LD_LIBRARY_PATH"; fi
 
@@ -42,6 +43,7 @@ for h in "$inc"/*.h; do
 done
 
 # The README's example, as the README shows it.
+# shellcheck disable=SC2016
 sed -n '/^```c$/,/^```$/p' "$PX_SOURCE_DIR/README.md" | sed '1d;$d' > "$work/readme_example.c"
 [ -s "$work/readme_example.c" ] || fail "no C example in README.md"
 
