@@ -11,14 +11,56 @@
 
    Kernel directories are UTF-8 paths ending with '/'. */
 #pragma once
+/* Self-contained: installed on its own as include/pelvarodinex/Kernal.h, it
+   carries the records it needs. The library's util/Types.h defines the same
+   records behind the same guards. */
+#include <stdint.h>
 #include <wchar.h>
 
-#include "kernel/KernelTypes.h"
-#include "util/Types.h"
+#ifndef PX_EXPORT
+#define PX_EXPORT __attribute__((visibility("default")))
+#endif
 
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+#ifndef PX_RECT_DEFINED
+#define PX_RECT_DEFINED
+/* A rectangle in pixels; each use says whether right and bottom are
+   inclusive. */
+typedef struct tagRECT {
+    int32_t left;
+    int32_t top;
+    int32_t right;
+    int32_t bottom;
+} RECT;
+#endif
+
+#ifndef PX_OCR_RESULT_DEFINED
+#define PX_OCR_RESULT_DEFINED
+/* One recognised character: ten candidate codes (UTF-16 units) best first,
+   one distance per candidate (smaller is better); candidates a recogniser
+   does not fill are 0. 0x0A0D marks a line break in line results. */
+typedef struct OCR_RESULT {
+    struct tagRECT rc;
+    uint16_t wCode[10];
+    uint16_t wScore[10];
+} OCR_RESULT;
+#endif
+
+/* An image area handed to a recogniser. The rectangle is in pixels of the
+   whole image with right and bottom exclusive; the other fields describe the
+   whole image. Each recogniser reads only the fields it needs. */
+typedef struct OCR_REGION {
+    struct tagRECT rc;
+    unsigned char** ppLines; /* row table of the whole image, row 0 at the top */
+    int32_t nBitCount;       /* 1, 8 or 24 */
+    int32_t nWidth;
+    int32_t nHeight;
+    int32_t nBytesPerLine;
+    unsigned char* pBits;    /* contiguous pixels of the whole image */
+} OCR_REGION;
 
 typedef enum KERNALMAINTYPE {
     KERNAL_GRAY = 1,  /* gray prototype recognisers of single characters */

@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -34,6 +35,24 @@ CTesseract400 tesseract;
 CGrayAra grayara;
 CDLRecogKernel DLRecogKernel;
 
+// Exit handlers run in reverse order of registration, and a plug-in's
+// runtime registers its statics' destructors while the plug-in is opened,
+// after our singletons were built. Left to the singletons' destructors, the
+// engines would end after their runtime is gone (Tesseract's object cache
+// then reports every engine's dictionaries as leaked). A handler registered
+// after each opening ends the engines first; atexit ties it to this library,
+// so it also runs when the library itself is unloaded.
+void FreePluginsAtExit() {
+    tesseract.Free();
+    DLRecogKernel.Free();
+    grayara.GrayAraFree();
+}
+
+int AfterPluginStart(bool wasLoaded, bool isLoaded, int rc) {
+    if (!wasLoaded && isLoaded) std::atexit(FreePluginsAtExit);
+    return rc;
+}
+
 }  // namespace
 
 void KernalResetState() {
@@ -59,8 +78,11 @@ int KernalInit(int mainType, int subType, const char* kernelDir) {
     switch (mainType) {
     case KERNAL_GRAY:
         return generalRecog.GeneralRecogInit(subType, kernelDir);
-    case KERNAL_LINE:
-        return tesseract.Init(kernelDir, subType, m_nFilterType, m_nFillingMethod);
+    case KERNAL_LINE: {
+        const bool wasLoaded = tesseract.IsLoaded();
+        const int rc = tesseract.Init(kernelDir, subType, m_nFilterType, m_nFillingMethod);
+        return AfterPluginStart(wasLoaded, tesseract.IsLoaded(), rc);
+    }
     case KERNAL_SVM:
         return svmRecog.svmRecogInit(subType, kernelDir);
     default:
@@ -73,11 +95,17 @@ int DLKernalInit(int mainType, int subType, int nID, int nIndex, int nTYType, in
     switch (mainType) {
     case KERNAL_LINE:
         return KernalInit(mainType, subType, kernelDir);
-    case KERNAL_DL:
-        return DLRecogKernel.InitOneEngine(nID, nIndex, nTYType, nParam1, nParam2, kernelDir, modelName, false,
-                                           m_nGpuID);
-    case KERNAL_ARA:
-        return grayara.GrayAraInit(kernelDir, subType);
+    case KERNAL_DL: {
+        const bool wasLoaded = DLRecogKernel.IsLoaded();
+        const int rc = DLRecogKernel.InitOneEngine(nID, nIndex, nTYType, nParam1, nParam2, kernelDir, modelName,
+                                                   false, m_nGpuID);
+        return AfterPluginStart(wasLoaded, DLRecogKernel.IsLoaded(), rc);
+    }
+    case KERNAL_ARA: {
+        const bool wasLoaded = grayara.IsLoaded();
+        const int rc = grayara.GrayAraInit(kernelDir, subType);
+        return AfterPluginStart(wasLoaded, grayara.IsLoaded(), rc);
+    }
     default:
         return 1;
     }
