@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "image/core/BitPixels.h"
 #include "util/Commanfunc.h"
 
 namespace {
@@ -77,7 +78,7 @@ int CTesseract400::RecogSingleLine(const OCR_REGION& region, int subType, std::v
         } else {
             for (int x = 0; x < w; ++x) {
                 const int col = rc.left + x;
-                dst[x] = (src[col >> 3] & (0x80 >> (col & 7))) ? 0 : 255;
+                dst[x] = pxbits::Black(src, col) ? 0 : 255;
             }
         }
     }

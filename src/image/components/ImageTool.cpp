@@ -9,6 +9,7 @@
 #include <new>
 
 #include "image/components/ConnectAnalyzer.h"
+#include "image/core/BitPixels.h"
 #include "image/core/RawImage.h"
 
 namespace libPelvarodinex {
@@ -23,11 +24,8 @@ const unsigned char CImageTool::m_rmask[8] = {0x00, 0x80, 0xC0, 0xE0, 0xF0, 0xF8
 
 namespace {
 
-inline bool Bit(const unsigned char* row, int x) { return (row[x >> 3] & (0x80 >> (x & 7))) != 0; }
 
-bool IsBinaryImage(const CRawImage& image) {
-    return !image.IsEmpty() && image.m_nBitCount == 1 && image.m_nWidth > 0 && image.m_nHeight > 0;
-}
+bool IsBinaryImage(const CRawImage& image) { return image.HasPixels() && image.Is1Bit(); }
 
 // Sums over a rectangle of 8-bit data: values as integers, squares in
 // single precision.
@@ -254,7 +252,7 @@ int CImageTool::GetConnectedComponent(CLocateInfo& info, CRawImage& image, tagRE
         for (int y = top; y < bottom; ++y) {
             const unsigned char* row = image.m_lpRows[y];
             unsigned char* cell = &grid[static_cast<size_t>(y - top + 1) * gw + 1];
-            for (int x = left; x < right; ++x) cell[x - left] = Bit(row, x) ? 1 : 0;
+            for (int x = left; x < right; ++x) cell[x - left] = pxbits::Black(row, x) ? 1 : 0;
         }
         const int steps4[4] = {gw, -gw, -1, 1};
         const int steps8[8] = {gw, -gw, -1, 1, gw + 1, -gw + 1, -gw - 1, gw - 1};
@@ -394,7 +392,7 @@ void CImageTool::EraseBlackRect(CRawImage& image, tagRECT box) {
         const unsigned char* c = copy.m_lpRows[y];
         unsigned char* row = image.m_lpRows[top + y];
         for (int x = 0; x < w; ++x)
-            if (Bit(c, x)) row[(left + x) >> 3] &= static_cast<unsigned char>(~(0x80 >> ((left + x) & 7)));
+            if (pxbits::Black(c, x)) pxbits::SetWhite(row, left + x);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "image/core/BitPixels.h"
 #include "image/io/DibReaderWriter.h"
 #include "image/core/ImageText.h"
 #include "util/Commanfunc.h"
@@ -181,10 +182,7 @@ void CDib::CopyRegionFrom(const CDib& source, tagRECT rect, int x, int y) {
         case 1:
             for (int64_t j = 0; j < w; ++j) {
                 const int64_t sx = left + j;
-                if (src[sx >> 3] & (0x80 >> (sx & 7))) {
-                    const int64_t dx = tx + j;
-                    dst[dx >> 3] = static_cast<unsigned char>(dst[dx >> 3] | (0x80 >> (dx & 7)));
-                }
+                if (pxbits::Black(src, static_cast<int>(sx))) pxbits::SetBlack(dst, static_cast<int>(tx + j));
             }
             break;
         case 24:

@@ -23,7 +23,14 @@ public:
     int Init(int width, int height, int bitCount, int dpi);
     int InitYUY2(int width, int height, int bitCount);
     void Unload();
+    // No row table or no buffer.
     bool IsEmpty() const;
+    // The two states operators test: a buffer and row table; and that with
+    // at least one pixel. The depth tests say nothing about the buffer.
+    bool HasBuffer() const { return !IsEmpty(); }
+    bool HasPixels() const { return HasBuffer() && m_nWidth > 0 && m_nHeight > 0; }
+    bool Is1Bit() const { return m_nBitCount == 1; }
+    bool IsGray() const { return m_nBitCount == 8; }
 
     // Deep copy without the path: 0 when the source is empty (this image is
     // then unloaded) or the pixels cannot be had, else 1.

@@ -14,11 +14,9 @@
 
 namespace {
 
-bool HasPixels(const CRawImage* image) {
-    return image && !image->IsEmpty() && image->m_nWidth > 0 && image->m_nHeight > 0;
-}
+bool HasPixels(const CRawImage* image) { return image && image->HasPixels(); }
 
-bool IsGray(const CRawImage* image) { return HasPixels(image) && image->m_nBitCount == 8; }
+bool IsGray(const CRawImage* image) { return HasPixels(image) && image->IsGray(); }
 
 // Double to byte, truncated toward zero; values outside 0..255 (kernels with
 // negative or over-unit weights) saturate instead of wrapping.

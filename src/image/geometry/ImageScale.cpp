@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "image/core/BitPixels.h"
 #include "image/core/RawImage.h"
 
 namespace pxgeom {
@@ -218,7 +219,6 @@ void ForEachSample(const CRawImage* s, const CRawImage* d, double xScale, double
     }
 }
 
-inline bool BitAt(const unsigned char* row, int x) { return (row[x >> 3] & (0x80 >> (x & 7))) != 0; }
 
 // Runs fn(src, dst) on a copy when both are the same image.
 template <typename Fn>
@@ -251,16 +251,15 @@ int CImageScale::BinnaryImgScale(CRawImage* src, CRawImage* dst, double xScale, 
             const unsigned char* r1 = s->m_lpRows[p.y1];
             bool black;
             if (!bilinear) {
-                black = BitAt(r0, p.x0);
+                black = pxbits::Black(r0, p.x0);
             } else {
                 const double fx = p.fx, fy = p.fy;
-                const double v = (1 - fx) * (1 - fy) * BitAt(r0, p.x0) + fx * (1 - fy) * BitAt(r0, p.x1) +
-                                 (1 - fx) * fy * BitAt(r1, p.x0) + fx * fy * BitAt(r1, p.x1);
+                const double v = (1 - fx) * (1 - fy) * pxbits::Black(r0, p.x0) + fx * (1 - fy) * pxbits::Black(r0, p.x1) +
+                                 (1 - fx) * fy * pxbits::Black(r1, p.x0) + fx * fy * pxbits::Black(r1, p.x1);
                 black = v > 0.2;
             }
             unsigned char* out = d->m_lpRows[y];
-            const unsigned char mask = static_cast<unsigned char>(0x80 >> (x & 7));
-            out[x >> 3] = static_cast<unsigned char>(black ? (out[x >> 3] | mask) : (out[x >> 3] & ~mask));
+            pxbits::Put(out, x, black);
         });
         return 1;
     });

@@ -19,9 +19,7 @@ float ReSizeImage::GetResizeRatio() { return static_cast<float>(m_nRatio); }
 
 namespace {
 
-bool HasPixels(const CRawImage* image) {
-    return image && !image->IsEmpty() && image->m_nWidth > 0 && image->m_nHeight > 0;
-}
+bool HasPixels(const CRawImage* image) { return image && image->HasPixels(); }
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "image/core/BitPixels.h"
 #include "image/core/RawImage.h"
 #include "image/geometry/RotateTurns.h"
 
@@ -46,14 +47,14 @@ int CRotator::RotateBinByAngle(CRawImage* destination) {
     for (int y = 0; y < H; ++y) {
         const unsigned char* sp = s.m_lpRows[y];
         for (int x = 0; x < W; ++x) {
-            if (!(sp[x >> 3] & (0x80 >> (x & 7)))) continue;
+            if (!pxbits::Black(sp, x)) continue;
             const double dx = x - cx, dy = y - cy;
             const double nx = std::floor(dx * c - dy * sn + cx + 0.5);
             const double ny = std::floor(dx * sn + dy * c + cy + 0.5);
             if (nx < 0 || ny < 0 || nx >= W || ny >= H) continue;
             const int ix = static_cast<int>(nx);
             unsigned char* dp = destination->m_lpRows[static_cast<int>(ny)];
-            dp[ix >> 3] = static_cast<unsigned char>(dp[ix >> 3] | (0x80 >> (ix & 7)));
+            pxbits::SetBlack(dp, ix);
         }
     }
     return 1;

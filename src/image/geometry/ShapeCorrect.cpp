@@ -136,7 +136,7 @@ int CShapeCorrect::ProcessTo(CRawImage& destination) {
     const bool ordered = TL.y < BL.y && TL.y < BR.y && TR.y < BL.y && TR.y < BR.y && TL.x < TR.x && TL.x < BR.x &&
                          BL.x < TR.x && BL.x < BR.x;
     // A zero-sized image still has a row table but nothing to sample.
-    const bool noPixels = src->IsEmpty() || src->m_nWidth <= 0 || src->m_nHeight <= 0;
+    const bool noPixels = !src->HasPixels();
     if (noPixels || (bits != 8 && bits != 24) || !ordered) {
         destination.Unload();
         return 0;

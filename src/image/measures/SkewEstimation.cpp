@@ -7,16 +7,15 @@
 #include <cstdlib>
 
 #include "image/components/ConnectAnalyzer.h"
+#include "image/core/BitPixels.h"
 #include "image/core/RawImage.h"
 
 namespace {
 
-bool IsBinary(const CRawImage& image) {
-    return !image.IsEmpty() && image.m_nBitCount == 1 && image.m_nWidth > 0 && image.m_nHeight > 0;
-}
+bool IsBinary(const CRawImage& image) { return image.HasPixels() && image.Is1Bit(); }
 
 inline bool Black(const CRawImage& image, int x, int y) {
-    return (image.m_lpRows[y][x >> 3] & (0x80 >> (x & 7))) != 0;
+    return pxbits::Black(image.m_lpRows[y], x);
 }
 
 int Median3(int a, int b, int c) {
@@ -153,7 +152,7 @@ int EraseVerticalRuns(CRawImage& image, int maxRun) {
     const int w = image.m_nWidth;
     const int h = image.m_nHeight;
     for (int x = 0; x < w; ++x) {
-        const unsigned char mask = static_cast<unsigned char>(0x80 >> (x & 7));
+        const unsigned char mask = pxbits::Mask(x);
         const int byte = x >> 3;
         int y = 0;
         while (y < h) {

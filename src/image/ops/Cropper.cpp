@@ -1,15 +1,11 @@
 #include "image/ops/Cropper.h"
+#include "image/core/BitPixels.h"
 
 #include <cstring>
 
 namespace {
 
-inline bool Bit(const unsigned char* row, int x) { return (row[x >> 3] & (0x80 >> (x & 7))) != 0; }
 
-inline void PutBit(unsigned char* row, int x, bool black) {
-    const unsigned char mask = static_cast<unsigned char>(0x80 >> (x & 7));
-    row[x >> 3] = static_cast<unsigned char>(black ? (row[x >> 3] | mask) : (row[x >> 3] & ~mask));
-}
 
 // Copies `count` 1-bit pixels from column sx of src to column dx of dst.
 void CopyBits(const unsigned char* src, int srcBytes, int sx, unsigned char* dst, int dx, int count) {
@@ -29,10 +25,10 @@ void CopyBits(const unsigned char* src, int srcBytes, int sx, unsigned char* dst
                 out[k] = static_cast<unsigned char>((src[idx] << sh) | (lo >> (8 - sh)));
             }
         }
-        for (int i = whole << 3; i < count; ++i) PutBit(dst, dx + i, Bit(src, sx + i));
+        for (int i = whole << 3; i < count; ++i) pxbits::Put(dst, dx + i, pxbits::Black(src, sx + i));
         return;
     }
-    for (int i = 0; i < count; ++i) PutBit(dst, dx + i, Bit(src, sx + i));
+    for (int i = 0; i < count; ++i) pxbits::Put(dst, dx + i, pxbits::Black(src, sx + i));
 }
 
 }  // namespace
@@ -178,9 +174,9 @@ void CEraseRect::FillInside(CRawImage& image) const {
         for (int y = top; y <= bottom; ++y) {
             unsigned char* p = image.m_lpRows[y];
             int x = left;
-            for (; x <= right && (x & 7); ++x) PutBit(p, x, black);
+            for (; x <= right && (x & 7); ++x) pxbits::Put(p, x, black);
             for (; x + 7 <= right; x += 8) p[x >> 3] = black ? 0xFF : 0x00;
-            for (; x <= right; ++x) PutBit(p, x, black);
+            for (; x <= right; ++x) pxbits::Put(p, x, black);
         }
     }
 }
