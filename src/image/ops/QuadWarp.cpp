@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "image/core/ImageTesting.h"
 #include "image/core/RawImage.h"
 
 PerspectiveTransform m_transformer(0, 0, 0, 0, 0, 0, 0, 0, 0);
