@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "kernel/RegionRect.h"
 #include "util/Commanfunc.h"
 
 namespace {
@@ -237,9 +238,8 @@ int CSVMRecog::Predict(int subType, int /*filterType*/, int /*fillingMethod*/, c
 
     if (region.nBitCount != 8 || region.nWidth <= 0 || region.nHeight <= 0 || !region.ppLines) return -1;
     const tagRECT& rc = region.rc;
-    if (rc.left < 0 || rc.top < 0 || rc.right > region.nWidth || rc.bottom > region.nHeight ||
-        rc.right < rc.left || rc.bottom < rc.top)
-        return -1;
+    // An empty rectangle is let through; an inverted one is not.
+    if (!RectInsideImage(rc, region.nWidth, region.nHeight) || rc.right < rc.left || rc.bottom < rc.top) return -1;
 
     const int w = rc.right - rc.left;
     const int h = rc.bottom - rc.top;
