@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "image/core/BitPixels.h"
@@ -59,6 +60,21 @@ void CDib::Unload() {
     m_nHeight = 0;
     m_nBitCount = 0;
     m_nLineBytes = 0;
+}
+
+void CDib::AdoptPixels(CDib& from) {
+    if (&from == this) return;
+    std::swap(m_lpRows, from.m_lpRows);
+    std::swap(m_lpBits, from.m_lpBits);
+    m_nWidth = from.m_nWidth;
+    m_nHeight = from.m_nHeight;
+    m_nBitCount = from.m_nBitCount;
+    m_nLineBytes = from.m_nLineBytes;
+    m_nKind = from.m_nKind;
+    m_nXDpi = from.m_nXDpi;
+    m_nYDpi = from.m_nYDpi;
+    m_nLightType = from.m_nLightType;
+    from.Unload();
 }
 
 bool CDib::IsEmpty() const { return m_lpRows == nullptr || m_lpBits == nullptr; }

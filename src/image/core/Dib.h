@@ -38,6 +38,9 @@ public:
     // Copies rect of source (right and bottom exclusive) with its top-left
     // corner at column x, row y; 1-bit pixels are OR-ed in.
     void CopyRegionFrom(const CDib& source, tagRECT rect, int x, int y);
+    // Takes over from's pixels, size, resolution and light type (what Copy
+    // would give, without copying); from is left empty.
+    void AdoptPixels(CDib& from);
 
     // Load answers 0 on success and 1 on failure; Save the opposite.
     int Load(const wchar_t* path);

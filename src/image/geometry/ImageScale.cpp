@@ -18,20 +18,6 @@ int32_t TruncToInt(double v) {
     return static_cast<int32_t>(v);
 }
 
-void AdoptPixels(CDib& target, CDib& from) {
-    std::swap(target.m_lpRows, from.m_lpRows);
-    std::swap(target.m_lpBits, from.m_lpBits);
-    target.m_nWidth = from.m_nWidth;
-    target.m_nHeight = from.m_nHeight;
-    target.m_nBitCount = from.m_nBitCount;
-    target.m_nLineBytes = from.m_nLineBytes;
-    target.m_nKind = from.m_nKind;
-    target.m_nXDpi = from.m_nXDpi;
-    target.m_nYDpi = from.m_nYDpi;
-    target.m_nLightType = from.m_nLightType;
-    from.Unload();
-}
-
 void FactorTaps(ScaleTap* taps, int count, int sourceLength, double factor) {
     const int last = sourceLength - 1;
     for (int i = 0; i < count; ++i) {
@@ -399,7 +385,7 @@ int CImageScale::ResizeImage(CRawImage* image, double factor) {
     pxgeom::FactorTaps(cols.data(), W2, image->m_nWidth, factor);
     pxgeom::FactorTaps(rows.data(), H2, image->m_nHeight, factor);
     pxgeom::FixedBilinear(image->m_lpRows, bits / 8, out.m_lpRows, cols.data(), W2, rows.data(), H2);
-    pxgeom::AdoptPixels(*image, out);
+    image->AdoptPixels(out);
     return 1;
 }
 

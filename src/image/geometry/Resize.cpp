@@ -84,6 +84,6 @@ int ReSizeImage::ResizeImage(CRawImage* image, float ratio) {
     const std::vector<pxgeom::ScaleTap> rows = taps(static_cast<int>(H2), image->m_nHeight);
     pxgeom::FixedBilinear(image->m_lpRows, bits / 8, out.m_lpRows, cols.data(), static_cast<int>(W2), rows.data(),
                           static_cast<int>(H2));
-    pxgeom::AdoptPixels(*image, out);
+    image->AdoptPixels(out);
     return 1;
 }
