@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "image/core/BitPixels.h"
+#include "image/core/OperatorRule.h"
 #include "image/ops/QuadWarp.h"
 #include "image/core/RawImage.h"
 
@@ -65,8 +66,10 @@ void ReduceBytes(const CRawImage& src, CRawImage& dst, int n) {
 void CRawImage::ReduceImage(CRawImage* destination, int n) {
     if (n < 2 || !destination) return;
     if (destination == this) {
-        CRawImage copy(*this);
-        copy.ReduceImage(this, n);
+        RunFromCopy(*this, [&](CRawImage& copy) {
+            copy.ReduceImage(this, n);
+            return 1;
+        });
         return;
     }
     const int bits = m_nBitCount == 1 ? 8 : m_nBitCount;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "image/core/BitPixels.h"
+#include "image/core/OperatorRule.h"
 #include "image/core/RawImage.h"
 
 namespace pxgeom {
@@ -210,8 +211,7 @@ void ForEachSample(const CRawImage* s, const CRawImage* d, double xScale, double
 template <typename Fn>
 int Separate(CRawImage* src, CRawImage* dst, Fn fn) {
     if (src != dst) return fn(src, dst);
-    CRawImage copy(*src);
-    return fn(&copy, dst);
+    return RunFromCopy(*src, [&](CRawImage& copy) { return fn(&copy, dst); });
 }
 
 }  // namespace

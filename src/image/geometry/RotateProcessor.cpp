@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "image/core/BitPixels.h"
+#include "image/core/OperatorRule.h"
 #include "image/core/RawImage.h"
 #include "image/geometry/RotateTurns.h"
 #include "image/geometry/Rotator.h"
@@ -35,10 +36,9 @@ int CRotateProcessor::ProcessTo(CRawImage* destination) {
 }
 
 int CRotateProcessor::Process() {
-    if (!m_pSrcImage) return 1;
-    CRawImage copy(*m_pSrcImage);
-    copy.RotateEx(m_pSrcImage, m_nOption, m_dAngle, m_nInterpolation, m_bKeepOriginalSize, m_nBackGround);
-    return 1;
+    return ProcessThroughCopy(m_pSrcImage, [&](CRawImage& copy, CRawImage* source) {
+        return copy.RotateEx(source, m_nOption, m_dAngle, m_nInterpolation, m_bKeepOriginalSize, m_nBackGround);
+    });
 }
 
 int CRotateProcessor::CalculateNewImgSize(int& width, int& height) {
@@ -221,5 +221,5 @@ int CRawImage::RotateEx(CRawImage* destination, unsigned long code, double angle
     rotator.SetInterpolationMethod(interpolation);
     rotator.SetKeepOriginalSize(keepOriginalSize);
     rotator.SetBackGroundColor(background);
-    return destination ? rotator.ProcessTo(destination) : rotator.Process();
+    return RunOperator(rotator, destination);
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "image/core/BitPixels.h"
+#include "image/core/OperatorRule.h"
 #include "image/core/RawImage.h"
 #include "image/geometry/RotateTurns.h"
 
@@ -29,10 +30,9 @@ int CRotator::ProcessTo(CRawImage* destination) {
 }
 
 int CRotator::Process() {
-    if (!m_pSrcImage) return 1;
-    CRawImage copy(*m_pSrcImage);
-    copy.Rotate(m_pSrcImage, m_nOption, m_dAngle);
-    return 1;
+    return ProcessThroughCopy(m_pSrcImage, [&](CRawImage& copy, CRawImage* source) {
+        return copy.Rotate(source, m_nOption, m_dAngle);
+    });
 }
 
 // Each black pixel moved forward about the centre by atan(angle); pixels
@@ -157,20 +157,20 @@ int CSmallAngleRotator::ProcessTo(CRawImage* destination) {
 
 int CSmallAngleRotator::Process() {
     if (!m_pSrcImage) return 0;
-    CRawImage copy(*m_pSrcImage);
-    return copy.RotateSmallAngle(m_pSrcImage, m_dAngle, m_bKeepSize);
+    return RunFromCopy(*m_pSrcImage,
+                       [&](CRawImage& copy) { return copy.RotateSmallAngle(m_pSrcImage, m_dAngle, m_bKeepSize); });
 }
 
 int CRawImage::Rotate(CRawImage* destination, unsigned long code, double angle) {
     CRotator rotator(this);
     rotator.SetAngle(angle);
     rotator.SetOption(code);
-    return destination ? rotator.ProcessTo(destination) : rotator.Process();
+    return RunOperator(rotator, destination);
 }
 
 int CRawImage::RotateSmallAngle(CRawImage* destination, double angle, bool keepSize) {
     CSmallAngleRotator rotator(this);
     rotator.m_dAngle = angle;
     rotator.m_bKeepSize = keepSize;
-    return destination ? rotator.ProcessTo(destination) : rotator.Process();
+    return RunOperator(rotator, destination);
 }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "image/core/OperatorRule.h"
 #include "image/core/RawImage.h"
 
 namespace {
@@ -126,10 +127,11 @@ int CShapeCorrect::ProcessTo(CRawImage& destination) {
     if (!src) return 0;
     if (&destination == src) {
         // Sampling reads the source while the destination is written.
-        CRawImage copy(*src);
-        CShapeCorrect inner(&copy);
-        inner.SetParams(m_nParam, m_ptTL, m_ptTR, m_ptBL, m_ptBR);
-        return inner.ProcessTo(destination);
+        return RunFromCopy(*src, [&](CRawImage& copy) {
+            CShapeCorrect inner(&copy);
+            inner.SetParams(m_nParam, m_ptTL, m_ptTR, m_ptBL, m_ptBR);
+            return inner.ProcessTo(destination);
+        });
     }
     const tagPOINT &TL = m_ptTL, &TR = m_ptTR, &BL = m_ptBL, &BR = m_ptBR;
     const int bits = src->m_nBitCount;
@@ -221,10 +223,9 @@ int CShapeCorrect::ProcessTo(CRawImage& destination) {
 }
 
 int CShapeCorrect::Process() {
-    if (!m_pSrcImage) return 1;
-    CRawImage copy(*m_pSrcImage);
-    copy.ShapeCorrect(m_pSrcImage, m_nParam, m_ptTL, m_ptTR, m_ptBL, m_ptBR);
-    return 1;
+    return ProcessThroughCopy(m_pSrcImage, [&](CRawImage& copy, CRawImage* source) {
+        return copy.ShapeCorrect(source, m_nParam, m_ptTL, m_ptTR, m_ptBL, m_ptBR);
+    });
 }
 
 int CRawImage::ShapeCorrect(CRawImage* destination, int parameter, tagPOINT topLeft, tagPOINT topRight,

@@ -1,5 +1,6 @@
 #include "image/ops/Cropper.h"
 #include "image/core/BitPixels.h"
+#include "image/core/OperatorRule.h"
 
 #include <cstring>
 
@@ -45,10 +46,9 @@ void CCropper::SetRect(tagRECT rect) {
 int CCropper::ProcessTo(CRawImage* destination) {
     CRawImage* src = m_pSrcImage;
     if (!src || src->IsEmpty() || !destination) return 0;
-    if (destination == src) {
-        CRawImage copy(*src);
+    if (destination == src) return RunFromCopy(*src, [&](CRawImage& copy) {
         return copy.Crop(destination, tagRECT{m_nLeft, m_nTop, m_nRight, m_nBottom});
-    }
+    });
     if (m_nLeft < 0) m_nLeft = 0;
     if (m_nTop < 0) m_nTop = 0;
     if (m_nRight > src->m_nWidth) m_nRight = src->m_nWidth;
@@ -80,16 +80,15 @@ int CCropper::ProcessTo(CRawImage* destination) {
 }
 
 int CCropper::Process() {
-    if (!m_pSrcImage) return 1;
-    CRawImage copy(*m_pSrcImage);
-    copy.Crop(m_pSrcImage, tagRECT{m_nLeft, m_nTop, m_nRight, m_nBottom});
-    return 1;
+    return ProcessThroughCopy(m_pSrcImage, [&](CRawImage& copy, CRawImage* source) {
+        return copy.Crop(source, tagRECT{m_nLeft, m_nTop, m_nRight, m_nBottom});
+    });
 }
 
 int CRawImage::Crop(CRawImage* destination, tagRECT rect) {
     CCropper op(this);
     op.SetRect(rect);
-    return destination ? op.ProcessTo(destination) : op.Process();
+    return RunOperator(op, destination);
 }
 
 // ---- paste ----
@@ -234,5 +233,5 @@ int CRawImage::EraseRect(CRawImage* destination, tagRECT rect, unsigned long col
     op.SetRect(rect);
     op.SetColor(colour);
     op.SetSide(side);
-    return destination ? op.ProcessTo(destination) : op.Process();
+    return RunOperator(op, destination);
 }

@@ -100,16 +100,15 @@ int CCreatThumbImage::ProcessTo(CRawImage* destination) {
 }
 
 int CCreatThumbImage::Process() {
-    if (!m_pSrcImage) return 1;
-    CRawImage copy(*m_pSrcImage);
-    copy.CreatThumbImage(m_pSrcImage, tagSIZE{m_nCx, m_nCy});
-    return 1;
+    return ProcessThroughCopy(m_pSrcImage, [&](CRawImage& copy, CRawImage* source) {
+        return copy.CreatThumbImage(source, tagSIZE{m_nCx, m_nCy});
+    });
 }
 
 int CRawImage::CreatThumbImage(CRawImage* destination, tagSIZE size) {
     CCreatThumbImage op(this);
     op.SetSize(size);
-    return destination ? op.ProcessTo(destination) : op.Process();
+    return RunOperator(op, destination);
 }
 
 // ---- mirroring ----

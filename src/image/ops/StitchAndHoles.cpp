@@ -7,6 +7,7 @@
 
 #include "image/components/ConnectAnalyzer.h"
 #include "image/core/BitPixels.h"
+#include "image/core/OperatorRule.h"
 #include "image/ops/Cropper.h"
 
 namespace {
@@ -250,14 +251,13 @@ int CEraseBlackHole::ProcessTo(CRawImage* destination) {
 }
 
 int CEraseBlackHole::Process() {
-    if (!m_pSrcImage) return 1;
-    CRawImage copy(*m_pSrcImage);
-    copy.EraseBlackHole(m_pSrcImage, 40, 160, 10);
-    return 1;
+    return ProcessThroughCopy(m_pSrcImage, [&](CRawImage& copy, CRawImage* source) {
+        return copy.EraseBlackHole(source, 40, 160, 10);
+    });
 }
 
 int CRawImage::EraseBlackHole(CRawImage* destination, int minSize, int maxSize, int ratio) {
     CEraseBlackHole op(this);
     op.SetCondition(minSize, maxSize, ratio);
-    return destination ? op.ProcessTo(destination) : op.Process();
+    return RunOperator(op, destination);
 }
