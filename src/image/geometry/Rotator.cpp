@@ -99,9 +99,10 @@ int CRotator::ShearGray(CRawImage* destination) {
 }
 
 // Sheared about the centre within the same size; uncovered pixels white.
-// Works on a copy so that the caller's source keeps its picture.
+// The second pass writes into the source, which then holds the sheared
+// picture too and is copied to the destination.
 int CRotator::ShearColor(CRawImage* destination) {
-    const CRawImage& s = *m_pSrcImage;
+    CRawImage& s = *m_pSrcImage;
     if (s.m_nBitCount != 24) return 0;
     const int W = s.m_nWidth, H = s.m_nHeight;
     const double a = m_dAngle;
@@ -117,16 +118,17 @@ int CRotator::ShearColor(CRawImage* destination) {
             std::memcpy(work.m_lpRows[y] + 3 * static_cast<int>(nx), s.m_lpRows[y] + 3 * x, 3);
         }
     }
-    if (!destination->Init(W, H, 24, 300)) return 0;
-    std::memset(destination->m_lpBits, 255, static_cast<size_t>(H) * destination->m_nLineBytes);
+    for (int y = 0; y < H; ++y) std::memset(s.m_lpRows[y], 255, static_cast<size_t>(W) * 3);
     for (int x = 0; x < W; ++x) {
         const double shift = std::floor((x - cx) * a + 0.5);
         for (int y = 0; y < H; ++y) {
             const double ny = y + shift;
             if (ny < 0 || ny >= H) continue;
-            std::memcpy(destination->m_lpRows[static_cast<int>(ny)] + 3 * x, work.m_lpRows[y] + 3 * x, 3);
+            std::memcpy(s.m_lpRows[static_cast<int>(ny)] + 3 * x, work.m_lpRows[y] + 3 * x, 3);
         }
     }
+    if (!destination->Init(W, H, 24, 300)) return 0;
+    for (int y = 0; y < H; ++y) std::memcpy(destination->m_lpRows[y], s.m_lpRows[y], static_cast<size_t>(W) * 3);
     return 1;
 }
 
@@ -140,6 +142,10 @@ CSmallAngleRotator::~CSmallAngleRotator() {}
 int CSmallAngleRotator::RotateImage(CRawImage* source, CRawImage* result, double angle, bool keepSize) {
     if (!source || !result) return 0;
     return pxgeom::StripRotate(*source, *result, angle, keepSize, 0, 0);
+}
+
+void CSmallAngleRotator::CopyRegionFrom(CRawImage& source, CRawImage& target, tagRECT rect, int x, int y) {
+    target.CopyRegionFrom(source, rect, x, y);
 }
 
 int CSmallAngleRotator::RotateSmallAngle(CRawImage* image, double angle, bool keepSize) {
