@@ -327,17 +327,29 @@ int CSVMRecog::extract_sobel_feat(const unsigned char* const* rows, int width, i
     return 0;
 }
 
+namespace {
+
+// feature == (int) bound; a bound outside the int range (the unlisted
+// indices' +-max among them) or NaN matches nothing instead of converting.
+bool EqualsTruncated(int feature, double bound) {
+    if (!(bound > -2147483649.0 && bound < 2147483648.0)) return false;
+    return feature == static_cast<int>(bound);
+}
+
+}  // namespace
+
 void CSVMRecog::BuildNodes(const SVMEntry& e, const WM_GRAD_FEAT& feat, std::vector<svm_node>& nodes) {
     nodes.clear();
     for (int k = 0; k < SVM_FEATURE_COUNT; ++k) {
         const double mn = e.dMin[k + 1];
         const double mx = e.dMax[k + 1];
         if (mx == mn) continue;
-        const double v = feat.wFeat[k];
+        const int feature = feat.wFeat[k];
+        const double v = feature;
         double scaled;
-        if (v == mn) {
+        if (EqualsTruncated(feature, mn)) {
             scaled = e.dLower;
-        } else if (v == mx) {
+        } else if (EqualsTruncated(feature, mx)) {
             scaled = e.dUpper;
         } else if (!std::isfinite(mx - mn)) {
             // An index the file does not list: the scaling formula tends to
