@@ -17,11 +17,6 @@ struct Run {
     int32_t label;
 };
 
-bool HasPixels(const CRawImage* image) { return image && image->HasPixels(); }
-
-bool IsBinary(const CRawImage* image) { return HasPixels(image) && image->Is1Bit(); }
-
-
 // Black runs of columns [left, right) of one 1-bit row.
 void ExtractRuns(const unsigned char* row, int left, int right, std::vector<Run>& runs) {
     runs.clear();
@@ -218,7 +213,7 @@ CConnectAnalyzer::CConnectAnalyzer(CRawImage* image)
 CConnectAnalyzer::~CConnectAnalyzer() { m_BlockList.RemoveAll(); }
 
 int CConnectAnalyzer::Analyse(void*) {
-    if (!IsBinary(m_pImage)) return 0;
+    if (!m_pImage || !m_pImage->HasPixels() || !m_pImage->Is1Bit()) return 0;
     // A window reaching beyond the image is cut to it.
     const int left = std::max<int>(m_nLeft, 0);
     const int top = std::max<int>(m_nTop, 0);
@@ -240,7 +235,7 @@ int CConnectAnalyzer::EraseBlock(int index) {
 }
 
 int CConnectAnalyzer::SetBin2LineColor(int row, int x0, int x1, int colour) {
-    if (!IsBinary(m_pImage) || row < 0 || row >= m_pImage->m_nHeight) return 0;
+    if (!m_pImage || !m_pImage->HasPixels() || !m_pImage->Is1Bit() || row < 0 || row >= m_pImage->m_nHeight) return 0;
     const int width = m_pImage->m_nWidth;
     x0 = std::min(std::max(x0, 0), width - 1);
     x1 = std::min(std::max(x1, 0), width);
@@ -263,7 +258,7 @@ int CConnectAnalyzer::SetBin2LineColor(int row, int x0, int x1, int colour) {
 }
 
 int CConnectAnalyzer::ForEachPtInConnectRgn(tagPOINT seed, int eightConnected, PTCALLBACK callback, void* user) {
-    if (!IsBinary(m_pImage)) return 0;
+    if (!m_pImage || !m_pImage->HasPixels() || !m_pImage->Is1Bit()) return 0;
     const int width = m_pImage->m_nWidth;
     const int height = m_pImage->m_nHeight;
     unsigned char** rows = m_pImage->m_lpRows;
@@ -309,14 +304,14 @@ int CConnectAnalyzer::ForEachPtInConnectRgn(tagPOINT seed, int eightConnected, P
 }
 
 bool CConnectAnalyzer::ISBLACK(const CRawImage* image, int x, int y) {
-    if (!IsBinary(image)) return false;
+    if (!image || !image->HasPixels() || !image->Is1Bit()) return false;
     if (x <= 0 || y <= 0 || x >= image->m_nWidth - 1 || y >= image->m_nHeight - 1) return false;
     const unsigned char* line = image->m_lpRows[y];
     return line && pxbits::Black(line, x);
 }
 
 int CConnectAnalyzer::ForEachPtInConnectRgnEdge(tagPOINT seed, int, PTCALLBACK callback, void* user) {
-    if (!IsBinary(m_pImage)) return 0;
+    if (!m_pImage || !m_pImage->HasPixels() || !m_pImage->Is1Bit()) return 0;
     if (seed.x < 0 || seed.x >= m_pImage->m_nWidth || seed.y < 0 || seed.y >= m_pImage->m_nHeight) return 0;
     if (!ISBLACK(m_pImage, seed.x, seed.y)) return 0;
     tagPOINT start = seed;
@@ -347,7 +342,7 @@ int CConnectAnalyzer::ForEachPtInConnectRgnEdge(tagPOINT seed, int, PTCALLBACK c
 }
 
 int CConnectAnalyzer::GetObliquity(int index, double& slope, double limit) {
-    if (!HasPixels(m_pImage) || index < 0 || index >= m_BlockList.m_nCount) return 0;
+    if (!m_pImage || !m_pImage->HasPixels() || index < 0 || index >= m_BlockList.m_nCount) return 0;
     const CBlockConnect block = m_BlockList.m_pData[index];
     if (block.nSeedX < 0 || block.nSeedX >= m_pImage->m_nWidth || block.nSeedY < 0 ||
         block.nSeedY >= m_pImage->m_nHeight)

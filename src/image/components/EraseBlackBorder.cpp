@@ -17,7 +17,6 @@ namespace {
 const double kThirdPi = 1.04719755116667;
 const double kTwoThirdsPi = 2.09439510233333;
 
-
 // Pixels [x0, x1) of a row white.
 void WhitenSpan(unsigned char* row, int x0, int x1) {
     for (int x = x0; x < x1 && (x & 7); ++x) pxbits::SetWhite(row, x);
@@ -43,8 +42,6 @@ int ClampInt(double v) {
 
 // The line through (0, v0) and (n - 1, v1) at position p, as a double.
 double LineAt(int v0, int v1, int n, double p) { return n > 1 ? v0 + (v1 - v0) * p / (n - 1) : v0; }
-
-bool IsBinaryImage(const CRawImage* img) { return img && img->HasPixels() && img->Is1Bit(); }
 
 // Walks n pixels from the page edge inwards; black(i) tests the i-th one.
 // A black run starting within `near` pixels of the edge is followed (up to
@@ -82,7 +79,7 @@ CEraseBlackBorder::CEraseBlackBorder(CRawImage* source) : CImageProcessor(source
 CEraseBlackBorder::~CEraseBlackBorder() {}
 
 int CEraseBlackBorder::Process() {
-    if (!IsBinaryImage(m_pSrcImage)) return 0;
+    if (!m_pSrcImage || !m_pSrcImage->HasPixels() || !m_pSrcImage->Is1Bit()) return 0;
     if (m_pSrcImage->IsBlankPage(300, 300, 70)) return 1;
     for (int side = 0; side < 4; ++side) EraseHugeBlackEdge(side);
     EraseStripeBlackEdge();
@@ -92,7 +89,7 @@ int CEraseBlackBorder::Process() {
 
 void CEraseBlackBorder::EraseHugeBlackEdge(int side) {
     CRawImage* img = m_pSrcImage;
-    if (!IsBinaryImage(img) || side < 0 || side > 3) return;
+    if (!img || !img->HasPixels() || !img->Is1Bit() || side < 0 || side > 3) return;
     const int W = img->m_nWidth;
     const int H = img->m_nHeight;
     unsigned char** rows = img->m_lpRows;
@@ -206,7 +203,7 @@ bool CEraseBlackBorder::RcCloseToEdge(const tagRECT& box, int rowTolerance, int 
 
 void CEraseBlackBorder::EraseStripeBlackEdge() {
     CRawImage* img = m_pSrcImage;
-    if (!IsBinaryImage(img)) return;
+    if (!img || !img->HasPixels() || !img->Is1Bit()) return;
     const int W = img->m_nWidth;
     const int H = img->m_nHeight;
     CConnectAnalyzer analyzer(img);
@@ -227,7 +224,7 @@ void CEraseBlackBorder::EraseStripeBlackEdge() {
 
 void CEraseBlackBorder::EraseBlackEdge() {
     CRawImage* img = m_pSrcImage;
-    if (!IsBinaryImage(img)) return;
+    if (!img || !img->HasPixels() || !img->Is1Bit()) return;
     const int H = img->m_nHeight;
     const int bytes = (img->m_nWidth + 7) / 8;
     unsigned char** rows = img->m_lpRows;
@@ -312,7 +309,7 @@ void CEraseBlackBorder::EraseBlackEdge() {
 
 void CEraseBlackBorder::EraseCorner() {
     CRawImage* img = m_pSrcImage;
-    if (!IsBinaryImage(img)) return;
+    if (!img || !img->HasPixels() || !img->Is1Bit()) return;
     const int H = img->m_nHeight;
     const int bytes = (img->m_nWidth + 7) / 8;
     const int n = std::min((img->m_nWidth / 40 + 7) / 8, bytes);
@@ -327,7 +324,7 @@ void CEraseBlackBorder::EraseCorner() {
 
 int CEraseBlackBorder::ProcessTo(CRawImage* destination) {
     CRawImage* src = m_pSrcImage;
-    if (!IsBinaryImage(src) || !destination) return 0;
+    if (!src || !src->HasPixels() || !src->Is1Bit() || !destination) return 0;
     if (destination == src) return RunFromCopy(*src, [src](CRawImage& copy) { return copy.EraseBlackBorder(src, 0); });
     const int W = src->m_nWidth;
     const int H = src->m_nHeight;

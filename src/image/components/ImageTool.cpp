@@ -24,9 +24,6 @@ const unsigned char CImageTool::m_rmask[8] = {0x00, 0x80, 0xC0, 0xE0, 0xF0, 0xF8
 
 namespace {
 
-
-bool IsBinaryImage(const CRawImage& image) { return image.HasPixels() && image.Is1Bit(); }
-
 // Sums over a rectangle of 8-bit data: values as integers, squares in
 // single precision.
 template <typename RowAt>
@@ -233,7 +230,7 @@ int CImageTool::GetConnectedComponent(CLocateInfo& info, CRawImage& image, tagRE
     info.vecLocateRect.clear();
     // Pixels outside the image are white: only the part inside is gridded,
     // and boxes stay relative to the rectangle.
-    const bool binary = IsBinaryImage(image);
+    const bool binary = image.HasPixels() && image.Is1Bit();
     const int left = binary ? std::max<int>(rect.left, 0) : 0;
     const int top = binary ? std::max<int>(rect.top, 0) : 0;
     const int right = binary ? std::min<int>(rect.right, image.m_nWidth) : 0;
@@ -361,7 +358,7 @@ int CImageTool::GetAccurentVecPos(CRawImage& image, std::vector<tagRECT>& boxes)
 // one erased; those stay. Only the region of box is copied and analysed:
 // nothing outside it can change.
 void CImageTool::EraseBlackRect(CRawImage& image, tagRECT box) {
-    if (!IsBinaryImage(image)) return;
+    if (!image.HasPixels() || !image.Is1Bit()) return;
     const int left = std::max<int>(box.left, 0);
     const int top = std::max<int>(box.top, 0);
     const int right = std::min<int>(box.right, image.m_nWidth - 1);

@@ -240,7 +240,8 @@ int CImageScale::BinnaryImgScale(CRawImage* src, CRawImage* dst, double xScale, 
                 black = pxbits::Black(r0, p.x0);
             } else {
                 const double fx = p.fx, fy = p.fy;
-                const double v = (1 - fx) * (1 - fy) * pxbits::Black(r0, p.x0) + fx * (1 - fy) * pxbits::Black(r0, p.x1) +
+                const double v = (1 - fx) * (1 - fy) * pxbits::Black(r0, p.x0) +
+                                 fx * (1 - fy) * pxbits::Black(r0, p.x1) +
                                  (1 - fx) * fy * pxbits::Black(r1, p.x0) + fx * fy * pxbits::Black(r1, p.x1);
                 black = v > 0.2;
             }

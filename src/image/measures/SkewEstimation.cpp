@@ -12,8 +12,6 @@
 
 namespace {
 
-bool IsBinary(const CRawImage& image) { return image.HasPixels() && image.Is1Bit(); }
-
 inline bool Black(const CRawImage& image, int x, int y) {
     return pxbits::Black(image.m_lpRows[y], x);
 }
@@ -148,7 +146,7 @@ int EstimateFromChains(std::vector<KNNC>& chains, double& angle) {
 }
 
 int EraseVerticalRuns(CRawImage& image, int maxRun) {
-    if (!IsBinary(image)) return 0;
+    if (!image.HasPixels() || !image.Is1Bit()) return 0;
     const int w = image.m_nWidth;
     const int h = image.m_nHeight;
     for (int x = 0; x < w; ++x) {
@@ -188,7 +186,7 @@ int LeastSquares(const std::vector<tagPOINT>& points, double& slope) {
 }
 
 int LineDirection(CRawImage& image, tagRECT r, double& slope) {
-    if (!IsBinary(image)) return 0;
+    if (!image.HasPixels() || !image.Is1Bit()) return 0;
     r.left = std::max(r.left, 0);
     r.top = std::max(r.top, 0);
     r.right = std::min(r.right, image.m_nWidth);
@@ -235,7 +233,7 @@ int SkewByRules(CRawImage& image, const std::vector<tagRECT>& components, double
     HorizontalRules(components, lines);
     if (lines.size() < 3) return 0;  // nothing to measure: skip preparing the copy
     CRawImage copy(image);
-    if (!IsBinary(copy)) return 0;
+    if (!copy.HasPixels() || !copy.Is1Bit()) return 0;
     EraseVerticalRuns(copy, 10);
     copy.binDilate(nullptr, 2, 5);
     return SkewFromRules(copy, lines, angle);
@@ -328,7 +326,7 @@ void CSkewEstimation::SetCCThreshold(int maxWidth, int maxHeight) {
 }
 
 int CSkewEstimation::CalculateSkew(CRawImage& image, double& angle) {
-    if (!IsBinary(image)) return 0;
+    if (!image.HasPixels() || !image.Is1Bit()) return 0;
     CalConnectedComponents(image, m_ComponentList);
     switch (m_nSkewMethod) {
     case 0:
@@ -429,7 +427,7 @@ void CSkewCalculate::SetCCThreshold(int maxWidth, int maxHeight) {
 }
 
 int CSkewCalculate::CalculateSkew(CRawImage& image, double& angle) {
-    if (!IsBinary(image)) return 0;
+    if (!image.HasPixels() || !image.Is1Bit()) return 0;
     CalConnectedComponents(image, m_ComponentList);
     return CalculateSkewByWordLine(image, angle);
 }
