@@ -20,7 +20,7 @@
 #include "../tests/support/KernalTextRender.h"
 #include "TessLine.h"
 #include "kernel/Kernal.h"
-#include "kernel/KernelInterface.h"
+#include "kernel/KernelTesting.h"
 #include "kernel/SVMRecog.h"
 
 namespace {

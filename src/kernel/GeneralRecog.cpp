@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include "kernel/RegionRect.h"
+
 namespace {
 
 const int kGrayIDSubType = 8;
@@ -104,8 +106,8 @@ int CGeneralRecog::GeneralRecogChar(int subType, int filterType, int /*fillingMe
     // The recogniser reads one byte per pixel from the rectangle: it must lie
     // inside the image, and the image must be 8-bit.
     const tagRECT& rc = region.rc;
-    if (!region.ppLines || region.nBitCount != 8 || rc.left < 0 || rc.top < 0 || rc.right > region.nWidth ||
-        rc.bottom > region.nHeight || rc.right <= rc.left || rc.bottom <= rc.top)
+    if (!region.ppLines || region.nBitCount != 8 || !RectInsideImage(rc, region.nWidth, region.nHeight) ||
+        !RectHasArea(rc))
         return 1;
     m_nRecogResult = m_recog[i]->RecogChar(region.ppLines, rc, result.wCode, result.wScore, filterType);
     return m_nRecogResult;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "kernel/RegionRect.h"
+
 namespace {
 const char kLibName[] = "libvorarabic.so";
 const size_t kPathBuffer = 260;
@@ -89,9 +91,7 @@ int CGrayAra::AraRecogOneRegion(const OCR_REGION& region, int subType, int nID, 
     if (!m_bLoaded || m_nSubType == -1 || subType != m_nSubType) return 1;
     if (region.nBitCount != 1) return 2;
     const tagRECT& rc = region.rc;
-    if (!region.ppLines || rc.left < 0 || rc.top < 0 || rc.right > region.nWidth || rc.bottom > region.nHeight ||
-        rc.right <= rc.left || rc.bottom <= rc.top)
-        return 1;
+    if (!region.ppLines || !RectInsideImage(rc, region.nWidth, region.nHeight) || !RectHasArea(rc)) return 1;
     ARA_REGION record;
     std::memset(&record, 0, sizeof record);
     record.nWidth = region.nWidth;
@@ -107,9 +107,7 @@ int CGrayAra::AraRecogOneRegion(const OCR_REGION& region, int subType, int nID, 
 int CGrayAra::AraRecogOneRegionEx(unsigned char** rows, int width, int height, tagRECT rect, int subType,
                                   std::vector<OCR_RESULT>& results) {
     if (!m_bLoaded || m_nSubType == -1 || subType != m_nSubType) return 1;
-    if (!rows || rect.left < 0 || rect.top < 0 || rect.right > width || rect.bottom > height ||
-        rect.right <= rect.left || rect.bottom <= rect.top)
-        return 1;
+    if (!rows || !RectInsideImage(rect, width, height) || !RectHasArea(rect)) return 1;
     ARA_REGION record;
     std::memset(&record, 0, sizeof record);
     record.nWidth = width;

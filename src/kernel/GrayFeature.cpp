@@ -56,6 +56,12 @@ struct RootTable {
     }
 };
 
+// Built on first use, once for the process.
+const RootTable& Roots() {
+    static const RootTable table;
+    return table;
+}
+
 inline int SquareRootFeature(int32_t e, const RootTable& table) {
     const int target = e >> 6;
     if (target <= 0) return 0;
@@ -360,7 +366,7 @@ void GradientN(const uint8_t* norm, const GrayArea& area, int16_t* features) {
     constexpr int plane = R * S;
     constexpr int cell = N / G;
     constexpr int GP = (G > 2 * B - 1 ? G : 2 * B - 1) + 4;
-    static const RootTable roots;
+    const RootTable& roots = Roots();
 
     std::vector<int16_t> buf(static_cast<size_t>(plane) * 10, 0);
     int16_t* img = &buf[0];
@@ -469,7 +475,7 @@ void GrayEngineGradientFeature(const uint8_t* norm, int N, int G, int B, const G
 }
 
 int GraySquareRootFeature(int32_t e) {
-    static const RootTable roots;
+    const RootTable& roots = Roots();
     return SquareRootFeature(e, roots);
 }
 

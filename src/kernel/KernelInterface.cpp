@@ -6,7 +6,7 @@
 #include "kernel/GeneralRecog.h"
 #include "kernel/GrayAra.h"
 #include "kernel/Kernal.h"
-#include "kernel/KernelInterface.h"
+#include "kernel/KernelTesting.h"
 #include "kernel/SVMRecog.h"
 #include "kernel/Tesseract400.h"
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "kernel/RegionRect.h"
 #include "util/Commanfunc.h"
 
 namespace {
@@ -237,9 +238,8 @@ int CSVMRecog::Predict(int subType, int /*filterType*/, int /*fillingMethod*/, c
 
     if (region.nBitCount != 8 || region.nWidth <= 0 || region.nHeight <= 0 || !region.ppLines) return -1;
     const tagRECT& rc = region.rc;
-    if (rc.left < 0 || rc.top < 0 || rc.right > region.nWidth || rc.bottom > region.nHeight ||
-        rc.right < rc.left || rc.bottom < rc.top)
-        return -1;
+    // An empty rectangle is let through; an inverted one is not.
+    if (!RectInsideImage(rc, region.nWidth, region.nHeight) || rc.right < rc.left || rc.bottom < rc.top) return -1;
 
     const int w = rc.right - rc.left;
     const int h = rc.bottom - rc.top;
@@ -327,17 +327,29 @@ int CSVMRecog::extract_sobel_feat(const unsigned char* const* rows, int width, i
     return 0;
 }
 
+namespace {
+
+// feature == (int) bound; a bound outside the int range (the unlisted
+// indices' +-max among them) or NaN matches nothing instead of converting.
+bool EqualsTruncated(int feature, double bound) {
+    if (!(bound > -2147483649.0 && bound < 2147483648.0)) return false;
+    return feature == static_cast<int>(bound);
+}
+
+}  // namespace
+
 void CSVMRecog::BuildNodes(const SVMEntry& e, const WM_GRAD_FEAT& feat, std::vector<svm_node>& nodes) {
     nodes.clear();
     for (int k = 0; k < SVM_FEATURE_COUNT; ++k) {
         const double mn = e.dMin[k + 1];
         const double mx = e.dMax[k + 1];
         if (mx == mn) continue;
-        const double v = feat.wFeat[k];
+        const int feature = feat.wFeat[k];
+        const double v = feature;
         double scaled;
-        if (v == mn) {
+        if (EqualsTruncated(feature, mn)) {
             scaled = e.dLower;
-        } else if (v == mx) {
+        } else if (EqualsTruncated(feature, mx)) {
             scaled = e.dUpper;
         } else if (!std::isfinite(mx - mn)) {
             // An index the file does not list: the scaling formula tends to

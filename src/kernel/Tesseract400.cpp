@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "image/core/BitPixels.h"
+#include "kernel/RegionRect.h"
 #include "util/Commanfunc.h"
 
 namespace {
@@ -62,9 +64,7 @@ int CTesseract400::RecogSingleLine(const OCR_REGION& region, int subType, std::v
     if (!m_bLoaded || it == m_mapEngine.end()) return 1;
     if (region.nBitCount != 1 && region.nBitCount != 8) return 2;
     const tagRECT& rc = region.rc;
-    if (!region.ppLines || rc.left < 0 || rc.top < 0 || rc.right > region.nWidth || rc.bottom > region.nHeight ||
-        rc.right <= rc.left || rc.bottom <= rc.top)
-        return 1;
+    if (!region.ppLines || !RectInsideImage(rc, region.nWidth, region.nHeight) || !RectHasArea(rc)) return 1;
 
     const int w = rc.right - rc.left;
     const int h = rc.bottom - rc.top;
@@ -77,7 +77,7 @@ int CTesseract400::RecogSingleLine(const OCR_REGION& region, int subType, std::v
         } else {
             for (int x = 0; x < w; ++x) {
                 const int col = rc.left + x;
-                dst[x] = (src[col >> 3] & (0x80 >> (col & 7))) ? 0 : 255;
+                dst[x] = pxbits::Black(src, col) ? 0 : 255;
             }
         }
     }

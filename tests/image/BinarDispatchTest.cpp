@@ -1,11 +1,21 @@
 // The binarisation dispatcher, the strip form and the image facades.
 #include <string.h>
 
+#include <algorithm>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "image/binarise/AutoBright.h"
+#include "image/binarise/BlockBinary.h"
+#include "image/binarise/ConThld.h"
+#include "image/binarise/FuzzBinary.h"
 #include "image/binarise/GrayToBinary.h"
+#include "image/binarise/Niblack.h"
+#include "image/binarise/Otsu.h"
+#include "image/binarise/Sauvola.h"
+#include "image/binarise/StrokeBinary.h"
+#include "image/binarise/Willner.h"
 #include "image/core/RawImage.h"
 #include "support/BinarImages.h"
 #include "support/Paint.h"
@@ -35,7 +45,120 @@ int Binarize(CRawImage& src, CRawImage& dst, int method) {
     return op.ProcessTo(&dst);
 }
 
+template <typename B>
+B& Fed(B& b, CRawImage& src, BitRows& out) {
+    b.SetGrayImgBuf(src.m_nWidth, src.m_nHeight, src.m_lpRows);
+    b.SetBzImgBuf(out.width(), out.height(), out.rows());
+    return b;
+}
+
+// What each method number names, written out as its own call sequence.
+int RunNamedBinariser(int method, CRawImage& src, BitRows& out) {
+    switch (method) {
+    case 0: {
+        CAutoBright b;
+        Fed(b, src, out).Binarize1();
+        return 1;
+    }
+    case 1: {
+        CConThld b;
+        b.SetInImgBuf(src.m_nWidth, src.m_nHeight, src.m_lpRows);
+        b.SetOutImgBuf(out.width(), out.height(), out.rows());
+        b.SetProMode(0);
+        return b.Binarize() != 0;
+    }
+    case 2: {
+        CImgPro b;
+        Fed(b, src, out).SetProMode(0);
+        return b.Binarize(4, 20.0f) != 0;
+    }
+    case 3: {
+        CNiblackBinary b;
+        Fed(b, src, out).SetThreshold();
+        b.Binarize();
+        return 1;
+    }
+    case 4:
+        return 1;
+    case 5: {
+        CFuzz b;
+        return Fed(b, src, out).Binarize() != 0;
+    }
+    case 6: {
+        CBlockBinary b;
+        return Fed(b, src, out).Binarize() != 0;
+    }
+    case 7: {
+        COtsu b;
+        Fed(b, src, out).SetThreshold();
+        b.Binarize();
+        return 1;
+    }
+    case 8: {
+        CSauvolaBinary b;
+        return Fed(b, src, out).Binarize();
+    }
+    case 9: {
+        CNiblackBinaryLab b;
+        Fed(b, src, out).Binarize();
+        return 1;
+    }
+    case 10: {
+        CNiblackBinaryLayout b;
+        Fed(b, src, out).Binarize();
+        return 1;
+    }
+    case 11: {
+        CWillnerBinary b;
+        Fed(b, src, out).Binarize();
+        return 1;
+    }
+    }
+    return -1;
+}
+
+bool SameAs(const CRawImage& img, const BitRows& bits) {
+    if (img.m_nBitCount != 1 || img.m_nWidth != bits.width() || img.m_nHeight != bits.height()) return false;
+    for (int y = 0; y < img.m_nHeight; ++y)
+        for (int x = 0; x < img.m_nWidth; ++x)
+            if (BlackAt(img, x, y) != bits.black(x, y)) return false;
+    return true;
+}
+
 }  // namespace
+
+TEST(BinarDispatch, EachMethodRunsTheBinariserItNames) {
+    // The text page with grain, a dark band and faint strokes, on which the
+    // methods' outputs differ from one another.
+    const binartest::TextPage page = binartest::DrawTextPage(160, 120, 5);
+    uint32_t state = 11;
+    CRawImage text = GrayImage(160, 120, [&](int x, int y) {
+        int v = page.gray[static_cast<size_t>(y) * 160 + x];
+        if (y >= 60 && y < 80) v -= 90;                       // a dark band
+        if (x < 40 && page.stroke[static_cast<size_t>(y) * 160 + x]) v += 80;  // faint strokes
+        v += static_cast<int>(binartest::NextRandom(state) % 41) - 20;
+        return std::min(std::max(v, 0), 255);
+    });
+    std::vector<BitRows> direct;
+    for (int m = 0; m <= 11; ++m) {
+        direct.emplace_back(text.m_nWidth, text.m_nHeight);
+        CRawImage src = text;
+        const int expected = RunNamedBinariser(m, src, direct.back());
+        CRawImage dst;
+        EXPECT_EQ(expected, Binarize(text, dst, m)) << "method " << m;
+        EXPECT_TRUE(SameAs(dst, direct.back())) << "method " << m;
+        // Into the source itself the answer is the method's too.
+        CRawImage self = text;
+        CGrayToBinary op(&self);
+        op.SetMethod(m);
+        EXPECT_EQ(expected, op.ProcessTo(&self)) << "method " << m;
+        EXPECT_TRUE(SameAs(self, direct.back())) << "method " << m;
+    }
+    // The page tells the methods apart, so two swapped would show.
+    for (int a = 0; a <= 11; ++a)
+        for (int b = a + 1; b <= 11; ++b)
+            EXPECT_FALSE(direct[a] == direct[b]) << "methods " << a << " and " << b << " agree";
+}
 
 TEST(BinarDispatch, NoneAndUnknownMethodsLeaveWhiteImages) {
     struct Case {

@@ -163,7 +163,7 @@ TEST(BinarOtsu, SetThresholdNeedsBothBuffers) {
 
 // ---- histogram walk (method 0) ----
 
-TEST(BinarAutoBright, WalkStopsWhereThePartSays) {
+TEST(BinarAutoBright, WalkStopsAtTheLimitOfTheInnerArea) {
     struct Case {
         int width, height;
         int threshold;  // pixels below it are black

@@ -250,6 +250,47 @@ TEST(Dib, CopyRegionFromOrsBinaryPixels) {
     EXPECT_EQ(0, dst.m_lpRows[0][1] & 0x3F);
 }
 
+TEST(Dib, StatePredicates) {
+    CDib none;
+    EXPECT_FALSE(none.HasBuffer());
+    EXPECT_FALSE(none.HasPixels());
+    CDib noColumns;
+    ASSERT_EQ(1, noColumns.Init(0, 5, 8, 300));
+    EXPECT_EQ(noColumns.HasBuffer(), !noColumns.IsEmpty());
+    EXPECT_FALSE(noColumns.HasPixels());
+    EXPECT_TRUE(noColumns.IsGray());
+    CDib bits;
+    ASSERT_EQ(1, bits.Init(3, 2, 1, 300));
+    EXPECT_TRUE(bits.HasPixels());
+    EXPECT_TRUE(bits.Is1Bit());
+    EXPECT_FALSE(bits.IsGray());
+}
+
+TEST(Dib, AdoptPixelsMovesWithoutCopying) {
+    CDib from;
+    ASSERT_EQ(1, from.Init(7, 4, 8, 150));
+    from.m_nYDpi = 120;
+    from.m_nLightType = 3;
+    from.m_lpRows[3][6] = 42;
+    unsigned char* const bits = from.m_lpBits;
+    CDib to;
+    ASSERT_EQ(1, to.Init(2, 2, 24, 300));
+    to.AdoptPixels(from);
+    EXPECT_EQ(bits, to.m_lpBits);
+    EXPECT_EQ(7, to.m_nWidth);
+    EXPECT_EQ(4, to.m_nHeight);
+    EXPECT_EQ(8, to.m_nBitCount);
+    EXPECT_EQ(150, to.m_nXDpi);
+    EXPECT_EQ(120, to.m_nYDpi);
+    EXPECT_EQ(3, to.m_nLightType);
+    EXPECT_EQ(42, to.m_lpRows[3][6]);
+    EXPECT_TRUE(from.IsEmpty());
+    // Adopting itself keeps the image.
+    to.AdoptPixels(to);
+    EXPECT_EQ(bits, to.m_lpBits);
+    EXPECT_EQ(42, to.m_lpRows[3][6]);
+}
+
 TEST(RawImage, GetBincolorClamps) {
     CRawImage img;
     ASSERT_EQ(1, img.Init(10, 4, 1, 300));

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "image/core/ImageTesting.h"
 #include "image/ops/QuadWarp.h"
 #include "image/core/RawImage.h"
 #include "support/Paint.h"

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "image/io/EnginePdf2Img.h"
+#include "image/core/ImageTesting.h"
 #include "image/io/PdfParse.h"
 #include "image/core/RawImage.h"
 #include "support/ImageFilesPdf.h"

@@ -288,7 +288,8 @@ TEST(RotateAngle, ZeroSidedSourceGivesBackgroundOnly) {
 
 TEST(RotateAngle, RotatorSlopePaths) {
     // Nothing in the library turns by angle through Rotate; the paths still
-    // give images of the stated sizes and leave the source alone.
+    // give images of the stated sizes. The colour path shears the source
+    // itself and copies it.
     CRawImage gray = NoiseGray(40, 20);
     CRawImage g;
     ASSERT_EQ(1, gray.Rotate(&g, 0, 0.25));
@@ -301,7 +302,12 @@ TEST(RotateAngle, RotatorSlopePaths) {
     ASSERT_EQ(1, colour.Rotate(&c, 0, -0.1));
     EXPECT_EQ(30, c.m_nWidth);
     EXPECT_EQ(20, c.m_nHeight);
-    EXPECT_TRUE(SamePixels(colourBefore, colour));
+    EXPECT_TRUE(SamePixels(c, colour)) << FirstDifference(c, colour);
+    EXPECT_FALSE(SamePixels(colourBefore, colour));
+    // Row y moves by floor(-(y - 10) * a + 0.5), then column x by
+    // floor((x - 15) * a + 0.5): the centre pixel (15, 10) stays put.
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(colourBefore.m_lpRows[10][3 * 15 + k], c.m_lpRows[10][3 * 15 + k]);
     // A centred black square stays black at the centre.
     CRawImage bin = BinaryImage(40, 40, [](int x, int y) { return x >= 15 && x < 25 && y >= 15 && y < 25; });
     CRawImage b;
@@ -414,4 +420,29 @@ TEST(RotateSmall, ProcessorVariantFillsTheBackground) {
     EXPECT_FALSE(BlackAt(dst, 13, 399));
     EXPECT_EQ(0, black.RotateSmallAngle(&dst, 0.0f, false));
     EXPECT_EQ(0, black.RotateSmallAngle(nullptr, 0.1f, false));
+}
+
+TEST(RotateSmall, CopyRegionOrsBitsAndCopiesBytesClippedToTheTarget) {
+    CRawImage other = GrayImage(4, 4, 0);
+    CSmallAngleRotator rotator(&other);
+    // 1-bit: the region's black pixels are OR-ed in, its white ones leave
+    // the target's black ones; what falls right of the target is dropped.
+    CRawImage source = BinaryImage(6, 3, [](int x, int y) { return x == y || x == 5; });
+    CRawImage target = BinaryImage(5, 4, [](int x, int y) { return x == 4 && y == 1; });
+    rotator.CopyRegionFrom(source, target, tagRECT{1, 0, 6, 3}, 2, 1);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 5; ++x) {
+            // Target (x, y) shows source (x - 1, y - 1) for x >= 2, 1 <= y <= 3.
+            const int sx = x - 1, sy = y - 1;
+            const bool fromSource = x >= 2 && y >= 1 && (sx == sy || sx == 5);
+            EXPECT_EQ(fromSource || (x == 4 && y == 1), BlackAt(target, x, y)) << x << "," << y;
+        }
+    // 8-bit: bytes replace the target's; a corner above the target clips.
+    CRawImage gray = GrayImage(3, 3, [](int x, int y) { return 10 * y + x; });
+    CRawImage canvas = GrayImage(4, 4, 200);
+    rotator.CopyRegionFrom(gray, canvas, tagRECT{0, 0, 3, 3}, 1, -1);
+    EXPECT_EQ(200, GrayAt(canvas, 0, 0));
+    EXPECT_EQ(10, GrayAt(canvas, 1, 0));
+    EXPECT_EQ(22, GrayAt(canvas, 3, 1));
+    EXPECT_EQ(200, GrayAt(canvas, 1, 2));
 }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "kernel/Kernal.h"
-#include "kernel/KernelInterface.h"
+#include "kernel/KernelTesting.h"
 #include "support/TestSupport.h"
 
 namespace kernaltest {

@@ -174,6 +174,38 @@ TEST(SVMScaling, NodesFollowTheRange) {
     EXPECT_EQ(nodes[3].index, -1);
 }
 
+TEST(SVMScaling, EndsCompareWithTheTruncatedRange) {
+    // Range 0.5 .. 9.7: (int) 0.5 = 0 and (int) 9.7 = 9 are the ends; 3
+    // scales as -1 + 2 * (3 - 0.5) / 9.2. A range end beyond the int range
+    // matches no feature.
+    CSVMRecog::SVMEntry e;
+    e.dLower = -1;
+    e.dUpper = 1;
+    for (int k = 1; k <= SVM_FEATURE_COUNT; ++k) e.dMin[k] = e.dMax[k] = 0;
+    e.dMin[1] = 0.5, e.dMax[1] = 9.7;
+    e.dMin[2] = 0.5, e.dMax[2] = 9.7;
+    e.dMin[3] = 0.5, e.dMax[3] = 9.7;
+    e.dMin[4] = -0.9, e.dMax[4] = 3e9;
+    WM_GRAD_FEAT f{};
+    f.wFeat[0] = 0;
+    f.wFeat[1] = 9;
+    f.wFeat[2] = 3;
+    f.wFeat[3] = 0;  // (int) -0.9 is 0 too
+    std::vector<svm_node> nodes;
+    CSVMRecog::BuildNodes(e, f, nodes);
+    ASSERT_EQ(nodes.size(), 5u);
+    EXPECT_EQ(nodes[0].value, -1.0);
+    EXPECT_EQ(nodes[1].value, 1.0);
+    EXPECT_DOUBLE_EQ(nodes[2].value, -1.0 + 2.0 * 2.5 / 9.2);
+    EXPECT_EQ(nodes[3].value, -1.0);
+
+    e.dMin[4] = -3e9;
+    f.wFeat[3] = 65535;
+    CSVMRecog::BuildNodes(e, f, nodes);
+    ASSERT_EQ(nodes.size(), 5u);
+    EXPECT_DOUBLE_EQ(nodes[3].value, -1.0 + 2.0 * (65535 + 3e9) / 6e9);
+}
+
 TEST(SVMLabels, CodesPerSubType) {
     EXPECT_EQ(CSVMRecog::label_wCode(1, 7), '7');
     EXPECT_EQ(CSVMRecog::label_wCode(1, 0), '0');

@@ -1,4 +1,5 @@
 #include "image/binarise/BinaryRows.h"
+#include "image/core/BitPixels.h"
 
 #include <string.h>
 
@@ -34,7 +35,7 @@ void PackRow(const uint8_t* flags, int width, unsigned char* row) {
     if (x < width) {
         unsigned byte = 0;
         for (int i = 0; x + i < width; ++i)
-            if (flags[x + i]) byte |= 0x80u >> i;
+            if (flags[x + i]) byte |= pxbits::Mask(i);
         row[x >> 3] = static_cast<unsigned char>(byte);
     }
 }

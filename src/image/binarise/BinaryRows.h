@@ -9,15 +9,6 @@
 
 namespace binrows {
 
-inline void SetBlack(unsigned char* row, int x) {
-    row[x >> 3] = static_cast<unsigned char>(row[x >> 3] | (0x80u >> (x & 7)));
-}
-
-inline void PutBit(unsigned char* row, int x, bool black) {
-    const unsigned mask = 0x80u >> (x & 7);
-    row[x >> 3] = static_cast<unsigned char>(black ? (row[x >> 3] | mask) : (row[x >> 3] & ~mask));
-}
-
 // Clears the (width + 7) / 8 bytes of every row.
 void ClearRows(unsigned char** rows, int width, int height);
 

@@ -8,6 +8,7 @@
 #include "image/binarise/FuzzBinary.h"
 #include "image/binarise/Niblack.h"
 #include "image/binarise/Otsu.h"
+#include "image/core/OperatorRule.h"
 #include "image/core/RawImage.h"
 #include "image/binarise/Sauvola.h"
 #include "image/binarise/StrokeBinary.h"
@@ -15,7 +16,8 @@
 
 namespace {
 
-bool IsGraySource(const CRawImage* image) { return image && !image->IsEmpty() && image->m_nBitCount == 8; }
+// A buffer is enough: a gray image without pixels is binarised too.
+bool IsGraySource(const CRawImage* image) { return image && image->HasBuffer() && image->IsGray(); }
 
 // The destination of both operators: white, 1-bit, the source's size; a
 // fresh one takes the source's horizontal resolution for both axes.
@@ -108,24 +110,29 @@ int CGrayToBinary::BinarizeRows(int method, int width, int height, unsigned char
 
 int CGrayToBinary::ProcessTo(CRawImage* dst) {
     if (!IsGraySource(m_pSrcImage) || !dst) return 0;
-    if (dst == m_pSrcImage) return Process();
+    // Into the source itself: read from a copy, answer what the method gives.
+    if (dst == m_pSrcImage) return RunFromCopy(*m_pSrcImage, [&](CRawImage& copy) {
+        CGrayToBinary op(&copy);
+        op.SetMethod(m_nMethod);
+        return op.ProcessTo(dst);
+    });
     if (!PrepareDestination(*m_pSrcImage, dst)) return 0;
     return BinarizeRows(m_nMethod, m_pSrcImage->m_nWidth, m_pSrcImage->m_nHeight, m_pSrcImage->m_lpRows,
                         dst->m_lpRows);
 }
 
 int CGrayToBinary::Process() {
-    if (!m_pSrcImage) return 1;
-    CRawImage copy(*m_pSrcImage);
-    CGrayToBinary op(&copy);
-    op.SetMethod(m_nMethod);
-    op.ProcessTo(m_pSrcImage);
+    if (m_pSrcImage) ProcessTo(m_pSrcImage);
     return 1;
 }
 
 int CGrayToBinaryBlock::ProcessTo(CRawImage* dst) {
     if (!IsGraySource(m_pSrcImage) || !dst) return 0;
-    if (dst == m_pSrcImage) return Process();
+    if (dst == m_pSrcImage) return RunFromCopy(*m_pSrcImage, [&](CRawImage& copy) {
+        CGrayToBinaryBlock op(&copy);
+        op.SetParam(m_nStrips, m_nMethod);
+        return op.ProcessTo(dst);
+    });
     if (!PrepareDestination(*m_pSrcImage, dst)) return 0;
     if (m_nStrips <= 0) return 0;
 
@@ -138,7 +145,7 @@ int CGrayToBinaryBlock::ProcessTo(CRawImage* dst) {
         source.Crop(&strip, rect);
         strip.GrayToBinary(&result, m_nMethod);
         // A strip that failed leaves no 1-bit image of its size.
-        if (result.IsEmpty() || result.m_nBitCount != 1 || result.m_nWidth != stripWidth ||
+        if (!result.HasBuffer() || !result.Is1Bit() || result.m_nWidth != stripWidth ||
             result.m_nHeight != source.m_nHeight)
             continue;
         const tagRECT whole = {0, 0, result.m_nWidth, result.m_nHeight};
@@ -148,28 +155,20 @@ int CGrayToBinaryBlock::ProcessTo(CRawImage* dst) {
 }
 
 int CGrayToBinaryBlock::Process() {
-    if (!m_pSrcImage) return 1;
-    CRawImage copy(*m_pSrcImage);
-    copy.GrayToBinaryBlock(m_pSrcImage, m_nStrips, m_nMethod);
+    if (m_pSrcImage) ProcessTo(m_pSrcImage);
     return 1;
 }
 
 int CRawImage::GrayToBinary(CRawImage* destination, int method) {
     CGrayToBinary op(this);
     op.SetMethod(method);
-    if (destination)
-        op.ProcessTo(destination);
-    else
-        op.Process();
+    RunOperator(op, destination);
     return 1;
 }
 
 int CRawImage::GrayToBinaryBlock(CRawImage* destination, int strips, int method) {
     CGrayToBinaryBlock op(this);
     op.SetParam(strips, method);
-    if (destination)
-        op.ProcessTo(destination);
-    else
-        op.Process();
+    RunOperator(op, destination);
     return 1;
 }

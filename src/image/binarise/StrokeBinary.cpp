@@ -3,6 +3,7 @@
 #include <new>
 
 #include "image/binarise/BinaryRows.h"
+#include "image/core/BitPixels.h"
 
 CImgPro::CImgPro()
     : m_nProMode(0), m_nLastHalfWindow(3), m_fLastThreshold(20.0f), m_nNewest(0), m_nOldest(0), m_nArea(0) {}
@@ -94,7 +95,7 @@ int CImgPro::Binarize(int a, float t) {
                 if (!diagonal) continue;
                 const bool axis = (M(y, x - a) - p > t && M(y, x + a) - p > t) ||
                                   (M(y - a, x) - p > t && M(y + a, x) - p > t);
-                if (axis) binrows::SetBlack(m_ppBz[y], x);
+                if (axis) pxbits::SetBlack(m_ppBz[y], x);
             }
         }
     }

@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "image/core/BitPixels.h"
 #include "image/core/RawImage.h"
 
 namespace {
@@ -15,14 +16,6 @@ struct Run {
     int32_t j;  // one past the last
     int32_t label;
 };
-
-bool HasPixels(const CRawImage* image) {
-    return image && !image->IsEmpty() && image->m_nWidth > 0 && image->m_nHeight > 0;
-}
-
-bool IsBinary(const CRawImage* image) { return HasPixels(image) && image->m_nBitCount == 1; }
-
-inline bool Bit(const unsigned char* row, int x) { return (row[x >> 3] & (0x80 >> (x & 7))) != 0; }
 
 // Black runs of columns [left, right) of one 1-bit row.
 void ExtractRuns(const unsigned char* row, int left, int right, std::vector<Run>& runs) {
@@ -63,7 +56,7 @@ void ExtractRuns(const unsigned char* row, int left, int right, std::vector<Run>
         }
         const int base = i << 3;
         for (int k = 0; k < 8; ++k) {
-            const bool black = (v & (0x80u >> k)) != 0;
+            const bool black = (v & pxbits::Mask(k)) != 0;
             if (black) {
                 if (start < 0) start = base + k;
             } else if (start >= 0) {
@@ -220,7 +213,7 @@ CConnectAnalyzer::CConnectAnalyzer(CRawImage* image)
 CConnectAnalyzer::~CConnectAnalyzer() { m_BlockList.RemoveAll(); }
 
 int CConnectAnalyzer::Analyse(void*) {
-    if (!IsBinary(m_pImage)) return 0;
+    if (!m_pImage || !m_pImage->HasPixels() || !m_pImage->Is1Bit()) return 0;
     // A window reaching beyond the image is cut to it.
     const int left = std::max<int>(m_nLeft, 0);
     const int top = std::max<int>(m_nTop, 0);
@@ -242,7 +235,7 @@ int CConnectAnalyzer::EraseBlock(int index) {
 }
 
 int CConnectAnalyzer::SetBin2LineColor(int row, int x0, int x1, int colour) {
-    if (!IsBinary(m_pImage) || row < 0 || row >= m_pImage->m_nHeight) return 0;
+    if (!m_pImage || !m_pImage->HasPixels() || !m_pImage->Is1Bit() || row < 0 || row >= m_pImage->m_nHeight) return 0;
     const int width = m_pImage->m_nWidth;
     x0 = std::min(std::max(x0, 0), width - 1);
     x1 = std::min(std::max(x1, 0), width);
@@ -265,12 +258,12 @@ int CConnectAnalyzer::SetBin2LineColor(int row, int x0, int x1, int colour) {
 }
 
 int CConnectAnalyzer::ForEachPtInConnectRgn(tagPOINT seed, int eightConnected, PTCALLBACK callback, void* user) {
-    if (!IsBinary(m_pImage)) return 0;
+    if (!m_pImage || !m_pImage->HasPixels() || !m_pImage->Is1Bit()) return 0;
     const int width = m_pImage->m_nWidth;
     const int height = m_pImage->m_nHeight;
     unsigned char** rows = m_pImage->m_lpRows;
     if (seed.x < 0 || seed.x >= width || seed.y < 0 || seed.y >= height) return 0;
-    if (!rows[seed.y] || !Bit(rows[seed.y], seed.x)) return 0;
+    if (!rows[seed.y] || !pxbits::Black(rows[seed.y], seed.x)) return 0;
     std::vector<tagPOINT> stack;
     stack.push_back(seed);
     int index = 0;
@@ -279,11 +272,11 @@ int CConnectAnalyzer::ForEachPtInConnectRgn(tagPOINT seed, int eightConnected, P
         stack.pop_back();
         const unsigned char* line = rows[p.y];
         // A point pushed twice may have been whitened by another span since.
-        if (!Bit(line, p.x)) continue;
+        if (!pxbits::Black(line, p.x)) continue;
         int s = p.x;
-        while (s > 0 && Bit(line, s - 1)) --s;
+        while (s > 0 && pxbits::Black(line, s - 1)) --s;
         int e = p.x + 1;
-        while (e < width && Bit(line, e)) ++e;
+        while (e < width && pxbits::Black(line, e)) ++e;
         SetBin2LineColor(p.y, s, e, 0);
         if (callback) {
             for (int x = s; x < e; ++x) callback(index++, x, p.y, user);
@@ -296,7 +289,7 @@ int CConnectAnalyzer::ForEachPtInConnectRgn(tagPOINT seed, int eightConnected, P
             const unsigned char* other = rows[y];
             bool inRun = false;
             for (int x = from; x <= to; ++x) {
-                const bool black = Bit(other, x);
+                const bool black = pxbits::Black(other, x);
                 if (black) {
                     inRun = true;
                 } else if (inRun) {
@@ -311,14 +304,14 @@ int CConnectAnalyzer::ForEachPtInConnectRgn(tagPOINT seed, int eightConnected, P
 }
 
 bool CConnectAnalyzer::ISBLACK(const CRawImage* image, int x, int y) {
-    if (!IsBinary(image)) return false;
+    if (!image || !image->HasPixels() || !image->Is1Bit()) return false;
     if (x <= 0 || y <= 0 || x >= image->m_nWidth - 1 || y >= image->m_nHeight - 1) return false;
     const unsigned char* line = image->m_lpRows[y];
-    return line && Bit(line, x);
+    return line && pxbits::Black(line, x);
 }
 
 int CConnectAnalyzer::ForEachPtInConnectRgnEdge(tagPOINT seed, int, PTCALLBACK callback, void* user) {
-    if (!IsBinary(m_pImage)) return 0;
+    if (!m_pImage || !m_pImage->HasPixels() || !m_pImage->Is1Bit()) return 0;
     if (seed.x < 0 || seed.x >= m_pImage->m_nWidth || seed.y < 0 || seed.y >= m_pImage->m_nHeight) return 0;
     if (!ISBLACK(m_pImage, seed.x, seed.y)) return 0;
     tagPOINT start = seed;
@@ -349,7 +342,7 @@ int CConnectAnalyzer::ForEachPtInConnectRgnEdge(tagPOINT seed, int, PTCALLBACK c
 }
 
 int CConnectAnalyzer::GetObliquity(int index, double& slope, double limit) {
-    if (!HasPixels(m_pImage) || index < 0 || index >= m_BlockList.m_nCount) return 0;
+    if (!m_pImage || !m_pImage->HasPixels() || index < 0 || index >= m_BlockList.m_nCount) return 0;
     const CBlockConnect block = m_BlockList.m_pData[index];
     if (block.nSeedX < 0 || block.nSeedX >= m_pImage->m_nWidth || block.nSeedY < 0 ||
         block.nSeedY >= m_pImage->m_nHeight)
@@ -468,7 +461,7 @@ int ConnectRC::SetBlock(const CBlock& block, int) {
     for (int y = top; y < bottom; ++y) {
         unsigned char* line = m_lpRows[y];
         if (!line) continue;
-        for (int x = left; x < right; ++x) line[x >> 3] = static_cast<unsigned char>(line[x >> 3] & ~(0x80 >> (x & 7)));
+        for (int x = left; x < right; ++x) pxbits::SetWhite(line, x);
     }
     return 1;
 }

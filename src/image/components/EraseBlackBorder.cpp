@@ -8,6 +8,7 @@
 
 #include "image/components/ConnectAnalyzer.h"
 #include "image/components/Hough.h"
+#include "image/core/BitPixels.h"
 #include "image/core/OperatorRule.h"
 #include "image/core/RawImage.h"
 
@@ -16,16 +17,13 @@ namespace {
 const double kThirdPi = 1.04719755116667;
 const double kTwoThirdsPi = 2.09439510233333;
 
-inline bool Bit(const unsigned char* row, int x) { return (row[x >> 3] & (0x80 >> (x & 7))) != 0; }
-
 // Pixels [x0, x1) of a row white.
 void WhitenSpan(unsigned char* row, int x0, int x1) {
-    for (int x = x0; x < x1 && (x & 7); ++x) row[x >> 3] &= static_cast<unsigned char>(~(0x80 >> (x & 7)));
+    for (int x = x0; x < x1 && (x & 7); ++x) pxbits::SetWhite(row, x);
     const int firstByte = (x0 + 7) >> 3;
     const int lastByte = x1 >> 3;
     if (lastByte > firstByte) memset(row + firstByte, 0, static_cast<size_t>(lastByte - firstByte));
-    for (int x = std::max(x0, lastByte << 3); x < x1; ++x)
-        row[x >> 3] &= static_cast<unsigned char>(~(0x80 >> (x & 7)));
+    for (int x = std::max(x0, lastByte << 3); x < x1; ++x) pxbits::SetWhite(row, x);
 }
 
 int64_t FloorDiv(int64_t a, int64_t b) {
@@ -44,10 +42,6 @@ int ClampInt(double v) {
 
 // The line through (0, v0) and (n - 1, v1) at position p, as a double.
 double LineAt(int v0, int v1, int n, double p) { return n > 1 ? v0 + (v1 - v0) * p / (n - 1) : v0; }
-
-bool IsBinaryImage(const CRawImage* img) {
-    return img && !img->IsEmpty() && img->m_nBitCount == 1 && img->m_nWidth > 0 && img->m_nHeight > 0;
-}
 
 // Walks n pixels from the page edge inwards; black(i) tests the i-th one.
 // A black run starting within `near` pixels of the edge is followed (up to
@@ -85,7 +79,7 @@ CEraseBlackBorder::CEraseBlackBorder(CRawImage* source) : CImageProcessor(source
 CEraseBlackBorder::~CEraseBlackBorder() {}
 
 int CEraseBlackBorder::Process() {
-    if (!IsBinaryImage(m_pSrcImage)) return 0;
+    if (!m_pSrcImage || !m_pSrcImage->HasPixels() || !m_pSrcImage->Is1Bit()) return 0;
     if (m_pSrcImage->IsBlankPage(300, 300, 70)) return 1;
     for (int side = 0; side < 4; ++side) EraseHugeBlackEdge(side);
     EraseStripeBlackEdge();
@@ -95,7 +89,7 @@ int CEraseBlackBorder::Process() {
 
 void CEraseBlackBorder::EraseHugeBlackEdge(int side) {
     CRawImage* img = m_pSrcImage;
-    if (!IsBinaryImage(img) || side < 0 || side > 3) return;
+    if (!img || !img->HasPixels() || !img->Is1Bit() || side < 0 || side > 3) return;
     const int W = img->m_nWidth;
     const int H = img->m_nHeight;
     unsigned char** rows = img->m_lpRows;
@@ -115,20 +109,20 @@ void CEraseBlackBorder::EraseHugeBlackEdge(int side) {
         for (int x = W / 16; x < 15 * W / 16; ++x) {
             if (x & 4) continue;
             if (side == 0)
-                WalkFromEdge(H, H / 10, H / 5, [&](int i) { return Bit(rows[i], x); },
+                WalkFromEdge(H, H / 10, H / 5, [&](int i) { return pxbits::Black(rows[i], x); },
                              [&](int k) { hough.AddPoint(tagPOINT{x, k}); });
             else
-                WalkFromEdge(H, H - 1 - 9 * H / 10, H / 5, [&](int i) { return Bit(rows[H - 1 - i], x); },
+                WalkFromEdge(H, H - 1 - 9 * H / 10, H / 5, [&](int i) { return pxbits::Black(rows[H - 1 - i], x); },
                              [&](int k) { hough.AddPoint(tagPOINT{x, H - 1 - k}); });
         }
     } else {
         for (int y = H / 10; y < 9 * H / 10; y += 8) {
             const unsigned char* row = rows[y];
             if (side == 3)
-                WalkFromEdge(W, W / 10, W / 5, [&](int i) { return Bit(row, i); },
+                WalkFromEdge(W, W / 10, W / 5, [&](int i) { return pxbits::Black(row, i); },
                              [&](int k) { hough.AddPoint(tagPOINT{k, y}); });
             else
-                WalkFromEdge(W, W - 1 - 9 * W / 10, W / 5, [&](int i) { return Bit(row, W - 1 - i); },
+                WalkFromEdge(W, W - 1 - 9 * W / 10, W / 5, [&](int i) { return pxbits::Black(row, W - 1 - i); },
                              [&](int k) { hough.AddPoint(tagPOINT{W - 1 - k, y}); });
         }
     }
@@ -209,7 +203,7 @@ bool CEraseBlackBorder::RcCloseToEdge(const tagRECT& box, int rowTolerance, int 
 
 void CEraseBlackBorder::EraseStripeBlackEdge() {
     CRawImage* img = m_pSrcImage;
-    if (!IsBinaryImage(img)) return;
+    if (!img || !img->HasPixels() || !img->Is1Bit()) return;
     const int W = img->m_nWidth;
     const int H = img->m_nHeight;
     CConnectAnalyzer analyzer(img);
@@ -230,7 +224,7 @@ void CEraseBlackBorder::EraseStripeBlackEdge() {
 
 void CEraseBlackBorder::EraseBlackEdge() {
     CRawImage* img = m_pSrcImage;
-    if (!IsBinaryImage(img)) return;
+    if (!img || !img->HasPixels() || !img->Is1Bit()) return;
     const int H = img->m_nHeight;
     const int bytes = (img->m_nWidth + 7) / 8;
     unsigned char** rows = img->m_lpRows;
@@ -315,7 +309,7 @@ void CEraseBlackBorder::EraseBlackEdge() {
 
 void CEraseBlackBorder::EraseCorner() {
     CRawImage* img = m_pSrcImage;
-    if (!IsBinaryImage(img)) return;
+    if (!img || !img->HasPixels() || !img->Is1Bit()) return;
     const int H = img->m_nHeight;
     const int bytes = (img->m_nWidth + 7) / 8;
     const int n = std::min((img->m_nWidth / 40 + 7) / 8, bytes);
@@ -330,7 +324,7 @@ void CEraseBlackBorder::EraseCorner() {
 
 int CEraseBlackBorder::ProcessTo(CRawImage* destination) {
     CRawImage* src = m_pSrcImage;
-    if (!IsBinaryImage(src) || !destination) return 0;
+    if (!src || !src->HasPixels() || !src->Is1Bit() || !destination) return 0;
     if (destination == src) return RunFromCopy(*src, [src](CRawImage& copy) { return copy.EraseBlackBorder(src, 0); });
     const int W = src->m_nWidth;
     const int H = src->m_nHeight;
@@ -346,11 +340,11 @@ int CEraseBlackBorder::ProcessTo(CRawImage* destination) {
         if (g > right || t > bottom) break;
         int64_t black = 0, positions = 0;
         for (int x = g; x <= W - 2 - g; ++x) {
-            black += Bit(rows[t], x) + Bit(rows[bottom], x);
+            black += pxbits::Black(rows[t], x) + pxbits::Black(rows[bottom], x);
             positions += 2;
         }
         for (int y = t; y <= H - 2 - t; ++y) {
-            black += Bit(rows[y], g) + Bit(rows[y], right);
+            black += pxbits::Black(rows[y], g) + pxbits::Black(rows[y], right);
             positions += 2;
         }
         if (positions == 0 || static_cast<double>(black) / positions >= 0.001) continue;

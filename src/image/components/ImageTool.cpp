@@ -9,6 +9,7 @@
 #include <new>
 
 #include "image/components/ConnectAnalyzer.h"
+#include "image/core/BitPixels.h"
 #include "image/core/RawImage.h"
 
 namespace libPelvarodinex {
@@ -22,12 +23,6 @@ const unsigned char CImageTool::m_lmask[8] = {0xFF, 0x7F, 0x3F, 0x1F, 0x0F, 0x07
 const unsigned char CImageTool::m_rmask[8] = {0x00, 0x80, 0xC0, 0xE0, 0xF0, 0xF8, 0xFC, 0xFE};
 
 namespace {
-
-inline bool Bit(const unsigned char* row, int x) { return (row[x >> 3] & (0x80 >> (x & 7))) != 0; }
-
-bool IsBinaryImage(const CRawImage& image) {
-    return !image.IsEmpty() && image.m_nBitCount == 1 && image.m_nWidth > 0 && image.m_nHeight > 0;
-}
 
 // Sums over a rectangle of 8-bit data: values as integers, squares in
 // single precision.
@@ -235,7 +230,7 @@ int CImageTool::GetConnectedComponent(CLocateInfo& info, CRawImage& image, tagRE
     info.vecLocateRect.clear();
     // Pixels outside the image are white: only the part inside is gridded,
     // and boxes stay relative to the rectangle.
-    const bool binary = IsBinaryImage(image);
+    const bool binary = image.HasPixels() && image.Is1Bit();
     const int left = binary ? std::max<int>(rect.left, 0) : 0;
     const int top = binary ? std::max<int>(rect.top, 0) : 0;
     const int right = binary ? std::min<int>(rect.right, image.m_nWidth) : 0;
@@ -254,7 +249,7 @@ int CImageTool::GetConnectedComponent(CLocateInfo& info, CRawImage& image, tagRE
         for (int y = top; y < bottom; ++y) {
             const unsigned char* row = image.m_lpRows[y];
             unsigned char* cell = &grid[static_cast<size_t>(y - top + 1) * gw + 1];
-            for (int x = left; x < right; ++x) cell[x - left] = Bit(row, x) ? 1 : 0;
+            for (int x = left; x < right; ++x) cell[x - left] = pxbits::Black(row, x) ? 1 : 0;
         }
         const int steps4[4] = {gw, -gw, -1, 1};
         const int steps8[8] = {gw, -gw, -1, 1, gw + 1, -gw + 1, -gw - 1, gw - 1};
@@ -363,7 +358,7 @@ int CImageTool::GetAccurentVecPos(CRawImage& image, std::vector<tagRECT>& boxes)
 // one erased; those stay. Only the region of box is copied and analysed:
 // nothing outside it can change.
 void CImageTool::EraseBlackRect(CRawImage& image, tagRECT box) {
-    if (!IsBinaryImage(image)) return;
+    if (!image.HasPixels() || !image.Is1Bit()) return;
     const int left = std::max<int>(box.left, 0);
     const int top = std::max<int>(box.top, 0);
     const int right = std::min<int>(box.right, image.m_nWidth - 1);
@@ -394,7 +389,7 @@ void CImageTool::EraseBlackRect(CRawImage& image, tagRECT box) {
         const unsigned char* c = copy.m_lpRows[y];
         unsigned char* row = image.m_lpRows[top + y];
         for (int x = 0; x < w; ++x)
-            if (Bit(c, x)) row[(left + x) >> 3] &= static_cast<unsigned char>(~(0x80 >> ((left + x) & 7)));
+            if (pxbits::Black(c, x)) pxbits::SetWhite(row, left + x);
     }
 }
 

@@ -3,8 +3,10 @@
 #include <climits>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
+#include "image/core/BitPixels.h"
 #include "image/io/DibReaderWriter.h"
 #include "image/core/ImageText.h"
 #include "util/Commanfunc.h"
@@ -58,6 +60,21 @@ void CDib::Unload() {
     m_nHeight = 0;
     m_nBitCount = 0;
     m_nLineBytes = 0;
+}
+
+void CDib::AdoptPixels(CDib& from) {
+    if (&from == this) return;
+    std::swap(m_lpRows, from.m_lpRows);
+    std::swap(m_lpBits, from.m_lpBits);
+    m_nWidth = from.m_nWidth;
+    m_nHeight = from.m_nHeight;
+    m_nBitCount = from.m_nBitCount;
+    m_nLineBytes = from.m_nLineBytes;
+    m_nKind = from.m_nKind;
+    m_nXDpi = from.m_nXDpi;
+    m_nYDpi = from.m_nYDpi;
+    m_nLightType = from.m_nLightType;
+    from.Unload();
 }
 
 bool CDib::IsEmpty() const { return m_lpRows == nullptr || m_lpBits == nullptr; }
@@ -181,10 +198,7 @@ void CDib::CopyRegionFrom(const CDib& source, tagRECT rect, int x, int y) {
         case 1:
             for (int64_t j = 0; j < w; ++j) {
                 const int64_t sx = left + j;
-                if (src[sx >> 3] & (0x80 >> (sx & 7))) {
-                    const int64_t dx = tx + j;
-                    dst[dx >> 3] = static_cast<unsigned char>(dst[dx >> 3] | (0x80 >> (dx & 7)));
-                }
+                if (pxbits::Black(src, static_cast<int>(sx))) pxbits::SetBlack(dst, static_cast<int>(tx + j));
             }
             break;
         case 24:

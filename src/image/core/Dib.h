@@ -23,7 +23,14 @@ public:
     int Init(int width, int height, int bitCount, int dpi);
     int InitYUY2(int width, int height, int bitCount);
     void Unload();
+    // No row table or no buffer.
     bool IsEmpty() const;
+    // The two states operators test: a buffer and row table; and that with
+    // at least one pixel. The depth tests say nothing about the buffer.
+    bool HasBuffer() const { return !IsEmpty(); }
+    bool HasPixels() const { return HasBuffer() && m_nWidth > 0 && m_nHeight > 0; }
+    bool Is1Bit() const { return m_nBitCount == 1; }
+    bool IsGray() const { return m_nBitCount == 8; }
 
     // Deep copy without the path: 0 when the source is empty (this image is
     // then unloaded) or the pixels cannot be had, else 1.
@@ -31,6 +38,9 @@ public:
     // Copies rect of source (right and bottom exclusive) with its top-left
     // corner at column x, row y; 1-bit pixels are OR-ed in.
     void CopyRegionFrom(const CDib& source, tagRECT rect, int x, int y);
+    // Takes over from's pixels, size, resolution and light type (what Copy
+    // would give, without copying); from is left empty.
+    void AdoptPixels(CDib& from);
 
     // Load answers 0 on success and 1 on failure; Save the opposite.
     int Load(const wchar_t* path);

@@ -1,4 +1,5 @@
 #include "image/core/RawImage.h"
+#include "image/core/BitPixels.h"
 
 CRawImage::CRawImage() {}
 
@@ -28,7 +29,7 @@ int ReadBit(unsigned char* const* rows, int width, int height, int x, int y, boo
     if (y > height - 1) y = height - 1;
     const unsigned char* row = rows[y];
     if (!row) return 0;
-    if (black) *black = (row[x >> 3] & (0x80 >> (x & 7))) != 0;
+    if (black) *black = pxbits::Black(row, x);
     return 1;
 }
 
@@ -66,10 +67,6 @@ int CRawImage::Setpointcolor(int row, int col, bool black) {
     if (IsEmpty() || row < 0 || row >= m_nHeight || col < 0 || col >= m_nWidth) return 1;
     unsigned char* p = m_lpRows[row];
     if (!p) return 1;
-    const unsigned char mask = static_cast<unsigned char>(0x80 >> (col & 7));
-    if (black)
-        p[col >> 3] = static_cast<unsigned char>(p[col >> 3] | mask);
-    else
-        p[col >> 3] = static_cast<unsigned char>(p[col >> 3] & ~mask);
+    pxbits::Put(p, col, black);
     return 1;
 }

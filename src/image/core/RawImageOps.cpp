@@ -3,27 +3,21 @@
 #include <cmath>
 #include <cstring>
 
+#include "image/core/BitPixels.h"
+#include "image/core/OperatorRule.h"
 #include "image/ops/QuadWarp.h"
 #include "image/core/RawImage.h"
 
 namespace {
 
-inline int Bit(const unsigned char* row, int x) { return (row[x >> 3] >> (7 - (x & 7))) & 1; }
 
-inline void PutBit(unsigned char* row, int x, int black) {
-    const unsigned char mask = static_cast<unsigned char>(0x80 >> (x & 7));
-    if (black)
-        row[x >> 3] = static_cast<unsigned char>(row[x >> 3] | mask);
-    else
-        row[x >> 3] = static_cast<unsigned char>(row[x >> 3] & ~mask);
-}
 
 // Black pixels of the n x n block at column x0 of rows [row, row + n).
 int BlackInBlock(unsigned char* const* rows, int row, int x0, int n) {
     int d = 0;
     for (int r = 0; r < n; ++r) {
         const unsigned char* p = rows[row + r];
-        for (int c = 0; c < n; ++c) d += Bit(p, x0 + c);
+        for (int c = 0; c < n; ++c) d += pxbits::Black(p, x0 + c);
     }
     return d;
 }
@@ -72,8 +66,10 @@ void ReduceBytes(const CRawImage& src, CRawImage& dst, int n) {
 void CRawImage::ReduceImage(CRawImage* destination, int n) {
     if (n < 2 || !destination) return;
     if (destination == this) {
-        CRawImage copy(*this);
-        copy.ReduceImage(this, n);
+        RunFromCopy(*this, [&](CRawImage& copy) {
+            copy.ReduceImage(this, n);
+            return 1;
+        });
         return;
     }
     const int bits = m_nBitCount == 1 ? 8 : m_nBitCount;
@@ -150,7 +146,7 @@ int CRawImage::BinPastImage(CRawImage& source, tagPOINT centre) {
             std::memmove(t + x0 / 8, s + sx0 / 8, static_cast<size_t>(bytes));
             x += 8 * bytes;
         }
-        for (; x < x1; ++x) PutBit(t, x, Bit(s, x - x0 + sx0));
+        for (; x < x1; ++x) pxbits::Put(t, x, pxbits::Black(s, x - x0 + sx0));
     }
     return 1;
 }

@@ -113,7 +113,7 @@ CannyDetector::CannyDetector(double low, double high, int aperture, bool L2gradi
 }
 
 int CannyDetector::Process(CRawImage* src, CRawImage& dst) {
-    if (!src || src->IsEmpty() || src->m_nBitCount != 8 || src->m_nWidth <= 0 || src->m_nHeight <= 0) return 0;
+    if (!src || !src->HasPixels() || !src->IsGray()) return 0;
     m_pSrc = src;
     m_nWidth = src->m_nWidth;
     m_nHeight = src->m_nHeight;

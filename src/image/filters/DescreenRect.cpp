@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "image/core/BitPixels.h"
 #include "image/core/OperatorRule.h"
 #include "image/core/RawImage.h"
 
@@ -15,12 +16,7 @@ struct BlockValue {
     bool black = false;
 };
 
-inline bool Bit(const unsigned char* row, int x) { return (row[x >> 3] & (0x80 >> (x & 7))) != 0; }
 
-inline void PutBit(unsigned char* row, int x, bool black) {
-    const unsigned char mask = static_cast<unsigned char>(0x80 >> (x & 7));
-    row[x >> 3] = static_cast<unsigned char>(black ? (row[x >> 3] | mask) : (row[x >> 3] & ~mask));
-}
 
 BlockValue Measure(const CRawImage& img, int x0, int y0, int s) {
     BlockValue v;
@@ -28,7 +24,7 @@ BlockValue Measure(const CRawImage& img, int x0, int y0, int s) {
     if (img.m_nBitCount == 1) {
         int64_t black = 0;
         for (int y = y0; y < y0 + s; ++y)
-            for (int x = x0; x < x0 + s; ++x) black += Bit(img.m_lpRows[y], x) ? 1 : 0;
+            for (int x = x0; x < x0 + s; ++x) black += pxbits::Black(img.m_lpRows[y], x) ? 1 : 0;
         v.black = 2 * black >= area;
         return v;
     }
@@ -49,7 +45,7 @@ void Fill(CRawImage& img, int x0, int y0, int x1, int y1, const BlockValue& v) {
     for (int y = y0; y < y1; ++y) {
         unsigned char* row = img.m_lpRows[y];
         if (img.m_nBitCount == 1) {
-            for (int x = x0; x < x1; ++x) PutBit(row, x, v.black);
+            for (int x = x0; x < x1; ++x) pxbits::Put(row, x, v.black);
         } else if (img.m_nBitCount == 8) {
             std::fill(row + x0, row + x1, v.c[0]);
         } else {

@@ -81,8 +81,7 @@ void CEnhancement::SetParams(int strength) { m_nStrength = strength; }
 
 int CEnhancement::ProcessTo(CRawImage* destination) {
     CRawImage* src = m_pSrcImage;
-    if (!src || src->IsEmpty() || !destination) return 0;
-    if (src->m_nBitCount != 24 || src->m_nWidth <= 0 || src->m_nHeight <= 0) return 0;
+    if (!src || !src->HasPixels() || src->m_nBitCount != 24 || !destination) return 0;
     if (destination == src) return Process();
     const int width = src->m_nWidth;
     const int height = src->m_nHeight;

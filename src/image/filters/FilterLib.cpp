@@ -14,12 +14,6 @@
 
 namespace {
 
-bool HasPixels(const CRawImage* image) {
-    return image && !image->IsEmpty() && image->m_nWidth > 0 && image->m_nHeight > 0;
-}
-
-bool IsGray(const CRawImage* image) { return HasPixels(image) && image->m_nBitCount == 8; }
-
 // Double to byte, truncated toward zero; values outside 0..255 (kernels with
 // negative or over-unit weights) saturate instead of wrapping.
 inline unsigned char TruncToByte(double v) {
@@ -30,7 +24,7 @@ inline unsigned char TruncToByte(double v) {
 
 // 3 x 3 derivatives with weights (a, b, a) across the centre line.
 int Derivatives(MatData<int>& dx, MatData<int>& dy, CRawImage* image, int a, int b) {
-    if (!IsGray(image)) return 0;
+    if (!image || !image->HasPixels() || !image->IsGray()) return 0;
     const int w = image->m_nWidth;
     const int h = image->m_nHeight;
     if (dx.empty() || dy.empty() || dx.rows != h || dx.cols != w || dy.rows != h || dy.cols != w) return 0;
@@ -53,7 +47,7 @@ int Derivatives(MatData<int>& dx, MatData<int>& dy, CRawImage* image, int a, int
 // Size 3 only; dst is initialised (all zero) for any other size so that a
 // failed blur leaves a blank 8-bit image, as the padded forms do.
 bool StartBlur(CRawImage* dst, CRawImage* src, int size) {
-    if (!dst || !IsGray(src)) return false;
+    if (!dst || !src || !src->HasPixels() || !src->IsGray()) return false;
     if (size / 2 < 0) return false;  // no padding of negative width
     if (size != 3) {
         dst->Init(src->m_nWidth, src->m_nHeight, 8, 300);
@@ -72,7 +66,7 @@ int CorrelateZeroPadded(CRawImage* dst, CRawImage* src, MatData<double>& kernel)
 }  // namespace
 
 int BorderHandle(MatData<unsigned char>& out, CRawImage* image, int radius, int type, int value) {
-    if (!IsGray(image) || (type != 0 && type != 1) || radius < 0) return 0;
+    if (!image || !image->HasPixels() || !image->IsGray() || (type != 0 && type != 1) || radius < 0) return 0;
     const int w = image->m_nWidth;
     const int h = image->m_nHeight;
     const int64_t ph = static_cast<int64_t>(h) + 2 * static_cast<int64_t>(radius);
@@ -108,7 +102,7 @@ int BorderHandle(MatData<unsigned char>& out, CRawImage* image, int radius, int 
 }
 
 int imFilter(CRawImage* dst, MatData<unsigned char>& padded, MatData<double>& kernel, int size) {
-    if (size != 3 || !IsGray(dst) || padded.empty() || kernel.empty()) return 0;
+    if (size != 3 || !dst || !dst->HasPixels() || !dst->IsGray() || padded.empty() || kernel.empty()) return 0;
     if (kernel.rows != 3 || kernel.cols != 3) return 0;
     const int w = dst->m_nWidth;
     const int h = dst->m_nHeight;
@@ -139,7 +133,7 @@ int imFilter(CRawImage* dst, MatData<unsigned char>& padded, MatData<double>& ke
 }
 
 int imFilterBorder(CRawImage* image, int size) {
-    if (!IsGray(image)) return 0;
+    if (!image || !image->HasPixels() || !image->IsGray()) return 0;
     const int r = size / 2;
     if (r <= 0) return 1;
     const int w = image->m_nWidth;

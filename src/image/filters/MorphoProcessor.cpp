@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "image/core/BitPixels.h"
 #include "image/core/RawImage.h"
 
 namespace {
@@ -69,7 +70,7 @@ int CMorphoProcessor::Process() { return 0; }
 
 bool CMorphoProcessor::IsBinary() const {
     const CRawImage* img = m_pSrcImage;
-    return img && !img->IsEmpty() && img->m_nBitCount == 1 && img->m_nWidth > 0 && img->m_nHeight > 0;
+    return img && img->HasPixels() && img->Is1Bit();
 }
 
 // The window of n pixels is built by doubling: W(2p) from W(p) and a shift
@@ -204,7 +205,7 @@ int CMorphoProcessor::binVertLineRemoval(int n) {
     std::vector<int> run(static_cast<size_t>(rowBytes) * 8, 0);
     std::vector<unsigned char> open(static_cast<size_t>(rowBytes), 0);
     auto clear = [img](int x, int from, int to) {
-        const unsigned char mask = static_cast<unsigned char>(~(0x80 >> (x & 7)));
+        const unsigned char mask = static_cast<unsigned char>(~pxbits::Mask(x));
         for (int y = from; y < to; ++y) img->m_lpRows[y][x >> 3] &= mask;
     };
     const unsigned char tailMask = (width & 7) ? static_cast<unsigned char>(0xFF << (8 - (width & 7))) : 0xFF;
@@ -218,9 +219,9 @@ int CMorphoProcessor::binVertLineRemoval(int n) {
             for (int k = 0; k < 8; ++k) {
                 const int x = 8 * i + k;
                 int& len = run[static_cast<size_t>(x)];
-                if (v & (0x80 >> k)) {
+                if (v & pxbits::Mask(k)) {
                     ++len;
-                    still = static_cast<unsigned char>(still | (0x80 >> k));
+                    still = static_cast<unsigned char>(still | pxbits::Mask(k));
                 } else if (len > 0) {
                     if (len > n) clear(x, y - len, y);
                     len = 0;

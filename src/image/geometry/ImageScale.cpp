@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "image/core/BitPixels.h"
+#include "image/core/OperatorRule.h"
 #include "image/core/RawImage.h"
 
 namespace pxgeom {
@@ -15,20 +17,6 @@ int32_t TruncToInt(double v) {
     if (v >= 2147483647.0) return INT32_MAX;
     if (v <= -2147483648.0) return INT32_MIN;
     return static_cast<int32_t>(v);
-}
-
-void AdoptPixels(CDib& target, CDib& from) {
-    std::swap(target.m_lpRows, from.m_lpRows);
-    std::swap(target.m_lpBits, from.m_lpBits);
-    target.m_nWidth = from.m_nWidth;
-    target.m_nHeight = from.m_nHeight;
-    target.m_nBitCount = from.m_nBitCount;
-    target.m_nLineBytes = from.m_nLineBytes;
-    target.m_nKind = from.m_nKind;
-    target.m_nXDpi = from.m_nXDpi;
-    target.m_nYDpi = from.m_nYDpi;
-    target.m_nLightType = from.m_nLightType;
-    from.Unload();
 }
 
 void FactorTaps(ScaleTap* taps, int count, int sourceLength, double factor) {
@@ -218,14 +206,12 @@ void ForEachSample(const CRawImage* s, const CRawImage* d, double xScale, double
     }
 }
 
-inline bool BitAt(const unsigned char* row, int x) { return (row[x >> 3] & (0x80 >> (x & 7))) != 0; }
 
 // Runs fn(src, dst) on a copy when both are the same image.
 template <typename Fn>
 int Separate(CRawImage* src, CRawImage* dst, Fn fn) {
     if (src != dst) return fn(src, dst);
-    CRawImage copy(*src);
-    return fn(&copy, dst);
+    return RunFromCopy(*src, [&](CRawImage& copy) { return fn(&copy, dst); });
 }
 
 }  // namespace
@@ -251,16 +237,16 @@ int CImageScale::BinnaryImgScale(CRawImage* src, CRawImage* dst, double xScale, 
             const unsigned char* r1 = s->m_lpRows[p.y1];
             bool black;
             if (!bilinear) {
-                black = BitAt(r0, p.x0);
+                black = pxbits::Black(r0, p.x0);
             } else {
                 const double fx = p.fx, fy = p.fy;
-                const double v = (1 - fx) * (1 - fy) * BitAt(r0, p.x0) + fx * (1 - fy) * BitAt(r0, p.x1) +
-                                 (1 - fx) * fy * BitAt(r1, p.x0) + fx * fy * BitAt(r1, p.x1);
+                const double v = (1 - fx) * (1 - fy) * pxbits::Black(r0, p.x0) +
+                                 fx * (1 - fy) * pxbits::Black(r0, p.x1) +
+                                 (1 - fx) * fy * pxbits::Black(r1, p.x0) + fx * fy * pxbits::Black(r1, p.x1);
                 black = v > 0.2;
             }
             unsigned char* out = d->m_lpRows[y];
-            const unsigned char mask = static_cast<unsigned char>(0x80 >> (x & 7));
-            out[x >> 3] = static_cast<unsigned char>(black ? (out[x >> 3] | mask) : (out[x >> 3] & ~mask));
+            pxbits::Put(out, x, black);
         });
         return 1;
     });
@@ -400,7 +386,7 @@ int CImageScale::ResizeImage(CRawImage* image, double factor) {
     pxgeom::FactorTaps(cols.data(), W2, image->m_nWidth, factor);
     pxgeom::FactorTaps(rows.data(), H2, image->m_nHeight, factor);
     pxgeom::FixedBilinear(image->m_lpRows, bits / 8, out.m_lpRows, cols.data(), W2, rows.data(), H2);
-    pxgeom::AdoptPixels(*image, out);
+    image->AdoptPixels(out);
     return 1;
 }
 

@@ -52,10 +52,6 @@ void FixedBilinear(unsigned char* const* srcRows, int bytesPerPixel, unsigned ch
 // Taps for t = i / factor, limited to the last source index.
 void FactorTaps(ScaleTap* taps, int count, int sourceLength, double factor);
 
-// target takes over from's pixels, size, resolution and light type (what
-// Copy would give it, without copying); from is left empty.
-void AdoptPixels(CDib& target, CDib& from);
-
 // Saturating conversion: NaN gives 0.
 int32_t TruncToInt(double v);
 

@@ -1,4 +1,5 @@
 #include "image/geometry/RectAdjuster.h"
+#include "image/core/BitPixels.h"
 
 CRectAdjuster::CRectAdjuster(CRawImage* source)
     : CImageProcessor(source), m_nLeft(0), m_nTop(0), m_nRight(0), m_nBottom(0) {}
@@ -34,13 +35,13 @@ void CRectAdjuster::Zero() { m_nLeft = m_nTop = m_nRight = m_nBottom = 0; }
 int CRectAdjuster::RowCount(int y) const {
     const unsigned char* row = m_Work.m_lpRows[y];
     int n = 0;
-    for (int x = 0; x < m_Work.m_nWidth; ++x) n += (row[x >> 3] >> (7 - (x & 7))) & 1;
+    for (int x = 0; x < m_Work.m_nWidth; ++x) n += pxbits::Black(row, x);
     return n;
 }
 
 int CRectAdjuster::ColumnCount(int x) const {
     int n = 0;
-    for (int y = 0; y < m_Work.m_nHeight; ++y) n += (m_Work.m_lpRows[y][x >> 3] >> (7 - (x & 7))) & 1;
+    for (int y = 0; y < m_Work.m_nHeight; ++y) n += pxbits::Black(m_Work.m_lpRows[y], x);
     return n;
 }
 

@@ -17,16 +17,8 @@ void ReSizeImage::SetReSizeRatio(float ratio) { m_nRatio = pxgeom::TruncToInt(ra
 
 float ReSizeImage::GetResizeRatio() { return static_cast<float>(m_nRatio); }
 
-namespace {
-
-bool HasPixels(const CRawImage* image) {
-    return image && !image->IsEmpty() && image->m_nWidth > 0 && image->m_nHeight > 0;
-}
-
-}  // namespace
-
 int ReSizeImage::CalReSizeRatio() {
-    if (!HasPixels(m_pImage)) return 0;
+    if (!m_pImage || !m_pImage->HasPixels()) return 0;
     const float a = static_cast<float>(m_nTargetWidth) / static_cast<float>(m_pImage->m_nWidth);
     const float b = static_cast<float>(m_nTargetHeight) / static_cast<float>(m_pImage->m_nHeight);
     m_nRatio = pxgeom::TruncToInt(a > b ? a : b);
@@ -34,7 +26,7 @@ int ReSizeImage::CalReSizeRatio() {
 }
 
 int ReSizeImage::Process(CRawImage* image) {
-    if (!HasPixels(image)) return 0;
+    if (!image || !image->HasPixels()) return 0;
     m_pImage = image;
     m_nRatio = 0;
     const float W = static_cast<float>(image->m_nWidth), H = static_cast<float>(image->m_nHeight);
@@ -57,7 +49,7 @@ int ReSizeImage::Process(CRawImage* image) {
 }
 
 int ReSizeImage::ResizeImage(CRawImage* image, float ratio) {
-    if (!HasPixels(image) || !(ratio > 0)) return 0;
+    if (!image || !image->HasPixels() || !(ratio > 0)) return 0;
     const double rr = ratio + 0.5;
     if (rr >= 2147483647.0) return 0;
     const int r = static_cast<int>(rr);
@@ -86,6 +78,6 @@ int ReSizeImage::ResizeImage(CRawImage* image, float ratio) {
     const std::vector<pxgeom::ScaleTap> rows = taps(static_cast<int>(H2), image->m_nHeight);
     pxgeom::FixedBilinear(image->m_lpRows, bits / 8, out.m_lpRows, cols.data(), static_cast<int>(W2), rows.data(),
                           static_cast<int>(H2));
-    pxgeom::AdoptPixels(*image, out);
+    image->AdoptPixels(out);
     return 1;
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "image/core/OperatorRule.h"
 #include "image/core/RawImage.h"
 
 CReverser::CReverser(CRawImage* source)
@@ -77,5 +78,5 @@ int CReverser::ProcessTo(CRawImage* destination) {
 int CRawImage::Invert(CRawImage* destination, tagRECT rect) {
     CReverser reverser(this);
     reverser.SetRect(rect);
-    return destination ? reverser.ProcessTo(destination) : reverser.Process();
+    return RunOperator(reverser, destination);
 }

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "image/core/BitPixels.h"
+#include "image/core/OperatorRule.h"
 #include "image/core/RawImage.h"
 #include "image/geometry/RotateTurns.h"
 #include "image/geometry/Rotator.h"
@@ -34,10 +36,9 @@ int CRotateProcessor::ProcessTo(CRawImage* destination) {
 }
 
 int CRotateProcessor::Process() {
-    if (!m_pSrcImage) return 1;
-    CRawImage copy(*m_pSrcImage);
-    copy.RotateEx(m_pSrcImage, m_nOption, m_dAngle, m_nInterpolation, m_bKeepOriginalSize, m_nBackGround);
-    return 1;
+    return ProcessThroughCopy(m_pSrcImage, [&](CRawImage& copy, CRawImage* source) {
+        return copy.RotateEx(source, m_nOption, m_dAngle, m_nInterpolation, m_bKeepOriginalSize, m_nBackGround);
+    });
 }
 
 int CRotateProcessor::CalculateNewImgSize(int& width, int& height) {
@@ -141,7 +142,6 @@ void RotateBytes(const CDib& src, CDib& dst, const AngleMap& m, bool bilinear) {
     }
 }
 
-inline bool Bit(const unsigned char* row, int x) { return (row[x >> 3] & (0x80 >> (x & 7))) != 0; }
 
 void RotateBits(const CDib& src, CDib& dst, const AngleMap& m, bool bilinear) {
     const int W = m.W, H = m.H;
@@ -157,20 +157,16 @@ void RotateBits(const CDib& src, CDib& dst, const AngleMap& m, bool bilinear) {
             const unsigned char* r0 = src.m_lpRows[y0];
             bool black;
             if (!bilinear) {
-                black = Bit(r0, x0);
+                black = pxbits::Black(r0, x0);
             } else {
                 const int x1 = x0 < W - 1 ? x0 + 1 : x0;
                 const unsigned char* r1 = src.m_lpRows[y0 < H - 1 ? y0 + 1 : y0];
                 const double fx = u - x0, fy = v - y0;
-                const double val = fy * (fx * Bit(r1, x1) + (1 - fx) * Bit(r1, x0)) +
-                                   (1 - fy) * (fx * Bit(r0, x1) + (1 - fx) * Bit(r0, x0));
+                const double val = fy * (fx * pxbits::Black(r1, x1) + (1 - fx) * pxbits::Black(r1, x0)) +
+                                   (1 - fy) * (fx * pxbits::Black(r0, x1) + (1 - fx) * pxbits::Black(r0, x0));
                 black = val > 0.3;
             }
-            const unsigned char mask = static_cast<unsigned char>(0x80 >> (x & 7));
-            if (black)
-                dp[x >> 3] = static_cast<unsigned char>(dp[x >> 3] | mask);
-            else
-                dp[x >> 3] = static_cast<unsigned char>(dp[x >> 3] & ~mask);
+            pxbits::Put(dp, x, black);
         }
     }
 }
@@ -225,5 +221,5 @@ int CRawImage::RotateEx(CRawImage* destination, unsigned long code, double angle
     rotator.SetInterpolationMethod(interpolation);
     rotator.SetKeepOriginalSize(keepOriginalSize);
     rotator.SetBackGroundColor(background);
-    return destination ? rotator.ProcessTo(destination) : rotator.Process();
+    return RunOperator(rotator, destination);
 }

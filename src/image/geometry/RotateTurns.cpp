@@ -1,4 +1,5 @@
 #include "image/geometry/RotateTurns.h"
+#include "image/core/BitPixels.h"
 
 #include <climits>
 #include <cmath>
@@ -8,7 +9,6 @@ namespace pxgeom {
 
 namespace {
 
-const unsigned char kBitMask[8] = {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01};
 
 // Blocked so that both the reads and the scattered writes stay in cache.
 template <int B>
@@ -50,16 +50,12 @@ void TurnBytesHalf(const CDib& s, CDib& d) {
     }
 }
 
-inline void SetBit(unsigned char* row, int x) {
-    row[x >> 3] = static_cast<unsigned char>(row[x >> 3] | kBitMask[x & 7]);
-}
-
 // One black source pixel (x, y) into the turned 1-bit image.
 inline void PlaceBit(CDib& d, int code, int W, int H, int x, int y) {
     switch (code) {
-    case 1: SetBit(d.m_lpRows[x], H - 1 - y); break;
-    case 2: SetBit(d.m_lpRows[H - 1 - y], W - 1 - x); break;
-    default: SetBit(d.m_lpRows[W - 1 - x], y); break;
+    case 1: pxbits::SetBlack(d.m_lpRows[x], H - 1 - y); break;
+    case 2: pxbits::SetBlack(d.m_lpRows[H - 1 - y], W - 1 - x); break;
+    default: pxbits::SetBlack(d.m_lpRows[W - 1 - x], y); break;
     }
 }
 
@@ -72,11 +68,11 @@ void TurnBits(const CDib& s, CDib& d, int code) {
             const unsigned char v = sp[b];
             if (!v) continue;
             for (int k = 0; k < 8; ++k)
-                if (v & kBitMask[k]) PlaceBit(d, code, W, H, (b << 3) + k, y);
+                if (v & pxbits::Mask(k)) PlaceBit(d, code, W, H, (b << 3) + k, y);
         }
         // The partial last byte: only the pixels inside the row.
         for (int x = fullBytes << 3; x < W; ++x)
-            if (sp[x >> 3] & kBitMask[x & 7]) PlaceBit(d, code, W, H, x, y);
+            if (pxbits::Black(sp, x)) PlaceBit(d, code, W, H, x, y);
     }
 }
 
@@ -91,10 +87,7 @@ void ReplaceBits(const CDib& src, tagRECT rect, CDib& dst, int x, int y) {
         for (int sx = rect.left; sx < rect.right; ++sx) {
             const int dx = x + (sx - rect.left);
             if (sx < 0 || sx >= src.m_nWidth || dx < 0 || dx >= dst.m_nWidth) continue;
-            if (sp[sx >> 3] & kBitMask[sx & 7])
-                dp[dx >> 3] = static_cast<unsigned char>(dp[dx >> 3] | kBitMask[dx & 7]);
-            else
-                dp[dx >> 3] = static_cast<unsigned char>(dp[dx >> 3] & ~kBitMask[dx & 7]);
+            pxbits::Put(dp, dx, pxbits::Black(sp, sx));
         }
     }
 }

@@ -2,6 +2,7 @@
 // Pieces shared by the rotation operators.
 #include <stdint.h>
 
+#include "image/core/OperatorRule.h"
 #include "image/core/RawImage.h"
 
 namespace pxgeom {
@@ -32,13 +33,12 @@ template <typename ByAngle>
 int TurnOrRotate(CRawImage*& source, CRawImage* destination, uint32_t code, double angle, ByAngle byAngle) {
     CRawImage* src = source;
     if (!src || src->IsEmpty() || !destination) return 0;
-    if (destination == src) {
-        CRawImage copy(*src);
+    if (destination == src) return RunFromCopy(*src, [&](CRawImage& copy) {
         source = &copy;
         const int result = TurnOrRotate(source, destination, code, angle, byAngle);
         source = src;
         return result;
-    }
+    });
     const int turned = TurnByCode(*src, *destination, code, angle);
     return turned >= 0 ? turned : byAngle(destination);
 }

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "image/core/BitPixels.h"
+#include "image/core/OperatorRule.h"
 #include "image/core/RawImage.h"
 #include "image/geometry/RotateTurns.h"
 
@@ -28,10 +30,9 @@ int CRotator::ProcessTo(CRawImage* destination) {
 }
 
 int CRotator::Process() {
-    if (!m_pSrcImage) return 1;
-    CRawImage copy(*m_pSrcImage);
-    copy.Rotate(m_pSrcImage, m_nOption, m_dAngle);
-    return 1;
+    return ProcessThroughCopy(m_pSrcImage, [&](CRawImage& copy, CRawImage* source) {
+        return copy.Rotate(source, m_nOption, m_dAngle);
+    });
 }
 
 // Each black pixel moved forward about the centre by atan(angle); pixels
@@ -46,14 +47,14 @@ int CRotator::RotateBinByAngle(CRawImage* destination) {
     for (int y = 0; y < H; ++y) {
         const unsigned char* sp = s.m_lpRows[y];
         for (int x = 0; x < W; ++x) {
-            if (!(sp[x >> 3] & (0x80 >> (x & 7)))) continue;
+            if (!pxbits::Black(sp, x)) continue;
             const double dx = x - cx, dy = y - cy;
             const double nx = std::floor(dx * c - dy * sn + cx + 0.5);
             const double ny = std::floor(dx * sn + dy * c + cy + 0.5);
             if (nx < 0 || ny < 0 || nx >= W || ny >= H) continue;
             const int ix = static_cast<int>(nx);
             unsigned char* dp = destination->m_lpRows[static_cast<int>(ny)];
-            dp[ix >> 3] = static_cast<unsigned char>(dp[ix >> 3] | (0x80 >> (ix & 7)));
+            pxbits::SetBlack(dp, ix);
         }
     }
     return 1;
@@ -98,9 +99,10 @@ int CRotator::ShearGray(CRawImage* destination) {
 }
 
 // Sheared about the centre within the same size; uncovered pixels white.
-// Works on a copy so that the caller's source keeps its picture.
+// The second pass writes into the source, which then holds the sheared
+// picture too and is copied to the destination.
 int CRotator::ShearColor(CRawImage* destination) {
-    const CRawImage& s = *m_pSrcImage;
+    CRawImage& s = *m_pSrcImage;
     if (s.m_nBitCount != 24) return 0;
     const int W = s.m_nWidth, H = s.m_nHeight;
     const double a = m_dAngle;
@@ -116,16 +118,17 @@ int CRotator::ShearColor(CRawImage* destination) {
             std::memcpy(work.m_lpRows[y] + 3 * static_cast<int>(nx), s.m_lpRows[y] + 3 * x, 3);
         }
     }
-    if (!destination->Init(W, H, 24, 300)) return 0;
-    std::memset(destination->m_lpBits, 255, static_cast<size_t>(H) * destination->m_nLineBytes);
+    for (int y = 0; y < H; ++y) std::memset(s.m_lpRows[y], 255, static_cast<size_t>(W) * 3);
     for (int x = 0; x < W; ++x) {
         const double shift = std::floor((x - cx) * a + 0.5);
         for (int y = 0; y < H; ++y) {
             const double ny = y + shift;
             if (ny < 0 || ny >= H) continue;
-            std::memcpy(destination->m_lpRows[static_cast<int>(ny)] + 3 * x, work.m_lpRows[y] + 3 * x, 3);
+            std::memcpy(s.m_lpRows[static_cast<int>(ny)] + 3 * x, work.m_lpRows[y] + 3 * x, 3);
         }
     }
+    if (!destination->Init(W, H, 24, 300)) return 0;
+    for (int y = 0; y < H; ++y) std::memcpy(destination->m_lpRows[y], s.m_lpRows[y], static_cast<size_t>(W) * 3);
     return 1;
 }
 
@@ -139,6 +142,10 @@ CSmallAngleRotator::~CSmallAngleRotator() {}
 int CSmallAngleRotator::RotateImage(CRawImage* source, CRawImage* result, double angle, bool keepSize) {
     if (!source || !result) return 0;
     return pxgeom::StripRotate(*source, *result, angle, keepSize, 0, 0);
+}
+
+void CSmallAngleRotator::CopyRegionFrom(CRawImage& source, CRawImage& target, tagRECT rect, int x, int y) {
+    target.CopyRegionFrom(source, rect, x, y);
 }
 
 int CSmallAngleRotator::RotateSmallAngle(CRawImage* image, double angle, bool keepSize) {
@@ -156,20 +163,20 @@ int CSmallAngleRotator::ProcessTo(CRawImage* destination) {
 
 int CSmallAngleRotator::Process() {
     if (!m_pSrcImage) return 0;
-    CRawImage copy(*m_pSrcImage);
-    return copy.RotateSmallAngle(m_pSrcImage, m_dAngle, m_bKeepSize);
+    return RunFromCopy(*m_pSrcImage,
+                       [&](CRawImage& copy) { return copy.RotateSmallAngle(m_pSrcImage, m_dAngle, m_bKeepSize); });
 }
 
 int CRawImage::Rotate(CRawImage* destination, unsigned long code, double angle) {
     CRotator rotator(this);
     rotator.SetAngle(angle);
     rotator.SetOption(code);
-    return destination ? rotator.ProcessTo(destination) : rotator.Process();
+    return RunOperator(rotator, destination);
 }
 
 int CRawImage::RotateSmallAngle(CRawImage* destination, double angle, bool keepSize) {
     CSmallAngleRotator rotator(this);
     rotator.m_dAngle = angle;
     rotator.m_bKeepSize = keepSize;
-    return destination ? rotator.ProcessTo(destination) : rotator.Process();
+    return RunOperator(rotator, destination);
 }

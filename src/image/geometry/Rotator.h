@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include "image/core/ImageProcessor.h"
+#include "util/Types.h"
 
 class CRotator : public CImageProcessor {
 public:
@@ -77,6 +78,10 @@ public:
     int RotateImage(CRawImage* source, CRawImage* result, double angle, bool keepSize);
     // Rotates image in place through a temporary; returns 0.
     int RotateSmallAngle(CRawImage* image, double angle, bool keepSize);
+    // Copies [left, right) x [top, bottom) of source to target with its
+    // top-left corner at (x, y), clipped to the target; 1-bit pixels are
+    // OR-ed in, 8- and 24-bit rows copied as bytes.
+    void CopyRegionFrom(CRawImage& source, CRawImage& target, tagRECT rect, int x, int y);
 
     // Stored straight into by CRawImage::RotateSmallAngle.
     double m_dAngle;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "image/core/OperatorRule.h"
 #include "image/core/RawImage.h"
 
 namespace {
@@ -126,17 +127,18 @@ int CShapeCorrect::ProcessTo(CRawImage& destination) {
     if (!src) return 0;
     if (&destination == src) {
         // Sampling reads the source while the destination is written.
-        CRawImage copy(*src);
-        CShapeCorrect inner(&copy);
-        inner.SetParams(m_nParam, m_ptTL, m_ptTR, m_ptBL, m_ptBR);
-        return inner.ProcessTo(destination);
+        return RunFromCopy(*src, [&](CRawImage& copy) {
+            CShapeCorrect inner(&copy);
+            inner.SetParams(m_nParam, m_ptTL, m_ptTR, m_ptBL, m_ptBR);
+            return inner.ProcessTo(destination);
+        });
     }
     const tagPOINT &TL = m_ptTL, &TR = m_ptTR, &BL = m_ptBL, &BR = m_ptBR;
     const int bits = src->m_nBitCount;
     const bool ordered = TL.y < BL.y && TL.y < BR.y && TR.y < BL.y && TR.y < BR.y && TL.x < TR.x && TL.x < BR.x &&
                          BL.x < TR.x && BL.x < BR.x;
     // A zero-sized image still has a row table but nothing to sample.
-    const bool noPixels = src->IsEmpty() || src->m_nWidth <= 0 || src->m_nHeight <= 0;
+    const bool noPixels = !src->HasPixels();
     if (noPixels || (bits != 8 && bits != 24) || !ordered) {
         destination.Unload();
         return 0;
@@ -221,10 +223,9 @@ int CShapeCorrect::ProcessTo(CRawImage& destination) {
 }
 
 int CShapeCorrect::Process() {
-    if (!m_pSrcImage) return 1;
-    CRawImage copy(*m_pSrcImage);
-    copy.ShapeCorrect(m_pSrcImage, m_nParam, m_ptTL, m_ptTR, m_ptBL, m_ptBR);
-    return 1;
+    return ProcessThroughCopy(m_pSrcImage, [&](CRawImage& copy, CRawImage* source) {
+        return copy.ShapeCorrect(source, m_nParam, m_ptTL, m_ptTR, m_ptBL, m_ptBR);
+    });
 }
 
 int CRawImage::ShapeCorrect(CRawImage* destination, int parameter, tagPOINT topLeft, tagPOINT topRight,

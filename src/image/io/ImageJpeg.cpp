@@ -51,18 +51,12 @@ void CmykToBgr(const unsigned char* cmyk, unsigned char* bgr, int width) {
 int DecodeJpeg(CDib* target, FILE* file, const unsigned char* data, unsigned long length) {
     jpeg_decompress_struct cinfo = {};
     JpegError err;
-    cinfo.err = jpeg_std_error(&err.pub);
-    err.pub.error_exit = JpegErrorExit;
+    UseErrorExit(cinfo, err);
     if (setjmp(err.jump)) {
         jpeg_destroy_decompress(&cinfo);
         return 0;
     }
-    jpeg_create_decompress(&cinfo);
-    if (file)
-        jpeg_stdio_src(&cinfo, file);
-    else
-        jpeg_mem_src(&cinfo, data, length);
-    jpeg_read_header(&cinfo, TRUE);
+    OpenDecompress(cinfo, file, data, length);
     if (cinfo.num_components == 3 &&
         (cinfo.jpeg_color_space == JCS_YCbCr || cinfo.jpeg_color_space == JCS_RGB)) {
         cinfo.out_color_space = JCS_EXT_BGR;
@@ -114,8 +108,7 @@ int DecodeJpeg(CDib* target, FILE* file, const unsigned char* data, unsigned lon
 int EncodeJpeg(CDib* source, FILE* file) {
     jpeg_compress_struct cinfo = {};
     JpegError err;
-    cinfo.err = jpeg_std_error(&err.pub);
-    err.pub.error_exit = JpegErrorExit;
+    UseErrorExit(cinfo, err);
     if (setjmp(err.jump)) {
         jpeg_destroy_compress(&cinfo);
         return 0;

@@ -4,6 +4,7 @@
 #include <cwchar>
 
 #include "image/io/EnginePdf2Img.h"
+#include "image/core/ImageTesting.h"
 #include "image/core/ImageText.h"
 
 wchar_t CPdfParse::m_strDirectory[300] = {0};

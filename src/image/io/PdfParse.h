@@ -23,7 +23,3 @@ public:
 
     static wchar_t m_strDirectory[300];
 };
-
-// Returns the PDF input to its state at load: plug-in closed, no pages
-// listed, no folder set.
-void ResetPdfInput();

@@ -12,7 +12,8 @@
 namespace pxraster {
 
 using pximage::JpegError;
-using pximage::JpegErrorExit;
+using pximage::OpenDecompress;
+using pximage::UseErrorExit;
 
 namespace {
 
@@ -21,15 +22,12 @@ bool DetectJpg(const unsigned char* d, size_t n) { return n >= 3 && d[0] == 0xFF
 bool DecodeJpg(const unsigned char* d, size_t n, Picture& p) {
     jpeg_decompress_struct cinfo = {};
     JpegError err;
-    cinfo.err = jpeg_std_error(&err.pub);
-    err.pub.error_exit = JpegErrorExit;
+    UseErrorExit(cinfo, err);
     if (setjmp(err.jump)) {
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, d, static_cast<unsigned long>(n));
-    jpeg_read_header(&cinfo, TRUE);
+    OpenDecompress(cinfo, nullptr, d, static_cast<unsigned long>(n));
     if (cinfo.num_components != 1) cinfo.out_color_space = JCS_RGB;
     jpeg_start_decompress(&cinfo);
     const int comps = cinfo.output_components;
@@ -59,8 +57,7 @@ bool EncodeJpg(const Picture& p, Sink& sink) {
     JpegError err;
     unsigned char* out = nullptr;
     unsigned long outSize = 0;
-    cinfo.err = jpeg_std_error(&err.pub);
-    err.pub.error_exit = JpegErrorExit;
+    UseErrorExit(cinfo, err);
     if (setjmp(err.jump)) {
         jpeg_destroy_compress(&cinfo);
         std::free(out);

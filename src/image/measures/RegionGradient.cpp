@@ -21,7 +21,7 @@ namespace {
 
 // Clamps rect into an 8-bit image with pixels; false when nothing is left.
 bool ClampToGray(const CRawImage& image, tagRECT& rect) {
-    if (image.IsEmpty() || image.m_nBitCount != 8 || image.m_nWidth <= 0 || image.m_nHeight <= 0) return false;
+    if (!image.HasPixels() || !image.IsGray()) return false;
     if (rect.left < 0) rect.left = 0;
     if (rect.top < 0) rect.top = 0;
     if (rect.right > image.m_nWidth) rect.right = image.m_nWidth;
@@ -133,7 +133,7 @@ int CCalRegionGradient::GetRegionGradient(CRawImage& image, tagRECT rect, int ty
 }
 
 int CCalRegionGradient::CheckPixClear(CRawImage image, tagRECT rect, int type) {
-    if (image.IsEmpty() || image.m_nWidth <= 0 || image.m_nHeight <= 0) return 0;
+    if (!image.HasPixels()) return 0;
     if (static_cast<int64_t>(rect.right) - rect.left < 11 || static_cast<int64_t>(rect.bottom) - rect.top < 11) return 0;
     if (image.m_nBitCount == 24) image.TrueColorToGray(nullptr, -1);
     if (image.m_nBitCount != 8) return 0;

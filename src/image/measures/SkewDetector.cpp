@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "image/components/ConnectAnalyzer.h"
+#include "image/core/BitPixels.h"
 #include "image/filters/MorphoProcessor.h"
 
 CSkewDetector::CSkewDetector(CRawImage* image) : CImageAnalyzer(image), m_nScale(6) {}
@@ -55,7 +56,7 @@ void CSkewDetector::MakeGrayImage() {
                 const int64_t bits = static_cast<int64_t>(src.m_nLineBytes) * 8;
                 const int64_t n = static_cast<int64_t>(w) * f < bits ? static_cast<int64_t>(w) * f : bits;
                 for (int64_t x = 0; x < n; ++x)
-                    if (row[x >> 3] & (0x80 >> (x & 7))) ++sums[static_cast<size_t>(x / f)];
+                    if (pxbits::Black(row, x)) ++sums[static_cast<size_t>(x / f)];
             } else if (src.m_nBitCount == 8) {
                 for (int ox = 0; ox < w; ++ox) {
                     const unsigned char* p = row + ox * f;
@@ -84,10 +85,10 @@ void CSkewDetector::MakeGrayImage() {
 int CSkewDetector::Analyse(void* result) {
     double* slope = static_cast<double*>(result);
     if (slope) *slope = 0.0;
-    if (!m_pImage || m_pImage->IsEmpty() || m_pImage->m_nWidth <= 0 || m_pImage->m_nHeight <= 0) return 0;
+    if (!m_pImage || !m_pImage->HasPixels()) return 0;
     m_nScale = GetScale();
     MakeGrayImage();
-    if (m_GrayImage.IsEmpty() || m_GrayImage.m_nWidth <= 0 || m_GrayImage.m_nHeight <= 0) return 1;
+    if (!m_GrayImage.HasPixels()) return 1;
 
     m_GrayImage.coBlurAverage_c(nullptr, 2);
     m_GrayImage.GrayToBinary(&m_BinImage, 6);

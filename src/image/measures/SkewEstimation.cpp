@@ -7,16 +7,13 @@
 #include <cstdlib>
 
 #include "image/components/ConnectAnalyzer.h"
+#include "image/core/BitPixels.h"
 #include "image/core/RawImage.h"
 
 namespace {
 
-bool IsBinary(const CRawImage& image) {
-    return !image.IsEmpty() && image.m_nBitCount == 1 && image.m_nWidth > 0 && image.m_nHeight > 0;
-}
-
 inline bool Black(const CRawImage& image, int x, int y) {
-    return (image.m_lpRows[y][x >> 3] & (0x80 >> (x & 7))) != 0;
+    return pxbits::Black(image.m_lpRows[y], x);
 }
 
 int Median3(int a, int b, int c) {
@@ -149,11 +146,11 @@ int EstimateFromChains(std::vector<KNNC>& chains, double& angle) {
 }
 
 int EraseVerticalRuns(CRawImage& image, int maxRun) {
-    if (!IsBinary(image)) return 0;
+    if (!image.HasPixels() || !image.Is1Bit()) return 0;
     const int w = image.m_nWidth;
     const int h = image.m_nHeight;
     for (int x = 0; x < w; ++x) {
-        const unsigned char mask = static_cast<unsigned char>(0x80 >> (x & 7));
+        const unsigned char mask = pxbits::Mask(x);
         const int byte = x >> 3;
         int y = 0;
         while (y < h) {
@@ -189,7 +186,7 @@ int LeastSquares(const std::vector<tagPOINT>& points, double& slope) {
 }
 
 int LineDirection(CRawImage& image, tagRECT r, double& slope) {
-    if (!IsBinary(image)) return 0;
+    if (!image.HasPixels() || !image.Is1Bit()) return 0;
     r.left = std::max(r.left, 0);
     r.top = std::max(r.top, 0);
     r.right = std::min(r.right, image.m_nWidth);
@@ -236,7 +233,7 @@ int SkewByRules(CRawImage& image, const std::vector<tagRECT>& components, double
     HorizontalRules(components, lines);
     if (lines.size() < 3) return 0;  // nothing to measure: skip preparing the copy
     CRawImage copy(image);
-    if (!IsBinary(copy)) return 0;
+    if (!copy.HasPixels() || !copy.Is1Bit()) return 0;
     EraseVerticalRuns(copy, 10);
     copy.binDilate(nullptr, 2, 5);
     return SkewFromRules(copy, lines, angle);
@@ -329,7 +326,7 @@ void CSkewEstimation::SetCCThreshold(int maxWidth, int maxHeight) {
 }
 
 int CSkewEstimation::CalculateSkew(CRawImage& image, double& angle) {
-    if (!IsBinary(image)) return 0;
+    if (!image.HasPixels() || !image.Is1Bit()) return 0;
     CalConnectedComponents(image, m_ComponentList);
     switch (m_nSkewMethod) {
     case 0:
@@ -430,7 +427,7 @@ void CSkewCalculate::SetCCThreshold(int maxWidth, int maxHeight) {
 }
 
 int CSkewCalculate::CalculateSkew(CRawImage& image, double& angle) {
-    if (!IsBinary(image)) return 0;
+    if (!image.HasPixels() || !image.Is1Bit()) return 0;
     CalConnectedComponents(image, m_ComponentList);
     return CalculateSkewByWordLine(image, angle);
 }

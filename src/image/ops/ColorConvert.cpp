@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "image/core/BitPixels.h"
 #include "image/core/OperatorRule.h"
 #include "image/core/OpsVector.h"
 
@@ -170,7 +171,7 @@ struct BitExpansion {
     unsigned char v[256][8];
     BitExpansion() {
         for (int b = 0; b < 256; ++b)
-            for (int i = 0; i < 8; ++i) v[b][i] = (b & (0x80 >> i)) ? 0 : 255;
+            for (int i = 0; i < 8; ++i) v[b][i] = (b & pxbits::Mask(i)) ? 0 : 255;
     }
 };
 
@@ -567,7 +568,7 @@ int CLayerRedBlack::Layer(CRawImage* red, CRawImage* black) {
         for (int x = 0; x < w; ++x, p += 3) {
             const int b = p[0], g = p[1], r = p[2];
             if (r > 1.1 * b && r > 1.1 * g) {
-                rr[x >> 3] = static_cast<unsigned char>(rr[x >> 3] | (0x80 >> (x & 7)));
+                pxbits::SetBlack(rr, x);
                 o[x] = static_cast<unsigned char>(r);
                 ++count;
             } else {
@@ -610,7 +611,7 @@ int CLayerRedBlack::Layer(CRawImage* red, CRawImage* black) {
         const unsigned char* o = work.m_lpRows[y];
         unsigned char* bb = black->m_lpRows[y];
         for (int x = 0; x < w; ++x)
-            if (o[x] <= threshold) bb[x >> 3] = static_cast<unsigned char>(bb[x >> 3] | (0x80 >> (x & 7)));
+            if (o[x] <= threshold) pxbits::SetBlack(bb, x);
     }
     return count;
 }
@@ -644,7 +645,7 @@ int CExtractTextColor::ExtractColor(unsigned long& background, unsigned long& te
         const unsigned char* p = m_imgColor.m_lpRows[y];
         const unsigned char* b = m_imgBin.m_lpRows[y];
         for (int x = 0; x < m_imgColor.m_nWidth; ++x, p += 3) {
-            const int k = (b[x >> 3] & (0x80 >> (x & 7))) ? 1 : 0;
+            const int k = pxbits::Black(b, x) ? 1 : 0;
             sum[k][0] += p[0];
             sum[k][1] += p[1];
             sum[k][2] += p[2];

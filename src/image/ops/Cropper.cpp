@@ -1,15 +1,12 @@
 #include "image/ops/Cropper.h"
+#include "image/core/BitPixels.h"
+#include "image/core/OperatorRule.h"
 
 #include <cstring>
 
 namespace {
 
-inline bool Bit(const unsigned char* row, int x) { return (row[x >> 3] & (0x80 >> (x & 7))) != 0; }
 
-inline void PutBit(unsigned char* row, int x, bool black) {
-    const unsigned char mask = static_cast<unsigned char>(0x80 >> (x & 7));
-    row[x >> 3] = static_cast<unsigned char>(black ? (row[x >> 3] | mask) : (row[x >> 3] & ~mask));
-}
 
 // Copies `count` 1-bit pixels from column sx of src to column dx of dst.
 void CopyBits(const unsigned char* src, int srcBytes, int sx, unsigned char* dst, int dx, int count) {
@@ -29,10 +26,10 @@ void CopyBits(const unsigned char* src, int srcBytes, int sx, unsigned char* dst
                 out[k] = static_cast<unsigned char>((src[idx] << sh) | (lo >> (8 - sh)));
             }
         }
-        for (int i = whole << 3; i < count; ++i) PutBit(dst, dx + i, Bit(src, sx + i));
+        for (int i = whole << 3; i < count; ++i) pxbits::Put(dst, dx + i, pxbits::Black(src, sx + i));
         return;
     }
-    for (int i = 0; i < count; ++i) PutBit(dst, dx + i, Bit(src, sx + i));
+    for (int i = 0; i < count; ++i) pxbits::Put(dst, dx + i, pxbits::Black(src, sx + i));
 }
 
 }  // namespace
@@ -49,10 +46,9 @@ void CCropper::SetRect(tagRECT rect) {
 int CCropper::ProcessTo(CRawImage* destination) {
     CRawImage* src = m_pSrcImage;
     if (!src || src->IsEmpty() || !destination) return 0;
-    if (destination == src) {
-        CRawImage copy(*src);
+    if (destination == src) return RunFromCopy(*src, [&](CRawImage& copy) {
         return copy.Crop(destination, tagRECT{m_nLeft, m_nTop, m_nRight, m_nBottom});
-    }
+    });
     if (m_nLeft < 0) m_nLeft = 0;
     if (m_nTop < 0) m_nTop = 0;
     if (m_nRight > src->m_nWidth) m_nRight = src->m_nWidth;
@@ -84,16 +80,15 @@ int CCropper::ProcessTo(CRawImage* destination) {
 }
 
 int CCropper::Process() {
-    if (!m_pSrcImage) return 1;
-    CRawImage copy(*m_pSrcImage);
-    copy.Crop(m_pSrcImage, tagRECT{m_nLeft, m_nTop, m_nRight, m_nBottom});
-    return 1;
+    return ProcessThroughCopy(m_pSrcImage, [&](CRawImage& copy, CRawImage* source) {
+        return copy.Crop(source, tagRECT{m_nLeft, m_nTop, m_nRight, m_nBottom});
+    });
 }
 
 int CRawImage::Crop(CRawImage* destination, tagRECT rect) {
     CCropper op(this);
     op.SetRect(rect);
-    return destination ? op.ProcessTo(destination) : op.Process();
+    return RunOperator(op, destination);
 }
 
 // ---- paste ----
@@ -178,9 +173,9 @@ void CEraseRect::FillInside(CRawImage& image) const {
         for (int y = top; y <= bottom; ++y) {
             unsigned char* p = image.m_lpRows[y];
             int x = left;
-            for (; x <= right && (x & 7); ++x) PutBit(p, x, black);
+            for (; x <= right && (x & 7); ++x) pxbits::Put(p, x, black);
             for (; x + 7 <= right; x += 8) p[x >> 3] = black ? 0xFF : 0x00;
-            for (; x <= right; ++x) PutBit(p, x, black);
+            for (; x <= right; ++x) pxbits::Put(p, x, black);
         }
     }
 }
@@ -238,5 +233,5 @@ int CRawImage::EraseRect(CRawImage* destination, tagRECT rect, unsigned long col
     op.SetRect(rect);
     op.SetColor(colour);
     op.SetSide(side);
-    return destination ? op.ProcessTo(destination) : op.Process();
+    return RunOperator(op, destination);
 }

@@ -2,17 +2,13 @@
 #include <cstring>
 #include <vector>
 
+#include "image/core/BitPixels.h"
 #include "image/ops/Cropper.h"
 #include "image/core/OperatorRule.h"
 
 namespace {
 
-inline bool Bit(const unsigned char* row, int x) { return (row[x >> 3] & (0x80 >> (x & 7))) != 0; }
 
-inline void PutBit(unsigned char* row, int x, bool black) {
-    const unsigned char mask = static_cast<unsigned char>(0x80 >> (x & 7));
-    row[x >> 3] = static_cast<unsigned char>(black ? (row[x >> 3] | mask) : (row[x >> 3] & ~mask));
-}
 
 }  // namespace
 
@@ -49,7 +45,7 @@ int CRawImage::Combinate(CRawImage* second, CRawImage* result, int mode) {
 
 int CCreatThumbImage::ProcessTo(CRawImage* destination) {
     CRawImage* src = m_pSrcImage;
-    if (!src || !destination || src->IsEmpty() || src->m_nWidth <= 0 || src->m_nHeight <= 0) return 0;
+    if (!src || !destination || !src->HasPixels()) return 0;
     if (m_nCx <= 0 || m_nCy <= 0) return 0;
     const float sx = static_cast<float>(m_nCx) / static_cast<float>(src->m_nWidth);
     const float sy = static_cast<float>(m_nCy) / static_cast<float>(src->m_nHeight);
@@ -104,16 +100,15 @@ int CCreatThumbImage::ProcessTo(CRawImage* destination) {
 }
 
 int CCreatThumbImage::Process() {
-    if (!m_pSrcImage) return 1;
-    CRawImage copy(*m_pSrcImage);
-    copy.CreatThumbImage(m_pSrcImage, tagSIZE{m_nCx, m_nCy});
-    return 1;
+    return ProcessThroughCopy(m_pSrcImage, [&](CRawImage& copy, CRawImage* source) {
+        return copy.CreatThumbImage(source, tagSIZE{m_nCx, m_nCy});
+    });
 }
 
 int CRawImage::CreatThumbImage(CRawImage* destination, tagSIZE size) {
     CCreatThumbImage op(this);
     op.SetSize(size);
-    return destination ? op.ProcessTo(destination) : op.Process();
+    return RunOperator(op, destination);
 }
 
 // ---- mirroring ----
@@ -138,7 +133,7 @@ int CFlipHorizon::ProcessTo(CRawImage* destination) {
             }
         } else {
             for (int k = 0; k < w; ++k)
-                if (Bit(s, w - 1 - k)) PutBit(o, k, true);
+                if (pxbits::Black(s, w - 1 - k)) pxbits::Put(o, k, true);
         }
     }
     return 1;
@@ -169,7 +164,7 @@ int CFlipVert::ProcessTo(CRawImage* destination) {
             std::memcpy(o, s, bytes);
         } else {
             for (int x = 0; x < w; ++x)
-                if (Bit(s, x)) PutBit(o, x, true);
+                if (pxbits::Black(s, x)) pxbits::Put(o, x, true);
         }
     }
     return 1;
@@ -189,13 +184,13 @@ namespace {
 // Sets pixels [x0, x1] of a row: whole bytes at once, the edges bit by bit.
 void FillSpan(unsigned char* row, int x0, int x1, bool black) {
     int x = x0;
-    for (; x <= x1 && (x & 7); ++x) PutBit(row, x, black);
+    for (; x <= x1 && (x & 7); ++x) pxbits::Put(row, x, black);
     if (x + 7 <= x1) {
         const int bytes = (x1 + 1 - x) >> 3;
         std::memset(row + (x >> 3), black ? 0xFF : 0x00, static_cast<size_t>(bytes));
         x += bytes << 3;
     }
-    for (; x <= x1; ++x) PutBit(row, x, black);
+    for (; x <= x1; ++x) pxbits::Put(row, x, black);
 }
 
 }  // namespace
@@ -206,7 +201,7 @@ int CFillBin2BlockColor::FillBin2BlockColor(tagPOINT seed, int colour, int eight
     const int w = img->m_nWidth, h = img->m_nHeight;
     if (seed.x < 0 || seed.y < 0 || seed.x >= w || seed.y >= h) return 0;
     const bool fill = colour != 0;
-    const bool from = Bit(img->m_lpRows[seed.y], seed.x);
+    const bool from = pxbits::Black(img->m_lpRows[seed.y], seed.x);
     if (from == fill) return 0;
     std::vector<tagPOINT> stack;
     stack.push_back(seed);
@@ -214,10 +209,10 @@ int CFillBin2BlockColor::FillBin2BlockColor(tagPOINT seed, int colour, int eight
         const tagPOINT p = stack.back();
         stack.pop_back();
         unsigned char* row = img->m_lpRows[p.y];
-        if (Bit(row, p.x) != from) continue;  // filled since it was pushed
+        if (pxbits::Black(row, p.x) != from) continue;  // filled since it was pushed
         int x0 = p.x, x1 = p.x;
-        while (x0 > 0 && Bit(row, x0 - 1) == from) --x0;
-        while (x1 < w - 1 && Bit(row, x1 + 1) == from) ++x1;
+        while (x0 > 0 && pxbits::Black(row, x0 - 1) == from) --x0;
+        while (x1 < w - 1 && pxbits::Black(row, x1 + 1) == from) ++x1;
         FillSpan(row, x0, x1, fill);
         int lo = x0, hi = x1;
         if (eightConnected) {
@@ -228,8 +223,8 @@ int CFillBin2BlockColor::FillBin2BlockColor(tagPOINT seed, int colour, int eight
             if (ny < 0 || ny >= h) continue;
             const unsigned char* nrow = img->m_lpRows[ny];
             for (int x = lo; x <= hi; ++x) {
-                if (Bit(nrow, x) != from) continue;
-                while (x < hi && Bit(nrow, x + 1) == from) ++x;
+                if (pxbits::Black(nrow, x) != from) continue;
+                while (x < hi && pxbits::Black(nrow, x + 1) == from) ++x;
                 stack.push_back(tagPOINT{x, ny});
             }
         }

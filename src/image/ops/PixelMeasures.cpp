@@ -41,7 +41,7 @@ int CRawImage::GetBlackCount(int& black, int& white) {
 
 int CGetColumnRGB::GetRGB(int& red, int& green, int& blue, int column) {
     CRawImage* img = m_pSrcImage;
-    if (!img || img->IsEmpty() || img->m_nBitCount != 24 || img->m_nWidth <= 0 || img->m_nHeight <= 0) return 0;
+    if (!img || !img->HasPixels() || img->m_nBitCount != 24) return 0;
     if (column < 0) column = 0;
     if (column > img->m_nWidth - 1) column = img->m_nWidth - 1;
     int64_t r = 0, g = 0, b = 0;
@@ -65,7 +65,7 @@ int CRawImage::GetColumnRGB(int& red, int& green, int& blue, int column) {
 
 int CGetLineRGB::GetRGB(int& red, int& green, int& blue, int row) {
     CRawImage* img = m_pSrcImage;
-    if (!img || img->IsEmpty() || img->m_nBitCount != 24 || img->m_nWidth <= 0 || img->m_nHeight <= 0) return 0;
+    if (!img || !img->HasPixels() || img->m_nBitCount != 24) return 0;
     if (row < 0) row = 0;
     if (row > img->m_nHeight - 1) row = img->m_nHeight - 1;
     int64_t r = 0, g = 0, b = 0;

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "image/core/ImageTesting.h"
+#include "image/core/OperatorRule.h"
 #include "image/core/RawImage.h"
 
 PerspectiveTransform m_transformer(0, 0, 0, 0, 0, 0, 0, 0, 0);
@@ -148,8 +150,7 @@ int CPerspectiveTransform::ProcessTo(CRawImage* destination) {
     // sources too small to interpolate in are refused before anything is
     // written.
     if (m_nWidth < 2 || m_nHeight < 2 || !m_transform.IsRegular()) return 0;
-    if (destination == src) {
-        CRawImage copy(*src);
+    if (destination == src) return RunFromCopy(*src, [&](CRawImage& copy) {
         CPerspectiveTransform inner(&copy);
         inner.m_nWidth = m_nWidth;
         inner.m_nHeight = m_nHeight;
@@ -157,7 +158,7 @@ int CPerspectiveTransform::ProcessTo(CRawImage* destination) {
         inner.m_transform = m_transform;
         inner.m_bSet = true;
         return inner.ProcessTo(destination);
-    }
+    });
     const int bits = src->m_nBitCount;
     if ((bits == 8 || bits == 24) && (src->IsEmpty() || src->m_nWidth < 2 || src->m_nHeight < 2)) return 0;
     destination->Unload();
@@ -183,10 +184,7 @@ int CRawImage::PerspectiveTransform(CRawImage* destination, int x1, int y1, int 
                                     int x4, int y4, int width, int height) {
     CPerspectiveTransform op(this);
     op.SetParams(width, height, tagPOINT{x1, y1}, tagPOINT{x2, y2}, tagPOINT{x3, y3}, tagPOINT{x4, y4});
-    if (destination)
-        op.ProcessTo(destination);
-    else
-        op.Process();
+    RunOperator(op, destination);
     return 1;
 }
 
@@ -196,9 +194,6 @@ int CRawImage::PerspectiveTransformEx(CRawImage* destination, int px1, int py1, 
     CPerspectiveTransform op(this);
     op.SetParamsEx(width, height, tagPOINT{px1, py1}, tagPOINT{px2, py2}, tagPOINT{px3, py3}, tagPOINT{px4, py4},
                    tagPOINT{qx1, qy1}, tagPOINT{qx2, qy2}, tagPOINT{qx3, qy3}, tagPOINT{qx4, qy4});
-    if (destination)
-        op.ProcessTo(destination);
-    else
-        op.Process();
+    RunOperator(op, destination);
     return 1;
 }

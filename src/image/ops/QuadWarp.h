@@ -48,8 +48,6 @@ public:
 // The process-wide transform of CRawImage::SetPTParams / transformPoint:
 // all zero when the library is loaded.
 extern PerspectiveTransform m_transformer;
-// Back to the load-time state (tests).
-void ResetPTTransformer();
 
 // Warps a quadrilateral of an 8- or 24-bit image onto an upright rectangle
 // with bilinear interpolation; pixels from outside the source are white.

@@ -6,11 +6,12 @@
 #include <vector>
 
 #include "image/components/ConnectAnalyzer.h"
+#include "image/core/BitPixels.h"
+#include "image/core/OperatorRule.h"
 #include "image/ops/Cropper.h"
 
 namespace {
 
-inline bool Bit(const unsigned char* row, int x) { return (row[x >> 3] & (0x80 >> (x & 7))) != 0; }
 
 // Black in a gray working image.
 inline bool Dark(const CRawImage& img, int x, int y) { return img.m_lpRows[y][x] < 128; }
@@ -125,7 +126,7 @@ int CAssemble::FindBlank(const CRawImage& first, const CRawImage& second, int di
         int n = 0;
         for (int y = y0; y < y1; ++y) {
             const unsigned char* row = img.m_lpRows[y];
-            for (int x = x0; x < x1; ++x) n += !Bit(row, x);
+            for (int x = x0; x < x1; ++x) n += !pxbits::Black(row, x);
         }
         return n;
     };
@@ -239,7 +240,7 @@ int CEraseBlackHole::ProcessTo(CRawImage* destination) {
             int64_t b = 0;
             for (int y = y0; y < y1; ++y) {
                 const unsigned char* row = m_imgBin.m_lpRows[y];
-                for (int x = x0; x < x1; ++x) b += Bit(row, x);
+                for (int x = x0; x < x1; ++x) b += pxbits::Black(row, x);
             }
             const int64_t core = static_cast<int64_t>(x1 - x0) * (y1 - y0);
             if (b < static_cast<int64_t>(m_nRatio) * (core - b)) continue;
@@ -250,14 +251,13 @@ int CEraseBlackHole::ProcessTo(CRawImage* destination) {
 }
 
 int CEraseBlackHole::Process() {
-    if (!m_pSrcImage) return 1;
-    CRawImage copy(*m_pSrcImage);
-    copy.EraseBlackHole(m_pSrcImage, 40, 160, 10);
-    return 1;
+    return ProcessThroughCopy(m_pSrcImage, [&](CRawImage& copy, CRawImage* source) {
+        return copy.EraseBlackHole(source, 40, 160, 10);
+    });
 }
 
 int CRawImage::EraseBlackHole(CRawImage* destination, int minSize, int maxSize, int ratio) {
     CEraseBlackHole op(this);
     op.SetCondition(minSize, maxSize, ratio);
-    return destination ? op.ProcessTo(destination) : op.Process();
+    return RunOperator(op, destination);
 }
