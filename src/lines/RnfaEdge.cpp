@@ -224,8 +224,9 @@ int RNFAEdge::ValidateEdgeChain(std::vector<RnfaChain>& chains) {
     if (chains.empty() || m_vecTail.empty()) return 0;
     const size_t last = m_vecTail.size() - 1;
     auto tail = [&](double m) {
+        // A negative reference magnitude reads the first entry.
         const double r = m + 0.5;
-        const size_t i = r >= static_cast<double>(last) ? last : static_cast<size_t>(r);
+        const size_t i = r >= static_cast<double>(last) ? last : (r > 0.0 ? static_cast<size_t>(r) : 0);
         return m_vecTail[i];
     };
     const double reference = std::pow(tail(m_dReferenceMagnitude), m_nMinChainLength);

@@ -304,6 +304,12 @@ TEST(RnfaLinesTest, CardSidesFound) {
         for (const RnfaChain& c : rn.Chains()) EXPECT_GT(c.size(), 14u);
         for (const MyLine& l : rn.Lines()) EXPECT_GE(l.pixels.size(), 11u);
     }
+    // A reference magnitude below zero reads the tail's first entry; one
+    // past the largest magnitude its last.
+    for (int reference : {-10, 5000}) {
+        RNFALines rn(reference);
+        EXPECT_EQ(rn.Process(&card), 1) << reference;
+    }
 }
 
 TEST(RnfaLinesTest, DrawSavesOnlyToTheGivenPath) {
