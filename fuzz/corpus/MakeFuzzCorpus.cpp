@@ -362,6 +362,41 @@ void KernelData(const std::string& dir) {
               "start 0\nregion 0\nchar 1575 2 3 9 20 90\nspace\nchar 1576 10 3 17 20 80 1576 1577 1578 1579 1580\nline\n");
 }
 
+// ---- line detectors ----
+
+// FuzzedDataProvider reads numbers from the end: the bytes of `consumed`
+// in the order the target takes them, after the front bytes.
+std::string FromEnd(const std::vector<int>& consumed, const std::string& front) {
+    std::string s = front;
+    for (auto it = consumed.rbegin(); it != consumed.rend(); ++it) s += static_cast<char>(*it & 0xFF);
+    return s;
+}
+
+void LineSeeds() {
+    // A 400 x 300 gray image: ground 200, a dark and a light rectangle,
+    // blurred; then the full rectangle, zoom 0.5, thresholds 15 and 20.
+    const std::vector<int> scene = {0x01, 0x90, 0x01, 0x2C, 200, 2, 0, 60, 0, 50, 0x01, 0x18, 180, 60,
+                                    0, 100, 0, 80, 0, 150, 100, 250, 1, 0, 0, 1};
+    for (int entry = 0; entry < 3; ++entry) {
+        for (int bits = 0; bits < 4; bits += 2) {
+            std::vector<int> c = {entry, bits};
+            c.insert(c.end(), scene.begin(), scene.end());
+            if (entry == 2) {
+                c.insert(c.end(), {1, 3, 1});  // scale 0.4, both directions, 120
+            } else {
+                c.insert(c.end(), {1, 1, 0, 1, 1, 1});  // whole image, zoom 0.5, 15, 20
+            }
+            Seed("fuzz_lines_still", "scene" + std::to_string(entry) + std::to_string(bits), FromEnd(c, ""));
+        }
+    }
+    // A band beyond the image and a zoom of 0.6, over raw pixel bytes.
+    std::string raw;
+    for (int i = 0; i < 600; ++i) raw += static_cast<char>((i * 37) & 0xFF);
+    std::vector<int> band = {1, 0, 0x00, 0x64, 0x00, 0x50, 128, 0, 0, 0x02, 0x58, 1, 0,
+                             0, 0xFF, 0xFF, 0xFF, 0xF0, 0, 100, 0, 200, 0, 90, 1, 2, 1, 1, 0};
+    Seed("fuzz_lines_still", "band", FromEnd(band, raw));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -375,6 +410,7 @@ int main(int argc, char** argv) {
     ConverterSeeds();
     GraySeeds();
     TextSeeds();
+    LineSeeds();
     KernelData(argv[2]);
     return g_failures == 0 ? 0 : 1;
 }
