@@ -311,7 +311,7 @@ CardScene RoundedCardScene(double radius) {
 
 CardScene CutCardScene() {
     CardScene s;
-    s.cx = 900;  // the right third of the card lies beyond the frame
+    s.cx = 1160;  // about a third of the card lies beyond the right edge
     return s;
 }
 
