@@ -1,7 +1,8 @@
 #pragma once
 // Fixtures for the measure, filter and skew tests: gray and 1-bit images
 // drawn in code (anti-aliased strokes, discs, rectangles, a stroke font) and
-// text pages rotated by a known angle.
+// text pages rotated by a known angle; card scenes (turned, rounded, cut by
+// the frame) on a textured ground for the line detectors.
 #include <stdint.h>
 
 #include <string>
