@@ -302,6 +302,81 @@ void TextSeeds() {
     Seed("fuzz_text_gb", "permit", TextSeed("\xA1", {'B', 'F', 'C', 'A', 'A', 'B', 'C', 'Q'}, tail8));
 }
 
+// ---- line detection ----
+
+void Put16(std::string& s, int v) {
+    s += static_cast<char>(v & 0xFF);
+    s += static_cast<char>((v >> 8) & 0xFF);
+}
+
+// fuzz_lines_lsd: width, height, mode, then the gray pixels.
+std::string LsdSeed(int width, int height, int mode, int turn) {
+    std::string s;
+    Put16(s, width);
+    Put16(s, height);
+    s += static_cast<char>(mode);
+    // A light plate with a dark edge band turned by `turn`/8 per row.
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const bool inside = x * 8 > width * 2 + y * turn && x * 8 < width * 6 + y * turn && y * 4 > height &&
+                                y * 4 < height * 3;
+            s += static_cast<char>(inside ? 210 : 60 + (x * 7 + y * 13) % 9);
+        }
+    return s;
+}
+
+struct MergeLine {
+    int x1, y1, x2, y2, angle, length;
+};
+
+// fuzz_lines_merge: op, zoom, counts, settings, then the lines.
+std::string MergeSeed(int op, const std::vector<MergeLine>& hor, const std::vector<MergeLine>& ver,
+                      const std::vector<int>& settings) {
+    std::string s;
+    s += static_cast<char>(op);
+    s += static_cast<char>(32);  // zoom 1
+    s += static_cast<char>(hor.size());
+    s += static_cast<char>(ver.size());
+    // gap, indexes (4), divisor, width, height, guide (4), minimum size (2)
+    for (int v : settings) Put16(s, v);
+    s += static_cast<char>(53);  // ratio 1.65625
+    for (const auto* list : {&hor, &ver})
+        for (const MergeLine& l : *list) {
+            for (int v : {l.x1, l.y1, l.x2, l.y2, l.angle, l.length}) Put16(s, v);
+        }
+    return s;
+}
+
+void LineSeeds() {
+    Seed("fuzz_lines_lsd", "plate-ex", LsdSeed(96, 64, 0, 0));
+    Seed("fuzz_lines_lsd", "turned-bl", LsdSeed(100, 80, 1, 2));
+    Seed("fuzz_lines_lsd", "two-runs", LsdSeed(90, 70, 2, 1));
+    Seed("fuzz_lines_lsd", "regions", LsdSeed(64, 64, 7, 3));
+    Seed("fuzz_lines_lsd", "one-row", LsdSeed(300, 1, 0, 0));
+    Seed("fuzz_lines_lsd", "one-column", LsdSeed(1, 300, 1, 0));
+    Seed("fuzz_lines_lsd", "large-tiled", LsdSeed(1500, 4, 0, 0).substr(0, 5) + LsdSeed(40, 30, 0, 1).substr(5));
+
+    // A 165 x 100 card: top, bottom; left, right.
+    const std::vector<MergeLine> hor = {{90, 100, 280, 100, 0, 190}, {90, 200, 280, 200, 0, 190}};
+    const std::vector<MergeLine> ver = {{100, 90, 100, 210, 270, 120}, {265, 90, 265, 210, 270, 120}};
+    const std::vector<int> card = {30, 0, 1, 0, 1, 8, 640, 480, 100, 100, 265, 200, 160, 100};
+    const std::vector<int> noRight = {30, 0, -1, 0, 1, 8, 640, 480, 100, 100, 265, 200, 160, 100};
+    for (int op = 11; op <= 13; ++op) {
+        Seed("fuzz_lines_merge", "corners-" + std::to_string(op), MergeSeed(op, hor, ver, card));
+        Seed("fuzz_lines_merge", "corners-missing-" + std::to_string(op), MergeSeed(op, hor, ver, noRight));
+    }
+    const std::vector<MergeLine> pieces = {{0, 100, 40, 100, 0, 40},    {60, 101, 120, 101, 0, 60},
+                                           {95, 100, 200, 100, 180, 105}, {0, 110, 300, 110, 0, 300},
+                                           {10, 110, 90, 100, 7, 80}};
+    const std::vector<MergeLine> columns = {{50, 0, 50, 40, 270, 40}, {51, 60, 51, 100, 270, 40},
+                                            {52, 95, 52, 300, 90, 205}};
+    for (int op = 0; op <= 10; ++op)
+        Seed("fuzz_lines_merge", "merge-" + std::to_string(op), MergeSeed(op + 17, pieces, columns, card));
+    for (int op = 6; op <= 10; ++op)
+        Seed("fuzz_lines_merge", "merge-vertical-" + std::to_string(op), MergeSeed(op, pieces, columns, card));
+    Seed("fuzz_lines_merge", "four-lines", MergeSeed(14, pieces, columns, card));
+}
+
 // ---- kernel data ----
 
 bool WriteText(const std::string& path, const std::string& text) {

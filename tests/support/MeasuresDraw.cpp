@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <opencv2/imgproc.hpp>
+
 namespace pxtest {
 
 void MakeGray(CRawImage& image, int width, int height, int value) {
@@ -122,6 +124,10 @@ void GrayScene::Rect(double left, double top, double right, double bottom) {
     m_shapes.push_back({3, left, top, right, bottom, 0});
 }
 
+void GrayScene::RotatedRect(double cx, double cy, double width, double height, double angle, double radius) {
+    m_shapes.push_back({4, cx, cy, width / 2, height / 2, angle * M_PI / 180.0, radius});
+}
+
 void GrayScene::Text(const std::string& text, double x, double y, double size, double thickness) {
     const double unit = size / 6.0;
     double cx = x;
@@ -146,8 +152,15 @@ void GrayScene::Render(CRawImage& image, int ground, int ink) const {
         case 0: l = std::min(s.a, s.c) - s.e; r = std::max(s.a, s.c) + s.e; t = std::min(s.b, s.d) - s.e; b = std::max(s.b, s.d) + s.e; break;
         case 1: l = s.a - s.c; r = s.a + s.c; t = s.b - s.c; b = s.b + s.c; break;
         case 2: l = s.a - s.c - s.d; r = s.a + s.c + s.d; t = s.b - s.c - s.d; b = s.b + s.c + s.d; break;
+        case 4: {
+            const double ex = std::fabs(s.c * std::cos(s.e)) + std::fabs(s.d * std::sin(s.e));
+            const double ey = std::fabs(s.c * std::sin(s.e)) + std::fabs(s.d * std::cos(s.e));
+            l = s.a - ex; r = s.a + ex; t = s.b - ey; b = s.b + ey;
+            break;
+        }
         default: l = s.a; t = s.b; r = s.c; b = s.d; break;
         }
+        const double cs = std::cos(s.e), sn = std::sin(s.e);
         const int x0 = std::max(0, static_cast<int>(std::floor(l)));
         const int x1 = std::min(m_width - 1, static_cast<int>(std::ceil(r)));
         const int y0 = std::max(0, static_cast<int>(std::floor(t)));
@@ -165,6 +178,15 @@ void GrayScene::Render(CRawImage& image, int ground, int ink) const {
                     case 2: {
                         const double d = std::sqrt((px - s.a) * (px - s.a) + (py - s.b) * (py - s.b));
                         in = std::fabs(d - s.c) <= s.d;
+                        break;
+                    }
+                    case 4: {
+                        // Into the card's own frame: its x axis points along (cos, -sin).
+                        const double u = std::fabs((px - s.a) * cs - (py - s.b) * sn);
+                        const double v = std::fabs((px - s.a) * sn + (py - s.b) * cs);
+                        in = u <= s.c && v <= s.d;
+                        const double qx = u - (s.c - s.f), qy = v - (s.d - s.f);
+                        if (in && s.f > 0 && qx > 0 && qy > 0) in = qx * qx + qy * qy <= s.f * s.f;
                         break;
                     }
                     default: in = px >= s.a && px < s.c && py >= s.b && py < s.d; break;
@@ -192,6 +214,105 @@ void AddNoise(CRawImage& image, int amplitude, uint32_t seed) {
             image.m_lpRows[y][x] = static_cast<unsigned char>(std::max(0, std::min(255, v)));
         }
     }
+}
+
+void DrawTexture(CRawImage& image, int width, int height, int mean, int amplitude, uint32_t seed) {
+    Lcg rng(seed);
+    // A few slanted waves of random phase and period, plus grain.
+    double fx[4], fy[4], ph[4];
+    for (int k = 0; k < 4; ++k) {
+        fx[k] = (rng.Range(-100, 100) / 100.0) * 2 * M_PI / (40 + rng.Range(0, 80));
+        fy[k] = (rng.Range(-100, 100) / 100.0) * 2 * M_PI / (40 + rng.Range(0, 80));
+        ph[k] = rng.Range(0, 628) / 100.0;
+    }
+    image.Init(width, height, 8, 300);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            double v = 0;
+            for (int k = 0; k < 4; ++k) v += std::sin(fx[k] * x + fy[k] * y + ph[k]);
+            const int g = mean + static_cast<int>(std::lround(v * amplitude / 4.0)) + rng.Range(-amplitude / 3, amplitude / 3);
+            image.m_lpRows[y][x] = static_cast<unsigned char>(std::max(0, std::min(255, g)));
+        }
+    }
+}
+
+void GaussianBlur(CRawImage& image, double sigma) {
+    cv::Mat m(image.m_nHeight, image.m_nWidth, CV_8UC1, image.m_lpBits, static_cast<size_t>(image.m_nLineBytes));
+    cv::Mat out;
+    cv::GaussianBlur(m, out, cv::Size(0, 0), sigma, sigma, cv::BORDER_REPLICATE);
+    out.copyTo(m);
+}
+
+void CardScene::Corners(double x[4], double y[4]) const {
+    const double a = angle * M_PI / 180.0;
+    const double ux = std::cos(a), uy = -std::sin(a);  // along the card's width
+    const double vx = std::sin(a), vy = std::cos(a);   // down the card
+    const double su[4] = {-1, 1, 1, -1}, sv[4] = {-1, -1, 1, 1};
+    for (int i = 0; i < 4; ++i) {
+        x[i] = cx + su[i] * cardWidth / 2 * ux + sv[i] * cardHeight / 2 * vx;
+        y[i] = cy + su[i] * cardWidth / 2 * uy + sv[i] * cardHeight / 2 * vy;
+    }
+}
+
+namespace {
+std::string RandomWord(Lcg& rng, int length);
+}
+
+void DrawCardScene(CRawImage& image, const CardScene& scene) {
+    DrawTexture(image, scene.width, scene.height, scene.ground, scene.texture, scene.seed);
+    GrayScene plate(scene.width, scene.height);
+    plate.RotatedRect(scene.cx, scene.cy, scene.cardWidth, scene.cardHeight, scene.angle, scene.radius);
+    CRawImage cover;
+    plate.Render(cover, 0, 255);  // coverage 0..255
+    CRawImage ink;
+    if (scene.text) {
+        // Rows of words in the card's own frame, turned with it.
+        GrayScene words(scene.width, scene.height);
+        Lcg rng(scene.seed * 31 + 5);
+        const double a = scene.angle * M_PI / 180.0;
+        const double size = scene.cardHeight * 0.06;
+        for (int row = 0; row < 4; ++row) {
+            const double v = -scene.cardHeight * 0.25 + row * size * 2.2;
+            double u = -scene.cardWidth * 0.3;
+            for (int w = 0; w < 3; ++w) {
+                const std::string word = RandomWord(rng, rng.Range(2, 5));
+                const double x = scene.cx + u * std::cos(a) + v * std::sin(a);
+                const double y = scene.cy - u * std::sin(a) + v * std::cos(a);
+                // Short words stay near-upright: only their position turns.
+                words.Text(word, x, y, size, std::max(1.5, size * 0.14));
+                u += (word.size() + 1) * size;
+            }
+        }
+        words.Render(ink, 255, 40);
+    }
+    for (int y = 0; y < scene.height; ++y) {
+        for (int x = 0; x < scene.width; ++x) {
+            const int c = cover.m_lpRows[y][x];
+            int card = scene.card;
+            if (scene.text) card = card * ink.m_lpRows[y][x] / 255;
+            const int g = image.m_lpRows[y][x];
+            image.m_lpRows[y][x] = static_cast<unsigned char>((g * (255 - c) + card * c + 127) / 255);
+        }
+    }
+    if (scene.blur > 0) GaussianBlur(image, scene.blur);
+}
+
+CardScene RotatedCardScene(double angle) {
+    CardScene s;
+    s.angle = angle;
+    return s;
+}
+
+CardScene RoundedCardScene(double radius) {
+    CardScene s;
+    s.radius = radius;
+    return s;
+}
+
+CardScene CutCardScene() {
+    CardScene s;
+    s.cx = 1160;  // about a third of the card lies beyond the right edge
+    return s;
 }
 
 namespace {

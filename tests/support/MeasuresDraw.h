@@ -1,7 +1,8 @@
 #pragma once
 // Fixtures for the measure, filter and skew tests: gray and 1-bit images
 // drawn in code (anti-aliased strokes, discs, rectangles, a stroke font) and
-// text pages rotated by a known angle.
+// text pages rotated by a known angle; card scenes (turned, rounded, cut by
+// the frame) on a textured ground for the line detectors.
 #include <stdint.h>
 
 #include <string>
@@ -50,6 +51,9 @@ public:
     void Disc(double cx, double cy, double radius);
     void Ring(double cx, double cy, double radius, double thickness);
     void Rect(double left, double top, double right, double bottom);
+    // Filled rectangle width x height centred on (cx, cy), turned by angle
+    // degrees anticlockwise on the screen, corners rounded by radius.
+    void RotatedRect(double cx, double cy, double width, double height, double angle, double radius = 0);
     // Text in a simple stroke font (capital letters, digits, space) with the
     // top-left of the first character at (x, y); letters are size high.
     void Text(const std::string& text, double x, double y, double size, double thickness);
@@ -57,8 +61,9 @@ public:
 
 private:
     struct Shape {
-        int kind;  // 0 stroke, 1 disc, 2 ring, 3 rect
+        int kind;  // 0 stroke, 1 disc, 2 ring, 3 rect, 4 rotated rect
         double a, b, c, d, e;
+        double f = 0;
     };
     int m_width;
     int m_height;
@@ -67,6 +72,36 @@ private:
 
 // Adds a deterministic noise of amplitude up to +/- amplitude to every pixel.
 void AddNoise(CRawImage& image, int amplitude, uint32_t seed);
+
+// A smooth mottled ground of gray levels around `mean` (+/- amplitude) with
+// a fine grain, seeded.
+void DrawTexture(CRawImage& image, int width, int height, int mean, int amplitude, uint32_t seed);
+// Gaussian blur of an 8-bit image in place (sigma in pixels).
+void GaussianBlur(CRawImage& image, double sigma);
+
+// A plain light card on a textured darker ground, blurred like a camera
+// picture. The corners are where the card's outline meets, in image pixels
+// (they may lie outside the frame).
+struct CardScene {
+    int width = 1280, height = 720;
+    double cx = 640, cy = 360;            // card centre
+    double cardWidth = 640, cardHeight = 404;
+    double angle = 0;                     // degrees anticlockwise on the screen
+    double radius = 0;                    // corner radius
+    int ground = 80, card = 200;
+    int texture = 18;                     // amplitude of the ground's texture
+    double blur = 1.6;                    // sigma
+    bool text = true;                     // a few rows of dark text on the card
+    uint32_t seed = 7;
+    // Top-left, top-right, bottom-right, bottom-left of the card.
+    void Corners(double x[4], double y[4]) const;
+};
+void DrawCardScene(CRawImage& image, const CardScene& scene);
+// The three standard scenes: turned by angle degrees; with round corners;
+// pushed over the right edge of the frame.
+CardScene RotatedCardScene(double angle);
+CardScene RoundedCardScene(double radius);
+CardScene CutCardScene();
 
 // A card-like photo: a light card with rounded corners on a darker
 // background, a portrait disc, frame lines and rows of text.

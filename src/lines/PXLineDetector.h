@@ -1,0 +1,116 @@
+#pragma once
+// The card frame-line detector: turns line segments into the side lines and
+// corners of cards. One object serves one detection sequence (a frame or a
+// still image); its members carry the settings and the results of the last
+// detection.
+//
+// Sources by concern: PXLineDetector.cpp (settings and geometry),
+// PXLineMerge.cpp (joining segments into side lines), PXFrameCorners.cpp
+// (corners from the chosen side lines). The detection entries for video
+// frames and still images add their own files beside these.
+#include <vector>
+
+#include "lines/LineRecords.h"
+
+class CPXLineDetector {
+public:
+    CPXLineDetector();
+    ~CPXLineDetector();
+    CPXLineDetector(const CPXLineDetector&) = delete;
+    CPXLineDetector& operator=(const CPXLineDetector&) = delete;
+
+    // ---- Settings and results ----
+
+    void pxsetMinRegionInfo(int minWidth, int minHeight, double ratio);
+    // Side-strip divisor of the still-image entries: <= 0 is refused (0).
+    int setXY_offScale(int divisor);
+    // The side angles of the last quadrilateral a corner finder examined.
+    int pxgetLineAngle(float& left, float& top, float& right, float& bottom);
+    // Copies of the frame lines of the last business-card detection.
+    void pxGetFrameLine(std::vector<LIINE_INFO>& horizontal, std::vector<LIINE_INFO>& vertical);
+
+    // Guide region (full-image pixels) of the last video entry; the corner
+    // finders check the corners against it.
+    void SetGuideRegion(const tagRECT& region) { m_rcGuide = region; }
+    const tagRECT& GetGuideRegion() const { return m_rcGuide; }
+    void GetSideAngles(double angles[4]) const;
+
+    // ---- Geometry (no state) ----
+
+    static int pxgetDistance(tagPOINT p, tagPOINT q);
+    // (-1, -1) for parallel (and identical) lines.
+    static tagPOINT pxgetCrossPoint(tagPOINT p1, tagPOINT p2, tagPOINT p3, tagPOINT p4);
+    static int pxgetDistancePoint2Line(tagPOINT a, tagPOINT b, tagPOINT p);
+    // Degrees; positive for a side rising to the right, 90 for equal x.
+    static double pxgetAngle(tagPOINT p, tagPOINT q);
+    // Rewrites every angle field from the end points (0..359 degrees).
+    static void CheckLineAngle(std::vector<LIINE_INFO>& lines);
+    // The angle CheckLineAngle gives one line.
+    static int LineDirection(int x1, int y1, int x2, int y2);
+    // Resize factor by image width.
+    static float CalScale(int height, int width);
+
+    // ---- Joining segments (PXLineMerge.cpp); lists are changed in place ----
+
+    int pxmergeHorLineXY(std::vector<LIINE_INFO>& lines);
+    int pxmergeVerLineXY(std::vector<LIINE_INFO>& lines);
+    int pxmergeHorLine(std::vector<LIINE_INFO>& lines);
+    int pxmergeVerLine(std::vector<LIINE_INFO>& lines);
+    int LinkHorLine(std::vector<LIINE_INFO>& lines);
+    int LinkVerLine(std::vector<LIINE_INFO>& lines);
+    void pxMergeLine(std::vector<LIINE_INFO>& horizontal, std::vector<LIINE_INFO>& vertical, bool isHorizontal);
+    void pxBusinessCardMergeLine(std::vector<LIINE_INFO>& horizontal, std::vector<LIINE_INFO>& vertical,
+                                 bool isHorizontal, int gap);
+    void pxBusinessCardMergeLineEx(std::vector<LIINE_INFO>& horizontal, std::vector<LIINE_INFO>& vertical,
+                                   bool isHorizontal, int gap);
+    bool pxIsMerge(const LIINE_INFO& a, const LIINE_INFO& b, bool isHorizontal);
+    int pxMergeTwoLine(LIINE_INFO& a, const LIINE_INFO& b, bool isHorizontal);
+    void pxMergeLineWithAngle(std::vector<LIINE_INFO>& horizontal, std::vector<LIINE_INFO>& vertical,
+                              bool isHorizontal);
+
+    // ---- Corners (PXFrameCorners.cpp) ----
+    // Indexes: left and right into the vertical list, top and bottom into
+    // the horizontal list, -1 for a missing side. Corners are written
+    // top-left, top-right, bottom-right, bottom-left; 1 when accepted.
+
+    int pxfindFramelineCorners(const std::vector<LIINE_INFO>& horizontal, const std::vector<LIINE_INFO>& vertical,
+                               int width, int height, int left, int right, int top, int bottom, int n,
+                               int corners[4][2]);
+    int pxdrivingLicenseFindLineCorners(const std::vector<LIINE_INFO>& horizontal,
+                                        const std::vector<LIINE_INFO>& vertical, int width, int height, int left,
+                                        int right, int top, int bottom, int n, int corners[4][2]);
+    int pxbusinessCardFindLineCorners(const std::vector<LIINE_INFO>& horizontal,
+                                      const std::vector<LIINE_INFO>& vertical, int width, int height, int left,
+                                      int right, int top, int bottom, int n, int corners[4][2]);
+    // Longest lines near each side of the zoomed guide region (which it
+    // scales in place); answers 0.
+    int pxfindFourLine(const std::vector<LIINE_INFO>& horizontal, const std::vector<LIINE_INFO>& vertical,
+                       int unused1, int unused2, int indexes[4]);
+
+private:
+    enum class Finder { IdCard, DrivingLicense, BusinessCard };
+    int FindCorners(Finder finder, const std::vector<LIINE_INFO>& horizontal, const std::vector<LIINE_INFO>& vertical,
+                    int width, int height, int left, int right, int top, int bottom, int n, int corners[4][2]);
+
+protected:
+    std::vector<LIINE_INFO> m_vecHorFrameLines;
+    std::vector<LIINE_INFO> m_vecVerFrameLines;
+    int m_nMinHeight;
+    int m_nMinWidth;
+    double m_dRatio;  // expected card width / height
+
+public:
+    // Scale at which the video entries run LSD and factor of the merge
+    // thresholds; callers assign it directly.
+    double m_dZoom;
+
+protected:
+    tagRECT m_rcGuide;
+    double m_dMaxTilt;  // degrees a side may lean
+    double m_dSideAngle[4];  // left, top, right, bottom
+    int m_nHandleDivisor;  // side strips of the still-image entries
+};
+
+// Comparisons for std::sort: horizontal lists top first, vertical left first.
+bool sort_hor_line(const LIINE_INFO& a, const LIINE_INFO& b);
+bool sort_ver_line(const LIINE_INFO& a, const LIINE_INFO& b);
