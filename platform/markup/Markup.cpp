@@ -134,13 +134,15 @@ struct CMarkup::State {
     // UTF-8 of a wide name; false when it cannot be encoded.
     bool Narrow(const wchar_t* name, std::string& out) {
         out.clear();
-        bool ascii = true;
-        for (const wchar_t* p = name; *p; ++p)
-            if (static_cast<uint32_t>(*p) >= 0x80) ascii = false;
-        if (ascii) {
-            for (const wchar_t* p = name; *p; ++p) out.push_back(static_cast<char>(*p));
-            return true;
+        for (const wchar_t* p = name; *p; ++p) {
+            const uint32_t c = static_cast<uint32_t>(*p);
+            if (c >= 0x80) return NarrowSlow(name, out);
+            out.push_back(static_cast<char>(c));
         }
+        return true;
+    }
+
+    bool NarrowSlow(const wchar_t* name, std::string& out) {
         std::string units;
         for (const wchar_t* p = name; *p; ++p) {
             const uint32_t u = static_cast<uint32_t>(*p) & 0xFFFF;
@@ -149,6 +151,7 @@ struct CMarkup::State {
         }
         return toUtf8.Run(units.data(), units.size(), out);
     }
+    std::string name;  // scratch for FindElem and GetAttrib
 };
 
 CMarkup::CMarkup() : m_state(new State) { m_state->Clear(); }
@@ -196,7 +199,14 @@ bool CMarkup::SetDocBytes(const char* bytes, size_t size) {
         encoding = DeclaredEncoding(bytes, size);
         if (encoding.empty()) encoding = "UTF-8";
     }
-    // Even UTF-8 goes through iconv: that checks that it decodes.
+    // Even UTF-8 goes through iconv, which checks that it decodes; only
+    // plain ASCII needs no check.
+    bool ascii = true;
+    for (size_t i = skip; i < size && ascii; ++i) ascii = b[i] < 0x80;
+    if (ascii && encoding == "UTF-8") {
+        s.text.assign(bytes + skip, size - skip);
+        return Parse();
+    }
     const iconv_t cd = iconv_open("UTF-8", encoding.c_str());
     if (cd == reinterpret_cast<iconv_t>(-1)) return false;
     const bool decoded = Converter::RunOn(cd, bytes + skip, size - skip, s.text);
@@ -205,7 +215,13 @@ bool CMarkup::SetDocBytes(const char* bytes, size_t size) {
         s.text.clear();
         return false;
     }
-    // The declaration still names the original encoding: parse as UTF-8.
+    return Parse();
+}
+
+bool CMarkup::Parse() {
+    State& s = *m_state;
+    // A declaration names the encoding the text came in, not UTF-8: parse
+    // as UTF-8 whatever it says.
     const pugi::xml_parse_result result =
         s.doc.load_buffer_inplace(&s.text[0], s.text.size(), pugi::parse_default, pugi::encoding_utf8);
     if (!result) {
@@ -226,28 +242,18 @@ bool CMarkup::SetDoc(const wchar_t* text) {
         units.push_back(static_cast<char>(u & 0xFF));
         units.push_back(static_cast<char>(u >> 8));
     }
-    std::string utf8;
-    if (!m_state->toUtf8.Run(units.data(), units.size(), utf8)) return false;
-    // A declaration inside the text names the encoding of a file it came
-    // from, not of this text.
-    pugi::xml_document& doc = m_state->doc;
-    m_state->text.swap(utf8);
-    const pugi::xml_parse_result result = doc.load_buffer_inplace(
-        &m_state->text[0], m_state->text.size(), pugi::parse_default, pugi::encoding_utf8);
-    if (!result) {
+    if (!m_state->toUtf8.Run(units.data(), units.size(), m_state->text)) {
         m_state->Clear();
         return false;
     }
-    m_state->parent = doc;
-    m_state->main = pugi::xml_node();
-    return true;
+    return Parse();
 }
 
 void CMarkup::ResetMainPos() { m_state->main = pugi::xml_node(); }
 
 bool CMarkup::FindElem(const wchar_t* name) {
     State& s = *m_state;
-    std::string wanted;
+    std::string& wanted = s.name;
     const bool any = !name || !*name;
     if (!any && !s.Narrow(name, wanted)) return false;
     pugi::xml_node node = s.main ? s.main.next_sibling() : s.parent.first_child();
@@ -280,7 +286,7 @@ bool CMarkup::OutOfElem() {
 CStdStringW CMarkup::GetAttrib(const wchar_t* name) const {
     State& s = *m_state;
     if (!s.main || !name) return CStdStringW();
-    std::string wanted;
+    std::string& wanted = s.name;
     if (!s.Narrow(name, wanted)) return CStdStringW();
     const pugi::xml_attribute attr = s.main.attribute(wanted.c_str());
     if (!attr) return CStdStringW();

@@ -46,6 +46,9 @@ public:
     CStdStringW GetData() const;
 
 private:
+    // Parses the UTF-8 text held in the state.
+    bool Parse();
+
     struct State;
     std::unique_ptr<State> m_state;
 };

@@ -41,6 +41,10 @@ XmlElement XmlList(const std::string& listName, const std::vector<XmlElement>& i
 XmlElement XmlLightTypes(const std::vector<int>& types);
 XmlElement XmlRect(int left, int top, int right, int bottom);
 
+// A region list with every kind of record below it (placements, line
+// searches, lines, units, recognition and kernel records, anchors).
+XmlElement SampleRegionList(int regions, int linesPerRegion, int unitsPerLine);
+
 // Writes `bytes` as `name` into `folder`; the path, empty on failure.
 std::string WriteXmlFile(const std::string& folder, const std::string& name, const std::string& bytes);
 
