@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "template/LocateInfo.h"
 #include "template/ProcessImage.h"
 #include "template/RectInfo.h"
 #include "template/TemplateTesting.h"
@@ -218,6 +219,31 @@ TEST_F(ProcessSteps, CopiesOwnIndependentSteps) {
     holder.pProcess->rcProcess = {2147483647, 0, 0, 0};
     holder.Convert(3000, 3000);
     EXPECT_EQ(holder.pProcess->rcProcess.left, static_cast<int>(int64_t{2147483647} * 3000 / 10000));
+}
+
+TEST_F(ProcessSteps, LocateInfoConvertsTheStepsOfItsMethods) {
+    CMarkup xml;
+    pxtest::OpenElements(
+        xml, {XmlElement("CLocateInfo")
+                  .Child(XmlList("vecCLocateMethod",
+                                 {XmlElement("CLocateMethod")
+                                      .Attr("nLocateMethod", 3)
+                                      .Child(XmlList("vecProcessImage",
+                                                     {XmlElement("CProcessImage").Attr("processType", kTestType).Child(
+                                                         XmlElement("CTestStep").Child(pxtest::XmlRect(1000, 2000, 9000, 8000)))}))
+                                      .Child(XmlElement("CKernalInfo").Attr("nKernalSubType", 2)),
+                                  XmlElement("CLocateMethod")}))});
+    CLocateInfo info;
+    ASSERT_TRUE(info.Read(xml));
+    ASSERT_EQ(info.vecLocateMethod.size(), 2u);
+    EXPECT_TRUE(info.vecLocateMethod[0].bHaveKernal);
+    EXPECT_EQ(info.vecLocateMethod[0].kernalInfo.nKernalSubType, 2);
+    EXPECT_FALSE(info.vecLocateMethod[1].bHaveKernal);
+    EXPECT_TRUE(info.vecLocateMethod[1].vecProcessImage.empty());
+    info.Convert(500, 300);
+    const tagRECT r = info.vecLocateMethod[0].vecProcessImage[0].pProcess->rcProcess;
+    EXPECT_EQ(r.left, 50);
+    EXPECT_EQ(r.bottom, 240);
 }
 
 TEST_F(ProcessSteps, AutomaticProcessingModes) {
