@@ -15,11 +15,11 @@ bool FlagNonZero(const CStdStringW& text) { return CCommanfuncIDCard::Wtoi(text.
 bool FlagEqualOne(const CStdStringW& text) { return CCommanfuncIDCard::Wtoi(text.c_str()) == 1; }
 
 void FlagFirstCharOne(const CStdStringW& text, bool& flag) {
-    if (!text.empty()) flag = text[0] == L'1';
+    if (!text.empty()) flag = text.GetAt(0) == L'1';
 }
 
 void FlagSwitchOff(const CStdStringW& text, bool& flag) {
-    if (!text.empty() && text[0] == L'0') flag = false;
+    if (!text.empty() && text.GetAt(0) == L'0') flag = false;
 }
 
 bool FlagExactOne(const CStdStringW& text) { return text == L"1"; }
