@@ -33,7 +33,8 @@ public:
 
     static bool RunOn(iconv_t cd, const char* in, size_t size, std::string& out) {
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        out.resize(size * 2 + 16);
+        // Enough for UTF-8, GB codes and UTF-16 into UTF-8; grown when not.
+        out.resize(size + size / 2 + 16);
         char* inPtr = const_cast<char*>(in);
         size_t inLeft = size;
         size_t done = 0;

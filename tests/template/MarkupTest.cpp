@@ -134,6 +134,16 @@ TEST_F(MarkupFiles, SameTextsFromUtf8Utf16AndGb2312) {
     }
 }
 
+TEST_F(MarkupFiles, SingleByteDocumentThatGrowsInUtf8) {
+    // Every byte of the value doubles in UTF-8.
+    const std::string value(300, '\xE9');
+    const std::string bytes = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r v=\"" + value + "\"/>";
+    CMarkup xml;
+    ASSERT_TRUE(xml.Load(Write("latin1.xml", bytes).c_str()));
+    ASSERT_TRUE(xml.FindElem(L"r"));
+    EXPECT_EQ(xml.GetAttrib(L"v"), std::wstring(300, L'\u00E9'));
+}
+
 TEST_F(MarkupFiles, BrokenDocumentsFailToLoad) {
     const std::string good = pxtest::ToXml(Family());
     const struct {
