@@ -5,6 +5,7 @@ pkg_check_modules(PX_PNG REQUIRED IMPORTED_TARGET libpng)
 pkg_check_modules(PX_ZLIB REQUIRED IMPORTED_TARGET zlib)
 pkg_check_modules(PX_WEBP REQUIRED IMPORTED_TARGET libwebp)
 pkg_check_modules(PX_OPENJP2 REQUIRED IMPORTED_TARGET libopenjp2)
+pkg_check_modules(PX_PUGIXML REQUIRED IMPORTED_TARGET pugixml)
 # OpenCV core and imgproc only (Debian's split -dev packages carry no
 # pkg-config or CMake files).
 find_path(PX_OPENCV_INCLUDE opencv2/core.hpp PATH_SUFFIXES opencv4 REQUIRED)
@@ -34,6 +35,8 @@ list(APPEND PX_BENCH_LIBS px_opencv)
 # The kernel benchmark renders lines with FreeType and calls Tesseract
 # directly through the stand-ins' wrapper.
 list(APPEND PX_BENCH_LIBS PkgConfig::PX_FREETYPE px_tessline)
+# pugixml: the XML cursor CMarkup (platform/markup) parses with it.
+list(APPEND PX_DEP_LIBS PkgConfig::PX_PUGIXML)
 # OpenCV: the shading correction's gray-scale erosion and dilation.
 list(APPEND PX_DEP_LIBS px_opencv)
 

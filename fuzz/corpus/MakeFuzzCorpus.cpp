@@ -6,6 +6,7 @@
 // kernel targets load: gray data files trained on DejaVu glyphs, an SVM
 // model trained on rendered digits with its range file, and the scripts of
 // the plug-in doubles.
+#include <iconv.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -24,6 +25,7 @@
 #include "image/io/ImageConvert.h"
 #include "support/ImageFiles.h"
 #include "support/KernalSvmTrain.h"
+#include "support/TemplateWriter.h"
 
 namespace {
 
@@ -472,6 +474,48 @@ void LineSeeds() {
     Seed("fuzz_lines_still", "band", FromEnd(band, raw));
 }
 
+// UTF-8 text in another encoding, through iconv; empty on failure.
+std::string Encode(const std::string& utf8, const char* to) {
+    iconv_t cd = iconv_open(to, "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return std::string();
+    std::string out(utf8.size() * 4 + 8, '\0');
+    char* in = const_cast<char*>(utf8.data());
+    size_t inLeft = utf8.size();
+    char* o = &out[0];
+    size_t outLeft = out.size();
+    const bool ok = iconv(cd, &in, &inLeft, &o, &outLeft) != static_cast<size_t>(-1);
+    iconv_close(cd);
+    if (!ok) return std::string();
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+// Template XML written by the test template writer: a region list with
+// every record below it, top-level lists of the other readers, and the
+// same document in the encodings a file may declare.
+void TemplateSeeds() {
+    using pxtest::XmlElement;
+    using pxtest::XmlList;
+    XmlElement root("IDCARD");
+    root.Child(XmlList("vecAnchor", {XmlElement("CAnchor").Attr("nIndex", 0).Attr("anchorType", 3).Attr("nMinPos", 2500)
+                                         .Attr("nMaxPos", -1).Attr("bEnable", "2").Attr("bInherited", "1")}));
+    root.Child(XmlList("vecProcessImage", {XmlElement("CProcessImage").Attr("processType", 9).Attr("nEnable", "2")
+                                               .Child(XmlElement("CCropImage").Child(pxtest::XmlRect(1000, 2000, 9000, 8000)))}));
+    root.Child(XmlElement("vecAutoProcess").Child(XmlElement("vecProcessMode").Attr("nMode", 1)
+                                                      .Child(XmlElement("CAutoProcess").Attr("processType", 24))));
+    root.Child(pxtest::SampleRegionList(1, 2, 2));
+    root.Child(XmlList("vecDetectTextLine", {XmlElement("CDetectTextLine").Attr("nDetectType", 1)
+                                                 .Child(XmlList("vecDLKernalInfo", {XmlElement("CDLKernalInfo").Attr("nType", 1)}))}));
+    const std::string name = "\xE5\xB1\x85\xE6\xB0\x91";
+    root.Attr("chDocumentName", name);
+    Seed("fuzz_template_xml", "template-utf8.xml", pxtest::ToXml(root, "UTF-8"));
+    Seed("fuzz_template_xml", "template-utf16.xml", "\xFF\xFE" + Encode(pxtest::ToXml(root, "UTF-16"), "UTF-16LE"));
+    Seed("fuzz_template_xml", "template-gb2312.xml", Encode(pxtest::ToXml(root, "GB2312"), "GB2312"));
+    Seed("fuzz_template_xml", "regions-bare.xml", pxtest::ToXml(pxtest::SampleRegionList(2, 1, 1), ""));
+    Seed("fuzz_template_xml", "kernels.xml",
+         pxtest::ToXml(XmlList("vecKernal", {XmlElement("CKernalInfo").Child(XmlList("vecCharRatio", {XmlElement("CCharRatio")}))}), ""));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -486,6 +530,7 @@ int main(int argc, char** argv) {
     GraySeeds();
     TextSeeds();
     LineSeeds();
+    TemplateSeeds();
     KernelData(argv[2]);
     return g_failures == 0 ? 0 : 1;
 }

@@ -1,0 +1,7 @@
+#include "template/TemplateSave.h"
+
+namespace libPelvarodinex {
+
+int SaveIDCardTemplate(wchar_t*, const std::vector<CIDCardTemplate>&) { return 1; }
+
+}  // namespace libPelvarodinex
