@@ -73,6 +73,8 @@ std::vector<tagRECT> CEvaluateBinary::MergeRegion(const std::vector<tagRECT>& bo
     std::vector<unsigned char> absorbed(boxes.size(), 0);
     merged.push_back(boxes[0]);
     absorbed[0] = 1;
+    // A pass that absorbs boxes into the last merged box is repeated before
+    // box i opens a new one, so that box i is never left out.
     for (size_t i = 1; i < boxes.size(); ++i) {
         if (absorbed[i]) continue;
         bool any = false;
@@ -84,7 +86,9 @@ std::vector<tagRECT> CEvaluateBinary::MergeRegion(const std::vector<tagRECT>& bo
             absorbed[k] = 1;
             any = true;
         }
-        if (!any) {
+        if (any) {
+            --i;
+        } else {
             merged.push_back(boxes[i]);
             absorbed[i] = 1;
         }
