@@ -363,6 +363,19 @@ void KernelData(const std::string& dir) {
               "start 0\nregion 0\nchar 1575 2 3 9 20 90\nspace\nchar 1576 10 3 17 20 80 1576 1577 1578 1579 1580\nline\n");
 }
 
+// ---- card finding ----
+
+// Byte patterns to start the layout and quality targets; the fuzzed-data
+// layout is the targets' own.
+void CardfindSeeds() {
+    for (int k = 0; k < 4; ++k) {
+        std::string bytes;
+        for (int i = 0; i < 600; ++i) bytes += static_cast<char>((i * (k + 5) * 37 + k * 11) & 0xFF);
+        Seed("fuzz_cardfind_layout", "pattern" + std::to_string(k), bytes);
+        Seed("fuzz_cardfind_quality", "pattern" + std::to_string(k), bytes.substr(0, 300));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -376,6 +389,7 @@ int main(int argc, char** argv) {
     ConverterSeeds();
     GraySeeds();
     TextSeeds();
+    CardfindSeeds();
     KernelData(argv[2]);
     return g_failures == 0 ? 0 : 1;
 }
