@@ -71,7 +71,7 @@ void BM_Components_Ours(benchmark::State& state) {
 
 void BM_Components_OpenCV(benchmark::State& state) {
     Fixture& f = Page();
-    const cv::Mat ink = f.ink(cv::Rect(0, 0, kRect.right, kRect.bottom));
+    const cv::Mat ink = f.ink(cv::Rect(0, 0, kRect.right, kRect.bottom)).clone();
     cv::Mat labels, stats, centroids;
     int n = 0;
     for (auto _ : state) {

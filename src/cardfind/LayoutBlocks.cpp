@@ -42,13 +42,26 @@ void CAutoLayout::RemoveBlocks(uint8_t cls) {
     m_arrBlocks.m_nCount = k;
 }
 
-// One pass over the rows with one label row; 8-connected black runs.
+// One pass over the rows with one label row; 8-connected black runs. A
+// block merged into another leaves a forward to it, so the labels of the
+// row resolve to the survivor without being rewritten.
 int CAutoLayout::CalcConnectComponent1(tagRECT rc, CSimpleArrayZM<CBlock>& blocks) {
     blocks.m_nCount = 0;
     const int width = rc.right - rc.left;
     if (width <= 0 || rc.bottom <= rc.top) return 1;
     std::vector<int32_t> label(static_cast<size_t>(width), -1);
     int32_t* lab = label.data() - rc.left;  // indexed by column
+    std::vector<int32_t> forward;
+    auto find = [&forward](int l) {
+        int root = l;
+        while (forward[static_cast<size_t>(root)] != root) root = forward[static_cast<size_t>(root)];
+        while (forward[static_cast<size_t>(l)] != root) {
+            const int next = forward[static_cast<size_t>(l)];
+            forward[static_cast<size_t>(l)] = root;
+            l = next;
+        }
+        return root;
+    };
     for (int y = rc.top; y < rc.bottom; ++y) {
         const unsigned char* row = m_ppRows[y];
         const unsigned char* next = y + 1 < rc.bottom ? m_ppRows[y + 1] : nullptr;
@@ -62,8 +75,9 @@ int CAutoLayout::CalcConnectComponent1(tagRECT rc, CSimpleArrayZM<CBlock>& block
             const int b = std::min(i, static_cast<int>(rc.right) - 1);
             int cur = -1;
             for (int c = a; c <= b; ++c) {
-                const int l = lab[c];
-                if (l < 0 || l == cur) continue;
+                if (lab[c] < 0) continue;
+                const int l = find(lab[c]);
+                if (l == cur) continue;
                 if (cur < 0) {
                     cur = l;
                     continue;
@@ -75,9 +89,7 @@ int CAutoLayout::CalcConnectComponent1(tagRECT rc, CSimpleArrayZM<CBlock>& block
                 k.m_rc.bottom = y + 1;
                 k.m_nPixels += g.m_nPixels;
                 g.m_nClass = BLOCK_SMALL;
-                const int from = std::max(g.m_rc.left, rc.left), to = std::min(g.m_rc.right, rc.right);
-                for (int z = from; z < to; ++z)
-                    if (lab[z] == gone) lab[z] = keep;
+                forward[static_cast<size_t>(gone)] = keep;
                 cur = keep;
             }
             if (cur >= 0) {
@@ -95,6 +107,7 @@ int CAutoLayout::CalcConnectComponent1(tagRECT rc, CSimpleArrayZM<CBlock>& block
                 nb.ResetLinks();
                 cur = blocks.Add(nb);
                 if (cur < 0) return 0;
+                forward.push_back(cur);
             }
             for (int z = clearFrom; z < d; ++z) lab[z] = -1;
             for (int z = d; z < i; ++z) lab[z] = cur;
