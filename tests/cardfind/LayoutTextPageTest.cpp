@@ -6,6 +6,8 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <stdint.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -87,7 +89,7 @@ cv::Rect KeptUnion(const cv::Mat& ink, int rw, int rh) {
     bool any = false;
     for (int i = 1; i < n; ++i) {
         const int w = stats.at<int>(i, cv::CC_STAT_WIDTH), h = stats.at<int>(i, cv::CC_STAT_HEIGHT);
-        const long area = static_cast<long>(w) * h;
+        const int64_t area = static_cast<int64_t>(w) * h;
         if (!(w >= 5 && h >= 5 && area >= 16 && area <= 22000 && 3 * w <= rw && 3 * h <= rh && w < 3 * h &&
               h <= 5 * w))
             continue;
