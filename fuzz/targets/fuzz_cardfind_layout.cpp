@@ -40,13 +40,16 @@ tagRECT FuzzRect(FuzzedDataProvider& in, int width, int height) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
-    int width = in.ConsumeIntegralInRange<int>(1, 3000);
-    int height = in.ConsumeIntegralInRange<int>(1, 3000);
-    const int wide = in.ConsumeIntegralInRange<int>(0, 15);
-    if (wide == 1) {
+    // Mostly small pages, some of a few thousand pixels, a few beyond
+    // 32,767 in one direction.
+    const int kind = in.ConsumeIntegralInRange<int>(0, 15);
+    const int most = kind >= 12 ? 3000 : 600;
+    int width = in.ConsumeIntegralInRange<int>(1, most);
+    int height = in.ConsumeIntegralInRange<int>(1, most);
+    if (kind == 14) {
         width = 32760 + in.ConsumeIntegralInRange<int>(0, 4000);
         height = std::min(height, 96);
-    } else if (wide == 2) {
+    } else if (kind == 15) {
         height = 32760 + in.ConsumeIntegralInRange<int>(0, 4000);
         width = std::min(width, 96);
     }
