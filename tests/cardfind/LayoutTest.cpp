@@ -142,6 +142,23 @@ TEST(LayoutLines, OversizedBlobAtTheEndLeavesOneLineOfTen) {
     EXPECT_TRUE(blobAlone);
 }
 
+TEST(LayoutLines, TitleSeedKeepsOnlyTheLargeCharacters) {
+    // Three 50-pixel title characters, then six 20-pixel ones on the same
+    // baseline; the first block seeds the line.
+    std::vector<tagRECT> boxes = Row(3, 20, 30, 50, 50, 20);
+    const std::vector<tagRECT> small = Row(6, 218, 60, 14, 20, 8);
+    boxes.insert(boxes.end(), small.begin(), small.end());
+    CRawImage page = Page(400, 200, boxes);
+    CAutoLayout lay;
+    ASSERT_EQ(lay.Analyze(page, Whole(page), 300), 0);
+    const auto lines = cardfindtest::LinesWithAttr(lay, 4);
+    ASSERT_EQ(lines.size(), 2u);
+    ASSERT_EQ(lines[0]->m_vecBlocks.size(), 3u);
+    for (const tagRECT& b : lines[0]->m_vecBlocks) EXPECT_EQ(b.right - b.left, 50);
+    ASSERT_EQ(lines[1]->m_vecBlocks.size(), 6u);
+    for (const tagRECT& b : lines[1]->m_vecBlocks) EXPECT_EQ(b.right - b.left, 14);
+}
+
 TEST(LayoutLines, JoiningOrderAndRepeatability) {
     std::vector<tagRECT> boxes = Row(8, 30, 30, 14, 20, 8);
     const std::vector<tagRECT> second = Row(6, 40, 120, 16, 22, 9);
