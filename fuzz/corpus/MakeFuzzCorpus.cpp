@@ -516,6 +516,19 @@ void TemplateSeeds() {
          pxtest::ToXml(XmlList("vecKernal", {XmlElement("CKernalInfo").Child(XmlList("vecCharRatio", {XmlElement("CCharRatio")}))}), ""));
 }
 
+// ---- card finding ----
+
+// Byte patterns to start the layout and quality targets; the fuzzed-data
+// layout is the targets' own.
+void CardfindSeeds() {
+    for (int k = 0; k < 4; ++k) {
+        std::string bytes;
+        for (int i = 0; i < 600; ++i) bytes += static_cast<char>((i * (k + 5) * 37 + k * 11) & 0xFF);
+        Seed("fuzz_cardfind_layout", "pattern" + std::to_string(k), bytes);
+        Seed("fuzz_cardfind_quality", "pattern" + std::to_string(k), bytes.substr(0, 300));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -531,6 +544,7 @@ int main(int argc, char** argv) {
     TextSeeds();
     LineSeeds();
     TemplateSeeds();
+    CardfindSeeds();
     KernelData(argv[2]);
     return g_failures == 0 ? 0 : 1;
 }
