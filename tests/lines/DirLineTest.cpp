@@ -90,6 +90,32 @@ TEST(DirLine, FindsRulesOfARuledForm) {
     }
 }
 
+TEST(DirLine, FindsEveryRuleOfAFormPage) {
+    // Tables with text in their cells, underlined fields and a title bar.
+    const RuledForm form = RuledForm::Page(kWidth, kHeight);
+    CRawImage image = form.Image(1);
+    CDirLine h, v;
+    const std::vector<FormLineStruct> rows = Detect(h, image, 1);
+    const std::vector<FormLineStruct> cols = Detect(v, image, 0);
+    size_t horizontalRules = 0, verticalRules = 0;
+    for (const pxtest::DrawnRule& r : form.Rules()) {
+        const bool across = r.Horizontal();
+        (across ? horizontalRules : verticalRules)++;
+        const std::vector<FormLineStruct>& found = across ? rows : cols;
+        int matches = 0;
+        for (const FormLineStruct& l : found) {
+            const double pos = across ? l.y1 : l.x1, want = across ? r.y0 : r.x0;
+            const double s = across ? l.x1 : l.y1, e = across ? l.x2 : l.y2;
+            const double ws = across ? r.x0 : r.y0, we = across ? r.x1 : r.y1;
+            if (std::fabs(pos - want) <= 1 && std::fabs(s - ws) <= 3 && std::fabs(e - we) <= 3) ++matches;
+        }
+        EXPECT_EQ(matches, 1) << (across ? "row " : "column ") << (across ? r.y0 : r.x0) << "\n"
+                              << Describe(found);
+    }
+    EXPECT_EQ(rows.size(), horizontalRules) << Describe(rows);
+    EXPECT_EQ(cols.size(), verticalRules) << Describe(cols);
+}
+
 TEST(DirLine, VerticalRulesAndGrayImages) {
     RuledForm form(kWidth, kHeight);
     form.VRule(500, 100, 1500, 3).VRule(900, 300, 1300, 2).HRule(100, 1100, 1600, 3);
