@@ -5,7 +5,9 @@
 // as 0. RulingInput::Encode writes the same layout for the seeds.
 //
 //   u8 bits (0: 1, 1: 8, 2: 24, 3: 16, 4: 32, 5: 0, other: 1)
-//   u16 width, u16 height (1 + value % 2048 each), u8 ink (gray level of black)
+//   u16 width, u16 height (each 1 + value % 2048 when its top bit is set,
+//             else 1 + value % 256: most inputs stay small and fast), u8 ink
+//             (gray level of black)
 //   u8 flags: bits 0-1 parameters (0 frame set, 1 defaults, 2 read below,
 //             3 none set); bits 2-3 rectangle (0 whole image, 1 read below,
 //             2 whole image reversed, 3 one past the image)
@@ -68,12 +70,15 @@ struct RulingInput {
         return bitsCode >= 0 && bitsCode < 6 ? kBits[bitsCode] : 1;
     }
 
+    static int Size(uint32_t v) { return 1 + static_cast<int>(v & 0x8000 ? v % 2048 : v % 256); }
+    static uint32_t SizeCode(int size) { return size > 256 ? 0x8000u | static_cast<uint32_t>(size - 1) : static_cast<uint32_t>(size - 1); }
+
     static RulingInput Decode(const uint8_t* data, size_t size) {
         FrontReader in(data, size);
         RulingInput r;
         r.bitsCode = static_cast<int>(in.U8());
-        r.width = 1 + static_cast<int>(in.U16() % 2048);
-        r.height = 1 + static_cast<int>(in.U16() % 2048);
+        r.width = Size(in.U16());
+        r.height = Size(in.U16());
         r.ink = static_cast<int>(in.U8());
         const uint32_t flags = in.U8();
         r.paramsMode = static_cast<int>(flags & 3);
@@ -129,8 +134,8 @@ struct RulingInput {
             u8(v >> 8);
         };
         u8(static_cast<uint32_t>(bitsCode));
-        u16(static_cast<uint32_t>(width - 1));
-        u16(static_cast<uint32_t>(height - 1));
+        u16(SizeCode(width));
+        u16(SizeCode(height));
         u8(static_cast<uint32_t>(ink));
         u8(static_cast<uint32_t>(paramsMode | (rectMode << 2)));
         if (paramsMode == 2) {

@@ -416,6 +416,15 @@ void RulingSeeds() {
     tall.height = 2048;
     for (int y = 100; y < 2048; y += 397) tall.rules.push_back({2, y, 60, y, 2});
     Seed(target, "tall-bands", tall.Encode());
+    // The rules of a form page at 150 dpi.
+    Input page;
+    page.width = 1240;
+    page.height = 1754;
+    const pxtest::RuledForm drawn = pxtest::RuledForm::Page(page.width, page.height);
+    for (const pxtest::DrawnRule& r : drawn.Rules())
+        page.rules.push_back({static_cast<int>(r.x0), static_cast<int>(r.y0), static_cast<int>(r.x1),
+                              static_cast<int>(r.y1), r.thickness});
+    Seed(target, "page-rules", page.Encode());
 }
 
 }  // namespace
