@@ -211,6 +211,8 @@ int CConnTree::IsConnected2(int a, int b, int& extent, int& gap) {
     const int ca = Node(a).Coord(), cb = Node(b).Coord();
     if (ca < cb) return IsRightConnected2(a, b, extent, gap);
     if (ca > cb) return IsLeftConnected2(a, b, extent, gap);
+    extent = 1;
+    gap = 0;
     return 0;
 }
 
@@ -234,7 +236,8 @@ int CConnTree::IsLeftConnected2(int from, int to, int& extent, int& gap) {
 
 // Forward sweep from `from` towards `to` (right: over next-column
 // neighbours), then, when it did not arrive, a backward sweep from `to` over
-// at most the remaining gap. The frontiers grow as needed.
+// at most the remaining gap. The two frontiers belong to the search and grow
+// as needed, so any number of runs in one column is safe.
 int CConnTree::Connected2(int from, int to, bool right, int& extent, int& gap) {
     const int target = Node(to).Coord();
     const int sign = right ? 1 : -1;
