@@ -91,6 +91,7 @@ struct FormLineStruct {
     int32_t nSlant;
     int32_t nErase;
 };
+static_assert(sizeof(FormLineStruct) == 56, "FormLineStruct is 56 bytes on every target");
 
 struct IntChainStruct {
     int32_t nChain;

@@ -362,3 +362,37 @@ TEST(DirLine, ValleysOfGrayProfiles) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DirLine, SkewFromALongRuleAndOtherEntries) {
+    RuledForm form(kWidth, kHeight);
+    const double slope = std::tan(1.0 * M_PI / 180);
+    form.Rule(100, 900, 1100, 900 - 1000 * slope, 2).HRule(100, 400, 300, 2);
+    form.Text(100, 1200, 8, 24, 36, 4, 10, 9);
+    CRawImage image = form.Image(1);
+    CDirLine d;
+    ParameterStruct p = FrameDetectParams();
+    d.SetDetectParams(1, p);
+    EXPECT_NEAR(d.GetSkewAngle(image), 1.0 * M_PI / 180, 0.002) << "the longest rule; the short one is too short";
+    FormLineStruct top = FormLineStruct();
+    EXPECT_NEAR(d.GetFirstLongLine(image, Whole(image), top, 1), 1.0 * M_PI / 180, 0.002);
+    RuledForm blank(kWidth, kHeight);
+    CRawImage none = blank.Image(1);
+    EXPECT_EQ(d.GetSkewAngle(none), -100);
+
+    // Three equal bands find what the 400-row bands find.
+    d.SetDetectParams(1, p);
+    ASSERT_EQ(d.Detect(image, Whole(image), 3), 0);
+    ASSERT_EQ(d.m_nLines, 2);
+    EXPECT_NEAR(d.m_Lines[0].y1, 300, 1);
+    EXPECT_EQ(d.Detect(image, Whole(image), 101), -1);
+    EXPECT_EQ(d.Detect(image, Whole(image), 0), -1);
+
+    // The components of one tree over the rectangle: eight glyphs.
+    CConnTree* tree = d.GetAllConnComps(image, tagRECT{90, 1190, 400, 1250});
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(tree->ComponentCount(), 8);
+}
+
+}  // namespace
