@@ -19,6 +19,7 @@
 #include <webp/encode.h>
 
 #include "FuzzSupport.h"
+#include "RulingFuzzInput.h"
 #include "graylib/GrayLibBuilder.h"
 #include "graylib/GrayLibFile.h"
 #include "image/core/Dib.h"
@@ -529,6 +530,68 @@ void CardfindSeeds() {
     }
 }
 
+// ---- ruling lines ----
+
+void RulingSeeds() {
+    const std::string target = "fuzz_lines_ruling";
+    using Input = pxfuzz::RulingInput;
+    // A small form: a table of 2- and 3-pixel rules with glyph-like boxes
+    // in its cells, a slanted rule and a thick bar.
+    Input form;
+    form.width = 400;
+    form.height = 300;
+    for (int k = 0; k <= 4; ++k) form.rules.push_back({20, 20 + 60 * k, 380, 20 + 60 * k, 2 + k % 2});
+    for (int k = 0; k <= 3; ++k) form.rules.push_back({20 + 120 * k, 20, 20 + 120 * k, 260, 2});
+    form.rules.push_back({30, 290, 370, 270, 2});
+    form.boxes.push_back({300, 5, 90, 12});
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 9; ++c) {
+            form.boxes.push_back({30 + 35 * c + (c / 3) * 15, 35 + 60 * r, 3, 22});
+            form.boxes.push_back({30 + 35 * c + (c / 3) * 15, 35 + 60 * r, 14, 3});
+        }
+    for (int k = 0; k < 40; ++k) form.dots.push_back({(k * 37) % 400, (k * 53) % 300});
+    Seed(target, "form-1bit", form.Encode());
+    Input gray = form;
+    gray.bitsCode = 1;
+    gray.ink = 60;
+    Seed(target, "form-gray", gray.Encode());
+    Input colour = form;
+    colour.bitsCode = 2;
+    colour.ink = 20;
+    colour.paramsMode = 1;
+    Seed(target, "form-colour-defaults", colour.Encode());
+    Input part = form;
+    part.rectMode = 1;
+    part.rect = tagRECT{15, 10, 250, 200};
+    part.paramsMode = 2;
+    part.params = FrameDetectParams();
+    part.params.nShortChainFilter = 1;
+    Seed(target, "form-rect-params", part.Encode());
+    Input reversed = form;
+    reversed.rectMode = 2;
+    Seed(target, "form-reversed", reversed.Encode());
+    Input beyond = form;
+    beyond.rectMode = 3;
+    Seed(target, "form-beyond", beyond.Encode());
+    Input other = form;
+    other.bitsCode = 4;
+    Seed(target, "form-32bit", other.Encode());
+    Input tall;
+    tall.width = 64;
+    tall.height = 2048;
+    for (int y = 100; y < 2048; y += 397) tall.rules.push_back({2, y, 60, y, 2});
+    Seed(target, "tall-bands", tall.Encode());
+    // The rules of a form page at 150 dpi.
+    Input page;
+    page.width = 1240;
+    page.height = 1754;
+    const pxtest::RuledForm drawn = pxtest::RuledForm::Page(page.width, page.height);
+    for (const pxtest::DrawnRule& r : drawn.Rules())
+        page.rules.push_back({static_cast<int>(r.x0), static_cast<int>(r.y0), static_cast<int>(r.x1),
+                              static_cast<int>(r.y1), r.thickness});
+    Seed(target, "page-rules", page.Encode());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -545,6 +608,7 @@ int main(int argc, char** argv) {
     LineSeeds();
     TemplateSeeds();
     CardfindSeeds();
+    RulingSeeds();
     KernelData(argv[2]);
     return g_failures == 0 ? 0 : 1;
 }

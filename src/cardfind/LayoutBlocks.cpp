@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cardfind/AutoLayout.h"
+#include "image/core/BitPixels.h"
 
 namespace libIPLayout {
 
@@ -29,7 +30,7 @@ inline int NextPixel(const unsigned char* row, int x, int end, bool white) {
 
 inline bool AnyBlack(const unsigned char* row, int from, int to) {
     for (int x = from; x <= to; ++x)
-        if (row[x >> 3] & (0x80 >> (x & 7))) return true;
+        if (pxbits::Black(row, x)) return true;
     return false;
 }
 
