@@ -362,6 +362,16 @@ void KernelData(const std::string& dir) {
               "start 0\nregion 0\nchar 1575 2 3 9 20 90\nspace\nchar 1576 10 3 17 20 80 1576 1577 1578 1579 1580\nline\n");
 }
 
+// Edge-detector frames: the fuzzed-data layout is the target's own; a few
+// byte patterns give it a start.
+void LinesVideoSeeds() {
+    for (int k = 0; k < 4; ++k) {
+        std::string bytes;
+        for (int i = 0; i < 300; ++i) bytes += static_cast<char>((i * (k + 5) * 37 + k * 11) & 0xFF);
+        Seed("fuzz_lines_video", "pattern" + std::to_string(k), bytes);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -375,6 +385,7 @@ int main(int argc, char** argv) {
     ConverterSeeds();
     GraySeeds();
     TextSeeds();
+    LinesVideoSeeds();
     KernelData(argv[2]);
     return g_failures == 0 ? 0 : 1;
 }

@@ -4,8 +4,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 
+#include "image/core/OpsVector.h"
 #include "image/core/RawImage.h"
 #include "lines/CannySteps.h"
 
@@ -24,6 +26,23 @@ double KernelSum(const std::vector<double>& kernel) {
     double sum = 0.0;
     for (double k : kernel) sum += k;
     return sum;
+}
+
+// o[x] += k * p[x], in blocks of fixed length for the vectoriser.
+PX_VECTOR_CLONES void AddTap(double* __restrict o, const double* __restrict p, double k, int n) {
+    int x = 0;
+    for (; x + kPxVectorBlock <= n; x += kPxVectorBlock)
+        for (int i = 0; i < kPxVectorBlock; ++i) o[x + i] += k * p[x + i];
+    for (; x < n; ++x) o[x] += k * p[x];
+}
+
+// The column sums truncated, divided by the weight and truncated to bytes.
+PX_VECTOR_CLONES void SumsToBytes(const double* __restrict a, double weight, unsigned char* __restrict out, int n) {
+    int x = 0;
+    for (; x + kPxVectorBlock <= n; x += kPxVectorBlock)
+        for (int i = 0; i < kPxVectorBlock; ++i)
+            out[x + i] = static_cast<unsigned char>(static_cast<int>(static_cast<int>(a[x + i]) / weight));
+    for (; x < n; ++x) out[x] = static_cast<unsigned char>(static_cast<int>(static_cast<int>(a[x]) / weight));
 }
 
 }  // namespace
@@ -65,13 +84,14 @@ void CCanyEdge::Canny(unsigned char* gray, int width, int height, double sigma, 
     const size_t n = Pixels(width, height);
     if (n == 0) return;
     try {
-        std::vector<unsigned char> smoothed(n);
-        std::vector<int> gx(n), gy(n), mag(n);
-        GaussianSmooth(gray, width, height, sigma, smoothed.data());
-        DirGrad(smoothed.data(), width, height, gx.data(), gy.data());
-        GradMagnitude(gx.data(), gy.data(), width, height, mag.data());
-        NonmaxSuppress(mag.data(), gx.data(), gy.data(), width, height, edge);
-        Hysteresis(mag.data(), width, height, lowRatio, highRatio, edge);
+        // Every step writes all of its output: the buffers need no zeroing.
+        std::unique_ptr<unsigned char[]> smoothed(new unsigned char[n]);
+        std::unique_ptr<int[]> gx(new int[n]), gy(new int[n]), mag(new int[n]);
+        GaussianSmooth(gray, width, height, sigma, smoothed.get());
+        DirGrad(smoothed.get(), width, height, gx.get(), gy.get());
+        GradMagnitude(gx.get(), gy.get(), width, height, mag.get());
+        NonmaxSuppress(mag.get(), gx.get(), gy.get(), width, height, edge);
+        Hysteresis(mag.get(), width, height, lowRatio, highRatio, edge);
     } catch (const std::bad_alloc&) {
         std::memset(edge, pxcanny::kNotEdge, n);
     }
@@ -144,16 +164,18 @@ void CCanyEdge::GaussianSmooth(const unsigned char* gray, int width, int height,
     const int centre = taps / 2;
     const double* k = kernel.data();
     const double full = KernelSum(kernel);
-    std::vector<double> rows(n);
+    std::unique_ptr<double[]> rowsBuffer(new double[n]);
+    double* const rowsData = rowsBuffer.get();
 
     // Rows: the plain sums where taps fall outside, the same sums in the
     // same order without the tests inside.
     if (width <= 2 * centre) {
-        SmoothRowsPlain(gray, width, height, kernel, rows.data());
+        SmoothRowsPlain(gray, width, height, kernel, rowsData);
     } else {
+        std::vector<double> line(static_cast<size_t>(width));
         for (int y = 0; y < height; ++y) {
             const unsigned char* in = gray + static_cast<size_t>(y) * width;
-            double* out = rows.data() + static_cast<size_t>(y) * width;
+            double* out = rowsData + static_cast<size_t>(y) * width;
             auto rim = [&](int x) {
                 double sum = 0.0, weight = 0.0;
                 for (int t = 0; t < taps; ++t) {
@@ -166,12 +188,14 @@ void CCanyEdge::GaussianSmooth(const unsigned char* gray, int width, int height,
             };
             for (int x = 0; x < centre; ++x) rim(x);
             for (int x = width - centre; x < width; ++x) rim(x);
-            for (int x = centre; x < width - centre; ++x) {
-                const unsigned char* p = in + x - centre;
-                double sum = 0.0;
-                for (int t = 0; t < taps; ++t) sum += k[t] * p[t];
-                out[x] = sum / full;
-            }
+            // Tap after tap over the whole inner run: each pixel still adds
+            // its products in tap order, starting from 0.
+            for (int x = 0; x < width; ++x) line[static_cast<size_t>(x)] = in[x];
+            double* __restrict o = out + centre;
+            const int inner = width - 2 * centre;
+            for (int x = 0; x < inner; ++x) o[x] = 0.0;
+            for (int t = 0; t < taps; ++t) AddTap(o, line.data() + t, k[t], inner);
+            for (int x = 0; x < inner; ++x) o[x] /= full;
         }
     }
 
@@ -186,7 +210,7 @@ void CCanyEdge::GaussianSmooth(const unsigned char* gray, int width, int height,
                 for (int t = 0; t < taps; ++t) {
                     const int yy = y + t - centre;
                     if (yy < 0 || yy >= height) continue;
-                    sum += k[t] * rows[static_cast<size_t>(yy) * width + x];
+                    sum += k[t] * rowsData[static_cast<size_t>(yy) * width + x];
                     weight += k[t];
                 }
                 out[x] = static_cast<unsigned char>(static_cast<int>(static_cast<int>(sum) / weight));
@@ -195,12 +219,8 @@ void CCanyEdge::GaussianSmooth(const unsigned char* gray, int width, int height,
         }
         double* a = acc.data();
         for (int x = 0; x < width; ++x) a[x] = 0.0;
-        for (int t = 0; t < taps; ++t) {
-            const double* r = rows.data() + static_cast<size_t>(y + t - centre) * width;
-            const double kt = k[t];
-            for (int x = 0; x < width; ++x) a[x] += kt * r[x];
-        }
-        for (int x = 0; x < width; ++x) out[x] = static_cast<unsigned char>(static_cast<int>(static_cast<int>(a[x]) / full));
+        for (int t = 0; t < taps; ++t) AddTap(a, rowsData + static_cast<size_t>(y + t - centre) * width, k[t], width);
+        SumsToBytes(a, full, out, width);
     }
 }
 

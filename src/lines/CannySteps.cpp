@@ -137,6 +137,24 @@ void TraceEdgeEx(int y, int x, int low, const int* mag, unsigned char* map, int 
     static const int kDx[8] = {1, 1, 0, -1, -1, -1, 0, 1};
     static const int kDy[8] = {0, 1, 1, 1, 0, -1, -1, -1};
     for (;;) {
+        if (x > 0 && y > 0 && x < width - 1 && y < height - 1) {
+            // Inside the frame every neighbour exists: no tests per neighbour.
+            unsigned char* cell = map + static_cast<ptrdiff_t>(y) * mapStride + x;
+            const int* m = mag + At(x, y, width);
+            int k = 0;
+            for (; k < 8; ++k) {
+                const ptrdiff_t dm = static_cast<ptrdiff_t>(kDy[k]) * mapStride + kDx[k];
+                const ptrdiff_t dg = static_cast<ptrdiff_t>(kDy[k]) * width + kDx[k];
+                if (cell[dm] == kCandidate && m[dg] >= low) {
+                    cell[dm] = kEdge;
+                    x += kDx[k];
+                    y += kDy[k];
+                    break;
+                }
+            }
+            if (k == 8) return;
+            continue;
+        }
         int k = 0;
         for (; k < 8; ++k) {
             const int nx = x + kDx[k];
