@@ -592,6 +592,16 @@ void RulingSeeds() {
     Seed(target, "page-rules", page.Encode());
 }
 
+// Edge-detector frames: the fuzzed-data layout is the target's own; a few
+// byte patterns give it a start.
+void LinesVideoSeeds() {
+    for (int k = 0; k < 4; ++k) {
+        std::string bytes;
+        for (int i = 0; i < 300; ++i) bytes += static_cast<char>((i * (k + 5) * 37 + k * 11) & 0xFF);
+        Seed("fuzz_lines_video", "pattern" + std::to_string(k), bytes);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -610,6 +620,7 @@ int main(int argc, char** argv) {
     TemplateSeeds();
     CardfindSeeds();
     RulingSeeds();
+    LinesVideoSeeds();
     KernelData(argv[2]);
     return g_failures == 0 ? 0 : 1;
 }
