@@ -134,8 +134,8 @@ int CGetEdge::EraseEdge(const CRawImage& image, const std::vector<int>& rows, co
                         tagRECT& rect, int rowThreshold, int columnThreshold) {
     rect = tagRECT{0, 0, image.m_nWidth, image.m_nHeight};
     if (!IsGray(image)) return 0;
-    const int rowLevel = rowThreshold * 2 / 3;
-    const int columnLevel = columnThreshold * 2 / 3;
+    const int rowLevel = static_cast<int>(int64_t{rowThreshold} * 2 / 3);
+    const int columnLevel = static_cast<int>(int64_t{columnThreshold} * 2 / 3);
     const int rowCount = static_cast<int>(std::min<size_t>(rows.size(), static_cast<size_t>(image.m_nHeight)));
     const int columnCount = static_cast<int>(std::min<size_t>(columns.size(), static_cast<size_t>(image.m_nWidth)));
     const int top = FirstReaching(rows, 0, rowCount, 1, rowLevel);
