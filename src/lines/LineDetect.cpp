@@ -85,10 +85,8 @@ void CLineDetect::DetectLine(const CRawImage& image, bool wantHorizontal, std::v
         DetectLineByConnList(image, wantHorizontal, horizontal, wantVertical, vertical, first, second);
     else
         DetectLineByHough(image, horizontal, vertical, first, second);
-    std::stable_sort(horizontal.begin(), horizontal.end(),
-                     [](const CLineInfo& a, const CLineInfo& b) { return a.y1 < b.y1; });
-    std::stable_sort(vertical.begin(), vertical.end(),
-                     [](const CLineInfo& a, const CLineInfo& b) { return a.x1 < b.x1; });
+    std::stable_sort(horizontal.begin(), horizontal.end(), ComparePointY);
+    std::stable_sort(vertical.begin(), vertical.end(), ComparePointX);
 }
 
 int CLineDetect::DetectLineByConnList(const CRawImage& image, bool wantHorizontal, std::vector<CLineInfo>& horizontal,
@@ -198,7 +196,8 @@ void CLineDetect::HoughLine(const CRawImage& image, float rhoStep, float thetaSt
                 v >= acc[base + stride])
                 peaks.push_back(CLinePara{base, v});
         }
-    std::stable_sort(peaks.begin(), peaks.end(), [](const CLinePara& a, const CLinePara& b) { return a.votes > b.votes; });
+    // Equal votes keep the order they were found in.
+    std::stable_sort(peaks.begin(), peaks.end(), hough_cmp);
 
     for (const CLinePara& p : peaks) {
         const int n = p.index / stride - 1;

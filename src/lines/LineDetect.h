@@ -59,6 +59,12 @@ public:
     // parallel lines.
     tagPOINT GetCrossPoint(tagPOINT p1, tagPOINT p2, tagPOINT p3, tagPOINT p4);
 
+    // The orders of the lists: peaks by votes, largest first; horizontal
+    // segments by y1, vertical ones by x1.
+    static bool hough_cmp(const CLinePara& a, const CLinePara& b) { return a.votes > b.votes; }
+    static bool ComparePointY(const CLineInfo& a, const CLineInfo& b) { return a.y1 < b.y1; }
+    static bool ComparePointX(const CLineInfo& a, const CLineInfo& b) { return a.x1 < b.x1; }
+
     // Frame lines (any record with x1, y1, x2, y2 and angle) that pass the
     // length and tilt filters, appended as segments: horizontal lines must
     // be longer than minLength along x and within 0.21 of level, vertical
