@@ -447,7 +447,7 @@ std::string FromEnd(const std::vector<int>& consumed, const std::string& front) 
     return s;
 }
 
-void LineSeeds() {
+void StillLineSeeds() {
     // A 400 x 300 gray image: ground 200, a dark and a light rectangle,
     // blurred; then the full rectangle, zoom 0.5, thresholds 15 and 20.
     const std::vector<int> scene = {0x01, 0x90, 0x01, 0x2C, 200, 2, 0, 60, 0, 50, 0x01, 0x18, 180, 60,
@@ -462,6 +462,16 @@ void LineSeeds() {
                 c.insert(c.end(), {1, 1, 0, 1, 1, 1});  // whole image, zoom 0.5, 15, 20
             }
             Seed("fuzz_lines_still", "scene" + std::to_string(entry) + std::to_string(bits), FromEnd(c, ""));
+        }
+    }
+    // The side-line entries on the same scene: handle divisor 8, default
+    // rectangles (inner, outer, region of interest), zoom 0.5, side 1.
+    for (int entry = 3; entry < 12; ++entry) {
+        for (int bits = 0; bits < 4; bits += 2) {
+            std::vector<int> c = {entry, bits};
+            c.insert(c.end(), scene.begin(), scene.end());
+            c.insert(c.end(), {7, 1, 1, entry == 8 ? 2 : 1, 1, 1, 1});
+            Seed("fuzz_lines_still", "entry" + std::to_string(entry) + std::to_string(bits), FromEnd(c, ""));
         }
     }
     // A band beyond the image and a zoom of 0.6, over raw pixel bytes.
@@ -486,6 +496,7 @@ int main(int argc, char** argv) {
     GraySeeds();
     TextSeeds();
     LineSeeds();
+    StillLineSeeds();
     KernelData(argv[2]);
     return g_failures == 0 ? 0 : 1;
 }
