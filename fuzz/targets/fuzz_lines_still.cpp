@@ -131,7 +131,8 @@ void CheckLsd(const Lines& hor, const Lines& ver, int w, int h, bool clamped) {
 void CheckSides(int rc, const int flags[4], Lines* const lists[4], bool allOrNothing) {
     if (rc != 0 && rc != 1) __builtin_trap();
     for (int i = 0; i < 4; ++i) {
-        if (flags[i] != 0 && flags[i] != 1) __builtin_trap();
+        // Entries refusing their image at once leave the flags as they were.
+        if (flags[i] != 0 && flags[i] != 1 && !(rc == 0 && flags[i] == 7)) __builtin_trap();
         if (allOrNothing && rc == 1 && (flags[i] != 1 || lists[i]->empty())) __builtin_trap();
     }
 }
