@@ -450,7 +450,7 @@ std::string FromEnd(const std::vector<int>& consumed, const std::string& front) 
     return s;
 }
 
-void LineSeeds() {
+void StillLineSeeds() {
     // A 400 x 300 gray image: ground 200, a dark and a light rectangle,
     // blurred; then the full rectangle, zoom 0.5, thresholds 15 and 20.
     const std::vector<int> scene = {0x01, 0x90, 0x01, 0x2C, 200, 2, 0, 60, 0, 50, 0x01, 0x18, 180, 60,
@@ -617,6 +617,7 @@ int main(int argc, char** argv) {
     GraySeeds();
     TextSeeds();
     LineSeeds();
+    StillLineSeeds();
     TemplateSeeds();
     CardfindSeeds();
     RulingSeeds();

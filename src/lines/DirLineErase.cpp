@@ -1,6 +1,8 @@
 // Erasure of ruling lines found by CDirLine::Detect: run by run along each
 // line's chains, thin runs are whitened, thicker ones (strokes crossing or
 // touching the line) are kept or cut back to the line's band.
+#include <stdint.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -154,9 +156,9 @@ void CDirLine::PaintAcross(CRawImage& image, int coord, int64_t from, int64_t to
         from = std::max<int64_t>(from, p0);
         to = std::min<int64_t>(to, p1);
     }
-    from = std::max<int64_t>(from, 0);
-    if (to < from || from > 0x7fffffff) return;
-    const int count = static_cast<int>(std::min<int64_t>(to - from + 1, 0x7fffffff));
+    // A run off the image is refused whole by SetLine.
+    if (to < from || from < INT32_MIN || to >= INT32_MAX) return;
+    const int count = static_cast<int>(std::min<int64_t>(to - from + 1, INT32_MAX));
     SetLine(image.m_lpBits, image.m_nLineBytes, image.m_nHeight, coord, static_cast<int>(from), count,
             m_nDirection == 1 ? 1 : 0, image.m_nBitCount, gray, 0);
 }
@@ -253,23 +255,25 @@ int CDirLine::Border(int chain, int run, double p, double t, bool left) {
     const int lo = m_nDirection == 1 ? m_nLeft : m_nTop, hi = m_nDirection == 1 ? m_nRight : m_nBottom;
     const int x = tree->Node(run).Coord();
     if (x < lo || x > hi) return -1;
+    // The map has one byte per image coordinate, from 0.
+    const int first = std::max(lo, 0);
     // The character block ends at its first unmarked coordinate.
     int b = x;
     if (left)
-        while (b >= lo && m_pCharBlock[b] == 1) --b;
+        while (b >= first && m_pCharBlock[b] == 1) --b;
     else
         while (b <= hi && m_pCharBlock[b] == 1) ++b;
     const double least = std::max(t + 1.5, 3.0);
     int cur = run;
     for (;;) {
         const ConnTreeNode& nd = tree->Node(cur);
-        const int first = left ? nd.nLeftFirst : nd.nRightFirst;
+        const int firstNext = left ? nd.nLeftFirst : nd.nRightFirst;
         const int count = left ? nd.nLeftCount : nd.nRightCount;
-        if (first < 1 || count < 1 || !tree->ValidNode(first)) return -1;
-        int next = first;
+        if (firstNext < 1 || count < 1 || !tree->ValidNode(firstNext)) return -1;
+        int next = firstNext;
         if (count > 1) {
             next = -1;
-            for (int q = first, k = 0; k < count && tree->ValidNode(q); ++k, q = tree->Node(q).nNext)
+            for (int q = firstNext, k = 0; k < count && tree->ValidNode(q); ++k, q = tree->Node(q).nNext)
                 if (tree->Node(q).nOuterStart <= p && p <= tree->Node(q).nOuterEnd) {
                     next = q;
                     break;

@@ -81,16 +81,17 @@ TEST(FrameLine, PiecesAreJoinedUnlessLinesCrossTheGap) {
         const char* name;
         std::function<void(RuledForm&)> draw;
         int lines;  // horizontal lines after DetectFrame
+        int verticals;
     };
     auto pieces = [](RuledForm& f, std::vector<int> verticals) {
         f.HRule(100, 600, 900, 3).HRule(630, 1100, 900, 3);
         for (int x : verticals) f.VRule(x, 800, 1000, 2);
     };
     const std::vector<Case> cases = {
-        {"rule broken by 5 pixels", [](RuledForm& f) { f.HRule(100, 600, 900, 2).HRule(605, 1100, 900, 2); }, 1},
-        {"gap of 30 crossed by two lines", [&](RuledForm& f) { pieces(f, {607, 619}); }, 1},
-        {"gap of 30 crossed by three lines", [&](RuledForm& f) { pieces(f, {604, 613, 622}); }, 2},
-        {"gap of 45", [](RuledForm& f) { f.HRule(100, 600, 900, 3).HRule(645, 1100, 900, 3); }, 2},
+        {"rule broken by 5 pixels", [](RuledForm& f) { f.HRule(100, 600, 900, 2).HRule(605, 1100, 900, 2); }, 1, 0},
+        {"gap of 30 crossed by two lines", [&](RuledForm& f) { pieces(f, {607, 619}); }, 1, 2},
+        {"gap of 30 crossed by three lines", [&](RuledForm& f) { pieces(f, {604, 613, 622}); }, 2, 3},
+        {"gap of 45", [](RuledForm& f) { f.HRule(100, 600, 900, 3).HRule(645, 1100, 900, 3); }, 2, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -102,6 +103,7 @@ TEST(FrameLine, PiecesAreJoinedUnlessLinesCrossTheGap) {
         // No text: the character size falls back to 40 x 20.
         EXPECT_EQ(frame.m_HorLine.m_nCharWidth, 40);
         ASSERT_EQ(frame.m_HorLine.m_nLines, c.lines) << Describe(frame.m_HorLine);
+        EXPECT_EQ(frame.m_VerLine.m_nLines, c.verticals) << Describe(frame.m_VerLine);
         EXPECT_EQ(frame.m_HorLine.m_Lines[0].x1, 100);
         EXPECT_EQ(frame.m_HorLine.m_Lines[static_cast<size_t>(c.lines - 1)].x2, 1099);
     }
@@ -123,7 +125,17 @@ TEST(FrameLine, MarkFiveSparesTheLineAndStopsTheCrossingSegment) {
         frame.m_VerLine.m_Lines[0].nErase = 1;
         frame.SetEraseLineParams(1.1f, 80);
         ASSERT_EQ(frame.EraseLine(3), 0);
-        EXPECT_EQ(frame.m_nSegs, 2 * 4);  // H and V each cut in two
+        ASSERT_EQ(frame.m_nSegs, 2 * 4);  // H and V each cut in two
+        for (int k = 0; k < frame.m_nSegs; k += 2) {
+            const FrameLineSegStruct& f = frame.m_Segs[static_cast<size_t>(k)];
+            const FrameLineSegStruct& r = frame.m_Segs[static_cast<size_t>(k + 1)];
+            EXPECT_EQ(f.nLine, k < 4 ? 0 : 1);
+            EXPECT_EQ(r.x1, f.x2);
+            EXPECT_EQ(r.y2, f.y1);
+            // H runs at 0 (reversed: -pi), V at -pi/2 (reversed: pi/2).
+            EXPECT_NEAR(f.dAngle, k < 4 ? 0 : -1.5708, 1e-3);
+            EXPECT_NEAR(r.dAngle, k < 4 ? -3.14159 : 1.5708, 1e-3);
+        }
         EXPECT_EQ(BlackIn(image, 590, 400, 612, 790), 0);
         EXPECT_EQ(BlackIn(image, 590, 812, 612, 1200), 0);
         // Away from V the rule H is whole.
@@ -155,6 +167,9 @@ TEST(FrameLine, EraseTypes) {
         CFrameLine frame;
         // Erasing without a detection detects first; without an image it fails.
         EXPECT_EQ(frame.EraseLine(c.type), -1);
+        CRawImage empty;
+        EXPECT_EQ(frame.DetectFrame(&empty, Whole(image)), -1);
+        EXPECT_EQ(frame.DetectFrame(nullptr, Whole(image)), -1);
         ASSERT_EQ(frame.DetectFrame(&image, Whole(image)), 0);
         EXPECT_EQ(frame.EraseLine(c.type), c.rc);
         EXPECT_EQ(BlackIn(image, 100, 790, 560, 810) == 0, c.erased);
