@@ -234,4 +234,30 @@ TEST(DirLineErase, ThresholdAndScanLinePainter) {
     EXPECT_EQ(gray.m_lpRows[9][0], 9);
 }
 
+TEST(DirLineErase, CharacterBlockKeepsRunsBetweenTouchingStrokes) {
+    // Strokes end on the rule from above at columns 590..594 and 610..614;
+    // columns 585..620 are a character block.
+    RuledForm form(1240, 600);
+    form.HRule(100, 1100, 300, 3).Fill(590, 260, 595, 300).Fill(610, 260, 615, 300);
+    CRawImage image = form.Image(1);
+    CDirLine d;
+    ASSERT_EQ(Detect(d, image, 1), 0);
+    ASSERT_EQ(d.m_nLines, 1);
+    std::vector<unsigned char> block(1240, 0);
+    for (int x = 585; x <= 620; ++x) block[static_cast<size_t>(x)] = 1;
+    d.m_pCharBlock = block.data();
+    const ChainsStruct& merged = d.m_MergedLines[static_cast<size_t>(d.m_Lines[0].nIndex)];
+    for (int c = merged.nFirstChain; c >= 0; c = c == merged.nLastChain ? -1 : d.m_Chains[static_cast<size_t>(c)].nNext)
+        EXPECT_EQ(d.EraseChain(image, c, 0, 0, 0), 0);
+    d.m_pCharBlock = nullptr;
+    EXPECT_EQ(d.EraseChain(image, -1, 0, 0, 0), 1);
+    // Between the two strokes both borders find one: kept.
+    EXPECT_EQ(BlackIn(image, 597, 300, 608, 303), 3 * 11);
+    // Inside the block but with a free side, and outside it: erased.
+    EXPECT_EQ(BlackIn(image, 586, 300, 589, 303), 0);
+    EXPECT_EQ(BlackIn(image, 617, 300, 620, 303), 0);
+    EXPECT_EQ(BlackIn(image, 120, 300, 580, 303), 0);
+    EXPECT_EQ(BlackIn(image, 590, 260, 595, 303), 5 * 43);
+}
+
 }  // namespace
