@@ -110,6 +110,7 @@ void CheckSegments(const CFrameLine& frame) {
 
 void RunFrame(const pxfuzz::RulingInput& in, const CRawImage& drawn, uint32_t k) {
     CRawImage image = drawn;
+    const int width = image.m_nWidth, height = image.m_nHeight, bits = image.m_nBitCount;
     CFrameLine frame;
     const int rc = frame.DetectFrame(&image, in.rect);
     Check(rc == 0 || rc == -1);
@@ -140,7 +141,8 @@ void RunFrame(const pxfuzz::RulingInput& in, const CRawImage& drawn, uint32_t k)
     const int erased = frame.EraseLine(type);
     Check(type >= 0 && type <= 3 ? erased == 0 || rc != 0 : erased == -1);
     Check(frame.EraseLine(3) == 0 || rc != 0);
-    Check(image.m_nWidth == drawn.m_nWidth && image.m_nHeight == drawn.m_nHeight && image.m_nBitCount == drawn.m_nBitCount);
+    // Erasing paints pixels only.
+    Check(image.m_nWidth == width && image.m_nHeight == height && image.m_nBitCount == bits);
     // The pixel counters on fuzzed digital lines.
     const int x = static_cast<int>(k & 0x7ff) - 8, y = static_cast<int>((k >> 11) & 0x7ff) - 8;
     const int x2 = x + static_cast<int>((k >> 22) & 0x3ff), y2 = y + static_cast<int>((k >> 28) & 0xf) - 8;
