@@ -332,3 +332,78 @@ TEST_F(Orientation, DetectDirectNewChecks) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Orientation, UnreachedRotationEntries) {
+    kernel.recog = ReadsTs();
+    CRawImage upright = TLinePage(400, 120, 12, 20, 40, 20, 30, 10);
+    CRawImage down;
+    upright.Rotate(&down, 2, 0.0);
+    const CRawImage vertical = ColumnsPage(200, 299, 65, 20, 10);
+    struct Case {
+        const CRawImage* page;
+        int type;
+        int expected;
+        bool turnedUpright;  // the page afterwards reads upright
+        size_t recognitions;
+    } cases[] = {
+        {&down, 1, 0, false, 0},  // type 1: layout only, no recognition
+        {&vertical, 1, 1, false, 0},
+        {&down, 2, 2, true, 24},  // the 180-degree test turns it
+        {&down, 3, 2, true, 24},
+        {&upright, 3, 0, true, 24},
+    };
+    for (const Case& c : cases) {
+        kernel.recogRects.clear();
+        CRawImage page(*c.page);
+        EXPECT_EQ(CIPRotateImage().AutoRotate(page, c.type), c.expected) << c.type;
+        EXPECT_EQ(kernel.recogRects.size(), c.recognitions) << c.type;
+        if (c.turnedUpright) {
+            EXPECT_TRUE(pxtest::SamePixels(page, upright));
+        }
+    }
+    CRawImage empty;
+    EXPECT_EQ(CIPRotateImage().AutoRotate(empty, 3), -1);
+    CRawImage page(down);
+    EXPECT_EQ(CIPRotateImage().Process(page), 2);
+
+    // The back-side judge on the caller's rectangles.
+    std::vector<tagRECT> rects;
+    for (int i = 0; i < 12; ++i) rects.push_back(tagRECT{400 - 20 - 30 * i - 20, 120 - 40 - 30, 400 - 20 - 30 * i, 120 - 40});
+    CRawImage d2(down);
+    EXPECT_EQ(CIPRotateImage().JudgeDirectExForIDCardBack(d2, 1, rects), 2);
+    EXPECT_EQ(CIPRotateImage().JudgeDirectExForIDCardBack(d2, 0, rects), 0);
+    EXPECT_EQ(CIPRotateImage().JudgeDirectExForIDCardBack(d2, 1, {}), 0);
+    EXPECT_TRUE(pxtest::SamePixels(d2, down));
+
+    // The layout vote alone.
+    CRawImage bin;
+    upright.GrayToBinary(&bin, 6);
+    EXPECT_EQ(CDetectDirectNew().CheckIsHorNew(bin), 0);
+    EXPECT_EQ(CDetectDirectNew().CheckIsHorNew(upright), 0);
+}
+
+TEST(OrientationResize, FactorsBySize) {
+    struct Case {
+        int width, height;
+        int outWidth;
+    } cases[] = {
+        {1000, 1000, 1000},  // 100 units: unchanged
+        {1000, 700, 1500},   // 70 units: 1.5
+        {1000, 801, 1000},   // 80 units: unchanged
+        {2000, 1000, 1600},  // 200 units: 0.9 needs more than 200, so 0.8
+        {2000, 1005, 1799},  // 201 units: 0.9 in single precision is below 0.9
+        {1000, 1600, 800},   // 160 units: 0.8
+        {4000, 4000, 1000},  // 1,600 units: 0.25
+        {1000, 3009, 899},   // 300 whole units: 0.9
+        {1000, 3010, 600},   // 301 units: 0.6
+    };
+    for (const Case& c : cases) {
+        CRawImage image = pxtest::GrayImage(c.width, c.height, 200);
+        CIPRotateImage().ResizeImg(image);
+        EXPECT_EQ(image.m_nWidth, c.outWidth) << c.width << " x " << c.height;
+    }
+}
+
+}  // namespace
