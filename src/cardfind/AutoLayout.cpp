@@ -1,6 +1,7 @@
 #include "cardfind/AutoLayout.h"
 
 #include <stdlib.h>
+#include <math.h>
 #include <string.h>
 
 #include <algorithm>
@@ -273,5 +274,30 @@ void CAutoLayout::AssembleOutput() {
         m_vecTextLines.push_back(std::move(t));
     }
 }
+
+void CAutoLayout::EnableErasingSmallBlock(int maxWidth, int maxHeight, bool on) {
+    m_bEraseSmall = on;
+    m_nEraseMaxWidth = maxWidth;
+    m_nEraseMaxHeight = maxHeight;
+}
+
+bool CAutoLayout::Cluster2Line(const std::vector<TextLineInfo>& lines) { return !lines.empty(); }
+
+void CAutoLayout::CalcHoriProj(const std::vector<TextLineInfo>& lines) {
+    if (m_nHeight > 0 && m_vecRowIndex.size() < static_cast<size_t>(m_nHeight))
+        m_vecRowIndex.resize(static_cast<size_t>(m_nHeight), 0);
+    for (const TextLineInfo& line : lines) {
+        const tagRECT& rc = line.m_rcLine;
+        const int h = rc.bottom - rc.top;
+        if (h < 10) continue;
+        const int from = std::max<int>(rc.top, 0);
+        const int to = std::min<int>(rc.bottom, static_cast<int>(m_vecRowIndex.size()));
+        for (int y = from; y < to; ++y)
+            m_vecRowIndex[static_cast<size_t>(y)] += static_cast<int>(
+                (1.0 - fabs(static_cast<double>(rc.top) + rc.bottom - 2.0 * y) / h) * 1000.0);
+    }
+}
+
+bool CAutoLayout::IsDot(const tagRECT& rc) { return rc.bottom - rc.top <= 15 && rc.right - rc.left < 16; }
 
 }  // namespace libIPLayout

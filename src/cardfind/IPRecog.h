@@ -9,7 +9,8 @@
 
 class CRawImage;
 
-enum enPlatform { PLATFORM_CARD = 0, PLATFORM_BUSINESS_CARD = 1 };
+// A fixed underlying type: callers pass any int, and other values are refused.
+enum enPlatform : int32_t { PLATFORM_CARD = 0, PLATFORM_BUSINESS_CARD = 1 };
 
 // The three kernel calls the bridge makes; tests put their own in place.
 struct IPRecogKernelCalls {

@@ -46,6 +46,14 @@ void CAutoLayout::RemoveBlocks(uint8_t cls) {
 // block merged into another leaves a forward to it, so the labels of the
 // row resolve to the survivor without being rewritten.
 int CAutoLayout::CalcConnectComponent1(tagRECT rc, CSimpleArrayZM<CBlock>& blocks) {
+    return LabelBlocks(rc, blocks, true);
+}
+
+int CAutoLayout::CalcConnectComponent(tagRECT rc, CSimpleArrayZM<CBlock>& blocks) {
+    return LabelBlocks(rc, blocks, false);
+}
+
+int CAutoLayout::LabelBlocks(tagRECT rc, CSimpleArrayZM<CBlock>& blocks, bool characterSized) {
     blocks.m_nCount = 0;
     const int width = rc.right - rc.left;
     if (width <= 0 || rc.bottom <= rc.top) return 1;
@@ -121,8 +129,9 @@ int CAutoLayout::CalcConnectComponent1(tagRECT rc, CSimpleArrayZM<CBlock>& block
         CBlock& k = blocks[n];
         if (k.m_nClass == BLOCK_SMALL) continue;
         const int64_t w = k.Width(), h = k.Height();
-        const bool keep = w >= 5 && h >= 5 && w * h >= 16 && w * h <= 22000 && 3 * w <= rw && 3 * h <= rh &&
-                          w < 3 * h && h <= 5 * w;
+        const bool keep = !characterSized ? w * h >= 16
+                                          : w >= 5 && h >= 5 && w * h >= 16 && w * h <= 22000 && 3 * w <= rw &&
+                                                3 * h <= rh && w < 3 * h && h <= 5 * w;
         if (!keep) k.m_nClass = BLOCK_SMALL;
     }
     int k = 0;
