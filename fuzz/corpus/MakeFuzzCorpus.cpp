@@ -401,6 +401,10 @@ void KernelData(const std::string& dir) {
     const std::string lib = Bytes(graylib::WriteLib(graylib::BuildFromFonts(spec, &report)));
     WriteText(dir + "/pntPXGEN.lib", lib);
     WriteText(dir + "/zemlo_sid.lib", lib);
+    // Sub types 12, 17 and 23 for the card checks and orientation judges.
+    WriteText(dir + "/pntPXGENBC.lib", lib);
+    WriteText(dir + "/zemlo_vl_all.lib", lib);
+    WriteText(dir + "/ZEMLO_ocrb.lib", lib);
     Seed("fuzz_gray_datafile", "dejavu-513.lib", lib);
     spec.train.engineType = 514;
     const std::string small = Bytes(graylib::WriteLib(graylib::BuildFromFonts(spec, &report)));
@@ -449,7 +453,7 @@ std::string FromEnd(const std::vector<int>& consumed, const std::string& front) 
     return s;
 }
 
-void LineSeeds() {
+void StillLineSeeds() {
     // A 400 x 300 gray image: ground 200, a dark and a light rectangle,
     // blurred; then the full rectangle, zoom 0.5, thresholds 15 and 20.
     const std::vector<int> scene = {0x01, 0x90, 0x01, 0x2C, 200, 2, 0, 60, 0, 50, 0x01, 0x18, 180, 60,
@@ -527,6 +531,16 @@ void CardfindSeeds() {
         Seed("fuzz_cardfind_layout", "pattern" + std::to_string(k), bytes);
         Seed("fuzz_cardfind_quality", "pattern" + std::to_string(k), bytes.substr(0, 300));
     }
+    // One seed per action of the orientation target: the action is the
+    // third byte from the end (FuzzedDataProvider takes integers there).
+    for (int action = 0; action < 7; ++action) {
+        std::string bytes;
+        for (int i = 0; i < 400; ++i) bytes += static_cast<char>((i * 53 + action * 29) & 0xFF);
+        bytes += static_cast<char>(action);
+        bytes += static_cast<char>(1);
+        bytes += static_cast<char>(2);
+        Seed("fuzz_cardfind_orient", "action" + std::to_string(action), bytes);
+    }
 }
 
 }  // namespace
@@ -543,6 +557,7 @@ int main(int argc, char** argv) {
     GraySeeds();
     TextSeeds();
     LineSeeds();
+    StillLineSeeds();
     TemplateSeeds();
     CardfindSeeds();
     KernelData(argv[2]);

@@ -147,10 +147,12 @@ int CDetectRegionValid::DetectValid(CRawImage& image, tagRECT rect, int mode, fl
     angle = 0.0f;
     if (mode != 0 && mode != 2) return 1;
     upsideDown = false;
-    const int third = (rect.bottom - rect.top) / 3;
-    if (TestThird(image, tagRECT{rect.left, rect.bottom - third, rect.right, rect.bottom}, mode, angle, 0)) return 1;
+    const int64_t third = (static_cast<int64_t>(rect.bottom) - rect.top) / 3;
+    const int32_t lower = static_cast<int32_t>(rect.bottom - third);
+    const int32_t upper = static_cast<int32_t>(rect.top + third);
+    if (TestThird(image, tagRECT{rect.left, lower, rect.right, rect.bottom}, mode, angle, 0)) return 1;
     if (!m_bCheckUpsideDown) return 0;
-    if (TestThird(image, tagRECT{rect.left, rect.top, rect.right, rect.top + third}, mode, angle, 1)) {
+    if (TestThird(image, tagRECT{rect.left, rect.top, rect.right, upper}, mode, angle, 1)) {
         upsideDown = true;
         return 1;
     }
@@ -170,8 +172,12 @@ bool CDetectMRCode::IsNeighbour(const tagRECT& a, const tagRECT& b) {
 int CDetectMRCode::DetectCode(CRawImage& image, tagRECT rect, tagRECT& codeRect, float& angle) {
     codeRect = rect;
     angle = 0.0f;
-    const tagRECT wide{std::max(rect.left - 20, 0), std::max(rect.top - 20, 0),
-                       std::min(rect.right + 20, image.m_nWidth), std::min(rect.bottom + 20, image.m_nHeight)};
+    // Caller rectangles may lie anywhere.
+    auto clamp = [](int64_t v, int64_t hi) { return static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(v, 0), hi)); };
+    const tagRECT wide{clamp(static_cast<int64_t>(rect.left) - 20, image.m_nWidth),
+                       clamp(static_cast<int64_t>(rect.top) - 20, image.m_nHeight),
+                       clamp(static_cast<int64_t>(rect.right) + 20, image.m_nWidth),
+                       clamp(static_cast<int64_t>(rect.bottom) + 20, image.m_nHeight)};
     CRawImage crop;
     if (!image.Crop(&crop, wide) || !crop.HasPixels()) return 0;
     crop.GrayToBinary(nullptr, 6);

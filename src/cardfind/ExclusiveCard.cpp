@@ -5,6 +5,7 @@
 #include <wchar.h>
 
 #include <algorithm>
+#include <climits>
 
 #include "cardfind/RotateImage.h"
 #include "image/components/ConnectAnalyzer.h"
@@ -17,6 +18,11 @@ const wchar_t kBackFirstLabel[] = L"签发机关";
 const wchar_t kBackSecondLabel[] = L"有效期限";
 const wchar_t kLicenceTitle[] = L"中华人民共和国机动车行驶证";
 const wchar_t kLicenceDateLabel[] = L"发证日期";
+
+// Corner points and regions come from callers: 64-bit arithmetic, saturated.
+int32_t Saturate(int64_t v) {
+    return static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(v, INT32_MIN), INT32_MAX));
+}
 
 bool InText(const wchar_t* text, wchar_t c) { return wcschr(text, c) != nullptr && c != L'\0'; }
 
@@ -323,34 +329,36 @@ bool ExclusiveCard::RotateImg() {
         return true;
     }
     if (m_nRotation != 2) return false;
-    const int W = m_pImage->m_nWidth, H = m_pImage->m_nHeight;
-    *m_pCardRect = tagRECT{W - card.right, H - card.bottom, W - card.left, H - card.top};
-    if (m_pNumberRegion) {
-        const tagRECT n = *m_pNumberRegion;
-        *m_pNumberRegion = tagRECT{W - n.right, H - n.bottom, W - n.left, H - n.top};
-    }
+    const int64_t W = m_pImage->m_nWidth, H = m_pImage->m_nHeight;
+    auto turn = [&](const tagRECT& r) {
+        return tagRECT{Saturate(W - r.right), Saturate(H - r.bottom), Saturate(W - r.left), Saturate(H - r.top)};
+    };
+    *m_pCardRect = turn(card);
+    if (m_pNumberRegion) *m_pNumberRegion = turn(*m_pNumberRegion);
     return m_pImage->Rotate(nullptr, 2, 0.0) != 0;
 }
 
 void ExclusiveCard::CalCropRegion(tagRECT& rect) const {
-    const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+    const int64_t width = static_cast<int64_t>(rect.right) - rect.left;
+    const int64_t height = static_cast<int64_t>(rect.bottom) - rect.top;
     if (m_nType == 4) {
-        rect.top += 4 * height / 5;
-        rect.left += width / 18;
+        rect.top = Saturate(rect.top + 4 * height / 5);
+        rect.left = Saturate(rect.left + width / 18);
     } else if (m_nType == 5) {
-        rect.top += static_cast<int>(0.6 * height);
-        rect.left += static_cast<int>(0.2 * width);
-        rect.right -= static_cast<int>(0.6 * width);
+        rect.top = Saturate(rect.top + static_cast<int64_t>(0.6 * static_cast<double>(height)));
+        rect.left = Saturate(rect.left + static_cast<int64_t>(0.2 * static_cast<double>(width)));
+        rect.right = Saturate(rect.right - static_cast<int64_t>(0.6 * static_cast<double>(width)));
     }
 }
 
 void ExclusiveCard::ExpandNumberRegion(tagRECT& region) const {
     const tagRECT& card = *m_pCardRect;
-    const int w = region.right - region.left, h = region.bottom - region.top;
-    region.left = std::max(region.left - 3 * w / 5, card.left);
-    region.right += (card.right - region.right) / 2;
-    region.top = std::max(region.top - h / 3, card.top);
-    region.bottom = std::min(region.bottom + h / 3, card.bottom);
+    const int64_t w = static_cast<int64_t>(region.right) - region.left;
+    const int64_t h = static_cast<int64_t>(region.bottom) - region.top;
+    region.left = Saturate(std::max<int64_t>(region.left - 3 * w / 5, card.left));
+    region.right = Saturate(region.right + (static_cast<int64_t>(card.right) - region.right) / 2);
+    region.top = Saturate(std::max<int64_t>(region.top - h / 3, card.top));
+    region.bottom = Saturate(std::min<int64_t>(region.bottom + h / 3, card.bottom));
 }
 
 bool ExclusiveCard::CropImg() {

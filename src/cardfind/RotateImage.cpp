@@ -3,6 +3,8 @@
 #include <stdint.h>
 #include <stdlib.h>
 
+#include <climits>
+
 #include <algorithm>
 #include <limits>
 
@@ -52,22 +54,32 @@ using namespace orient;
 
 namespace {
 
+// Rectangles may come from callers: the arithmetic is 64-bit.
 bool HasPositiveOverlap(const tagRECT& a, const tagRECT& b) {
-    return std::min(a.right, b.right) - std::max(a.left, b.left) > 0 &&
-           std::min(a.bottom, b.bottom) - std::max(a.top, b.top) > 0;
+    return static_cast<int64_t>(std::min(a.right, b.right)) - std::max(a.left, b.left) > 0 &&
+           static_cast<int64_t>(std::min(a.bottom, b.bottom)) - std::max(a.top, b.top) > 0;
 }
 
 bool ByLeft(const tagRECT& a, const tagRECT& b) { return a.left < b.left; }
 
+int64_t Middle(int32_t a, int32_t b) { return (static_cast<int64_t>(a) + b) / 2; }
+
 bool FitsChain(const tagRECT& a, const tagRECT& b) {
-    const int h = a.bottom - a.top;
-    const int bh = b.bottom - b.top;
-    const int fifth = h / 5;
-    if (abs(h - bh) >= fifth) return false;
-    if (static_cast<int64_t>(b.left) - a.right >= static_cast<int>(1.2 * h)) return false;
-    const int ca = static_cast<int>((static_cast<int64_t>(a.top) + a.bottom) / 2);
-    const int cb = static_cast<int>((static_cast<int64_t>(b.top) + b.bottom) / 2);
-    return abs(cb - ca) < fifth;
+    const int64_t h = static_cast<int64_t>(a.bottom) - a.top;
+    const int64_t bh = static_cast<int64_t>(b.bottom) - b.top;
+    const int64_t fifth = h / 5;
+    if (std::llabs(h - bh) >= fifth) return false;
+    if (static_cast<int64_t>(b.left) - a.right >= static_cast<int64_t>(1.2 * static_cast<double>(h))) return false;
+    return std::llabs(Middle(b.top, b.bottom) - Middle(a.top, a.bottom)) < fifth;
+}
+
+int32_t Saturate(int64_t v) {
+    return static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(v, INT32_MIN), INT32_MAX));
+}
+
+// (W - right, H - bottom, W - left, H - top), or with W - 1 and H - 1.
+tagRECT Mirror(const tagRECT& r, int64_t W, int64_t H) {
+    return tagRECT{Saturate(W - r.right), Saturate(H - r.bottom), Saturate(W - r.left), Saturate(H - r.top)};
 }
 
 void SortBySizeDescending(std::vector<std::vector<tagRECT>>& lines) {
@@ -108,7 +120,7 @@ void CIPRotateImage::MergeCharVertical(std::vector<tagRECT>& rects) {
     while (changed) {
         changed = false;
         for (size_t i = 0; i < rects.size();) {
-            if (rects[i].right - rects[i].left == 0 || rects[i].bottom - rects[i].top == 0) {
+            if (rects[i].right == rects[i].left || rects[i].bottom == rects[i].top) {
                 rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(i));
                 changed = true;
             } else {
@@ -166,7 +178,7 @@ void CIPRotateImage::GenerateTextLinesNew(CRawImage& bin, std::vector<tagRECT>& 
     for (const tagRECT& band : bands) {
         std::vector<tagRECT> line;
         for (const tagRECT& r : rects) {
-            const int64_t mid = (static_cast<int64_t>(r.top) + r.bottom) / 2;
+            const int64_t mid = Middle(r.top, r.bottom);
             if (mid > band.top && mid < band.bottom) line.push_back(r);
         }
         if (line.size() >= 2) lines.push_back(line);
@@ -198,7 +210,7 @@ void CIPRotateImage::RecognizeSingleLine(CRawImage& gray, CRawImage& grayRot, co
         OCR_RESULT u{};
         if (recog.RecogChar(&gray, u, r) != 0) continue;
         if (!m_bComponentsOnly && IsIgnoredChar(u.wCode[0])) continue;
-        const tagRECT mirrored{W - r.right, H - r.bottom, W - r.left, H - r.top};
+        const tagRECT mirrored = Mirror(r, W, H);
         OCR_RESULT d{};
         if (recog.RecogChar(&grayRot, d, mirrored) != 0) continue;
         if (!m_bComponentsOnly && IsIgnoredChar(d.wCode[0])) continue;
@@ -339,8 +351,8 @@ bool CIPRotateImage::Evaluate180Orientation2017(CRawImage& gray, CRawImage& gray
                                                 int sub) {
     if (!gray.HasPixels() || !grayRot.HasPixels() || comps.size() < 4) return false;
     auto elongation = [](const tagRECT& r) {
-        const int w = r.right - r.left, h = r.bottom - r.top;
-        return static_cast<float>(std::max(w, h)) / static_cast<float>(std::max(std::min(w, h), 1));
+        const int64_t w = static_cast<int64_t>(r.right) - r.left, h = static_cast<int64_t>(r.bottom) - r.top;
+        return static_cast<float>(std::max(w, h)) / static_cast<float>(std::max<int64_t>(std::min(w, h), 1));
     };
     std::stable_sort(comps.begin(), comps.end(),
                      [&](const tagRECT& a, const tagRECT& b) { return elongation(a) < elongation(b); });
@@ -351,7 +363,7 @@ bool CIPRotateImage::Evaluate180Orientation2017(CRawImage& gray, CRawImage& gray
     for (const tagRECT& r : comps) {
         OCR_RESULT u{};
         if (recog.RecogChar2017(&gray, u, r, sub) == 0 && !IsIgnoredChar2017(u.wCode[0])) {
-            const tagRECT mirrored{W - 1 - r.right, H - 1 - r.bottom, W - 1 - r.left, H - 1 - r.top};
+            const tagRECT mirrored = Mirror(r, static_cast<int64_t>(W) - 1, static_cast<int64_t>(H) - 1);
             OCR_RESULT d{};
             if (recog.RecogChar2017(&grayRot, d, mirrored, sub) == 0 && !IsIgnoredChar2017(d.wCode[0])) {
                 const unsigned du = u.wScore[0], dd = d.wScore[0];
