@@ -121,6 +121,13 @@ public:
 
     // ---- Options and helpers nothing in the library uses ----
 
+    // The character boxes of the rectangle: every block comes out as a line
+    // of its own with attribute 6. Results as Analyze.
+    int SegmentChars(CRawImage& image, tagRECT rect, int dpi);
+    // Size statistics from the histogram of block heights.
+    int LineHeightAnalysis();
+    void MergeHoriOverlap();
+
     // After the components, blocks narrower than maxWidth and lower than
     // maxHeight are removed.
     void EnableErasingSmallBlock(int maxWidth, int maxHeight, bool on);
@@ -140,6 +147,8 @@ public:
 
 private:
     int LabelBlocks(tagRECT rc, CSimpleArrayZM<CBlock>& blocks, bool characterSized);
+    int SizeStatistics(bool heightsOnly);
+    int BeginAnalysis(unsigned char** rows, int width, int height, tagRECT rect, int dpi, tagRECT& rc);
     void FreeWork();
     void FreeCandLines();
     void GroupChunks();

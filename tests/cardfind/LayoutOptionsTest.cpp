@@ -58,3 +58,35 @@ TEST(LayoutOptions, SmallHelpers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LayoutOptions, SegmentCharsGivesEveryCharacterBox) {
+    // Eight characters 12 x 20 and an "i": a dot over a stem, one column
+    // range, merged into one box. (Characters closer than this would be
+    // joined as the pieces of one broken character by the neighbour pass.)
+    std::vector<tagRECT> boxes = Row(8, 20, 40, 12, 20, 14);
+    boxes.push_back(tagRECT{20 + 8 * 26, 40, 20 + 8 * 26 + 4, 44});
+    boxes.push_back(tagRECT{20 + 8 * 26, 47, 20 + 8 * 26 + 4, 60});
+    CRawImage page = Page(300, 100, boxes);
+    CAutoLayout lay;
+    ASSERT_EQ(lay.SegmentChars(page, Whole(page), 300), 0);
+    ASSERT_EQ(lay.m_vecTextLines.size(), 9u);
+    bool sawI = false;
+    for (const TextLineInfo& l : lay.m_vecTextLines) {
+        EXPECT_EQ(l.m_nAttr, 6);
+        ASSERT_EQ(l.m_vecBlocks.size(), 1u);
+        sawI = sawI || SameRect(l.m_rcLine, tagRECT{228, 40, 232, 60});
+    }
+    EXPECT_TRUE(sawI);
+    // The full analysis makes a text line of the same characters.
+    CAutoLayout full;
+    ASSERT_EQ(full.Analyze(page, Whole(page), 300), 0);
+    EXPECT_FALSE(LinesWithAttr(full, 4).empty());
+    // Not 1-bit: nothing.
+    CRawImage gray = pxtest::GrayImage(50, 50, 255);
+    EXPECT_EQ(lay.SegmentChars(gray, tagRECT{0, 0, 49, 49}, 300), 0);
+    EXPECT_TRUE(lay.m_vecTextLines.empty());
+}
+
+}  // namespace
