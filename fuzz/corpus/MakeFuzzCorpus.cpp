@@ -412,6 +412,10 @@ void KernelData(const std::string& dir) {
     const std::string lib = Bytes(graylib::WriteLib(graylib::BuildFromFonts(spec, &report)));
     WriteText(dir + "/pntPXGEN.lib", lib);
     WriteText(dir + "/zemlo_sid.lib", lib);
+    // Sub types 12, 17 and 23 for the card checks and orientation judges.
+    WriteText(dir + "/pntPXGENBC.lib", lib);
+    WriteText(dir + "/zemlo_vl_all.lib", lib);
+    WriteText(dir + "/ZEMLO_ocrb.lib", lib);
     Seed("fuzz_gray_datafile", "dejavu-513.lib", lib);
     spec.train.engineType = 514;
     const std::string small = Bytes(graylib::WriteLib(graylib::BuildFromFonts(spec, &report)));
@@ -547,6 +551,16 @@ void CardfindSeeds() {
         for (int i = 0; i < 600; ++i) bytes += static_cast<char>((i * (k + 5) * 37 + k * 11) & 0xFF);
         Seed("fuzz_cardfind_layout", "pattern" + std::to_string(k), bytes);
         Seed("fuzz_cardfind_quality", "pattern" + std::to_string(k), bytes.substr(0, 300));
+    }
+    // One seed per action of the orientation target: the action is the
+    // third byte from the end (FuzzedDataProvider takes integers there).
+    for (int action = 0; action < 7; ++action) {
+        std::string bytes;
+        for (int i = 0; i < 400; ++i) bytes += static_cast<char>((i * 53 + action * 29) & 0xFF);
+        bytes += static_cast<char>(action);
+        bytes += static_cast<char>(1);
+        bytes += static_cast<char>(2);
+        Seed("fuzz_cardfind_orient", "action" + std::to_string(action), bytes);
     }
 }
 
