@@ -390,6 +390,47 @@ TEST(FilterSteps, ResizeByPercent) {
     EXPECT_EQ(small.m_nWidth, 50);
 }
 
+// The percent resizer's rule pixel by pixel: four-term 64-bit sum,
+// truncated, limited to 0..255; positions outside the source keep 0.
+CRawImage ResizerReference(const CRawImage& src, float sx, float sy) {
+    const int w = static_cast<int>(static_cast<float>(src.m_nWidth) * sx);
+    const int h = static_cast<int>(static_cast<float>(src.m_nHeight) * sy);
+    CRawImage out;
+    out.Init(w, h, 8, 300);
+    auto tap = [](int i, float scale, int length, int& i0, int& i1, int& w0, int& w1) {
+        const double s = (i + 0.5) / scale - 0.5;
+        i0 = static_cast<int>(s);
+        i1 = std::min(i0 + 1, length - 1);
+        w0 = static_cast<int>((1 - (s - i0)) * 2048);
+        w1 = static_cast<int>((s - i0) * 2048);
+        return i0 >= 0 && i0 < length;
+    };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            int x0, x1, wx0, wx1, y0, y1, wy0, wy1;
+            if (!tap(x, sx, src.m_nWidth, x0, x1, wx0, wx1) || !tap(y, sy, src.m_nHeight, y0, y1, wy0, wy1)) continue;
+            const int64_t v = int64_t{wy0} * (int64_t{wx0} * pxtest::GrayAt(src, x0, y0) + int64_t{wx1} * pxtest::GrayAt(src, x1, y0)) +
+                              int64_t{wy1} * (int64_t{wx0} * pxtest::GrayAt(src, x0, y1) + int64_t{wx1} * pxtest::GrayAt(src, x1, y1));
+            const int64_t q = v / (int64_t{1} << 22);
+            pxtest::SetGray(out, x, y, static_cast<uint8_t>(q < 0 ? 0 : q > 255 ? 255 : q));
+        }
+    return out;
+}
+
+TEST(FilterSteps, PercentResizerAgreesWithItsRule) {
+    const CRawImage noise = pxtest::NoiseGray(37, 23, 9);
+    const int scales[][2] = {{200, 200}, {50, 50}, {500, 30}, {33, 700}, {100, 100}, {137, 91}};
+    for (const auto& sc : scales) {
+        XmlElement e("CResizeImage");
+        e.Attr("nScaleX", sc[0]).Attr("nScaleY", sc[1]);
+        CProcessImage holder = ReadStep(23, e);
+        CRawImage image = noise;
+        holder.ProcessImage(image);
+        EXPECT_EQ(pxtest::FirstDifference(image, ResizerReference(noise, sc[0] / 100.0f, sc[1] / 100.0f)), "")
+            << sc[0] << "x" << sc[1];
+    }
+}
+
 TEST(FilterSteps, InvertMedianAndBlur) {
     CProcessImage whole = ReadStep(13, XmlElement("CInvertImage"));
     CRawImage image = pxtest::GrayImage(5, 4, 30);

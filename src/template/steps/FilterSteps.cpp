@@ -29,6 +29,57 @@ const CStdStringW CHistogramEqualization::attrN_nType = L"nType";
 
 namespace {
 
+// floor(n / d) from a reciprocal, corrected to the exact quotient.
+template <class Sum>
+inline unsigned char ExactMean(Sum n, Sum d, double reciprocal) {
+    Sum q = static_cast<Sum>(static_cast<double>(n) * reciprocal);
+    if ((q + 1) * d <= n)
+        ++q;
+    else if (q * d > n)
+        --q;
+    return static_cast<unsigned char>(q);
+}
+
+// Vertical pass of the box smoothing: each output pixel is the integer
+// part of (sum of its window) / (window rows x window columns).
+template <class Sum>
+void VerticalMeans(const std::vector<uint32_t>& rowSums, const std::vector<int32_t>& countX, int w, int h, int r,
+                   CRawImage& dst) {
+    std::vector<Sum> colSums(static_cast<size_t>(w), 0);
+    std::vector<Sum> divisor(static_cast<size_t>(w));
+    std::vector<double> reciprocal(static_cast<size_t>(w));
+    for (int y = 0; y <= std::min(r, h - 1); ++y) {
+        const uint32_t* in = &rowSums[static_cast<size_t>(y) * static_cast<size_t>(w)];
+        for (int x = 0; x < w; ++x) colSums[static_cast<size_t>(x)] += in[x];
+    }
+    int64_t lastCountY = -1;
+    for (int y = 0; y < h; ++y) {
+        const int64_t countY = std::min(y + r, h - 1) - std::max(y - r, 0) + 1;
+        if (countY != lastCountY) {
+            for (int x = 0; x < w; ++x) {
+                const Sum d = static_cast<Sum>(countY) * static_cast<Sum>(countX[static_cast<size_t>(x)]);
+                divisor[static_cast<size_t>(x)] = d;
+                reciprocal[static_cast<size_t>(x)] = 1.0 / static_cast<double>(d);
+            }
+            lastCountY = countY;
+        }
+        unsigned char* out = dst.m_lpRows[y];
+        const Sum* sums = colSums.data();
+        const Sum* div = divisor.data();
+        const double* rec = reciprocal.data();
+        for (int x = 0; x < w; ++x) out[x] = ExactMean(sums[x], div[x], rec[x]);
+        Sum* cs = colSums.data();
+        if (y + r + 1 < h) {
+            const uint32_t* add = &rowSums[static_cast<size_t>(y + r + 1) * static_cast<size_t>(w)];
+            for (int x = 0; x < w; ++x) cs[x] += add[x];
+        }
+        if (y - r >= 0) {
+            const uint32_t* sub = &rowSums[static_cast<size_t>(y - r) * static_cast<size_t>(w)];
+            for (int x = 0; x < w; ++x) cs[x] -= sub[x];
+        }
+    }
+}
+
 // The usual run over all images with the step's Process.
 int RunProcess(CProcessImgBase& step, std::vector<CRawImagePlus>& images, int index) {
     return step.RunOverAllImages(images, index, nullptr, [&step](CRawImage& image) { step.Process(image); });
@@ -237,24 +288,12 @@ int CGaussianFilter::GaussianSmooth(CRawImage& src, double sigma, CRawImage& dst
             if (x - r >= 0) sum -= row[x - r];
         }
     }
-    std::vector<uint64_t> colSums(static_cast<size_t>(w), 0);
-    for (int y = 0; y <= std::min(r, h - 1); ++y) {
-        const uint32_t* in = &rowSums[static_cast<size_t>(y) * static_cast<size_t>(w)];
-        for (int x = 0; x < w; ++x) colSums[static_cast<size_t>(x)] += in[x];
-    }
-    for (int y = 0; y < h; ++y) {
-        const uint64_t countY = static_cast<uint64_t>(std::min(y + r, h - 1) - std::max(y - r, 0) + 1);
-        unsigned char* out = dst.m_lpRows[y];
-        for (int x = 0; x < w; ++x)
-            out[x] = static_cast<unsigned char>(colSums[static_cast<size_t>(x)] /
-                                                (countY * static_cast<uint64_t>(countX[static_cast<size_t>(x)])));
-        const uint32_t* add = y + r + 1 < h ? &rowSums[static_cast<size_t>(y + r + 1) * static_cast<size_t>(w)] : nullptr;
-        const uint32_t* sub = y - r >= 0 ? &rowSums[static_cast<size_t>(y - r) * static_cast<size_t>(w)] : nullptr;
-        if (add)
-            for (int x = 0; x < w; ++x) colSums[static_cast<size_t>(x)] += add[x];
-        if (sub)
-            for (int x = 0; x < w; ++x) colSums[static_cast<size_t>(x)] -= sub[x];
-    }
+    // Column sums of at most 255 (2r + 1)^2 fit 32 bits for the windows a
+    // template gives (r below 2047); wider ones take 64 bits.
+    if (r < 2047)
+        VerticalMeans<uint32_t>(rowSums, countX, w, h, r, dst);
+    else
+        VerticalMeans<uint64_t>(rowSums, countX, w, h, r, dst);
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <utility>
 
 #include "image/core/BitPixels.h"
 #include "image/geometry/Resize.h"
@@ -268,22 +269,63 @@ int CImageResizer::Process(CRawImage& image) {
     out.m_nYDpi = image.m_nXDpi;
     const std::vector<FixedTap> cols = ResizerTaps(w, image.m_nWidth, fScaleX);
     const std::vector<FixedTap> rows = ResizerTaps(h, image.m_nHeight, fScaleY);
+    // Separable: wy0 * H(y0) + wy1 * H(y1) with H(r) = wx0 * p(x0, r) +
+    // wx1 * p(x1, r), the same integer as the four-term sum. Each source row
+    // is interpolated once while consecutive output rows use it. Columns
+    // outside the source are skipped (H marks them with a flag).
+    std::vector<int32_t> bufA(static_cast<size_t>(w)), bufB(static_cast<size_t>(w));
+    int32_t* upper = bufA.data();
+    int32_t* lower = bufB.data();
+    int upperRow = -1, lowerRow = -1;
+    auto horizontal = [&](int row, int32_t* outRow) {
+        const unsigned char* p = image.m_lpRows[row];
+        for (int x = 0; x < w; ++x) {
+            const FixedTap& t = cols[static_cast<size_t>(x)];
+            outRow[x] = t.i0 < 0 ? 0 : t.w0 * p[t.i0] + t.w1 * p[t.i1];
+        }
+    };
+    int firstInside = w, lastInside = -1;
+    for (int x = 0; x < w; ++x)
+        if (cols[static_cast<size_t>(x)].i0 >= 0) {
+            firstInside = std::min(firstInside, x);
+            lastInside = x;
+        }
     for (int y = 0; y < h; ++y) {
         const FixedTap& ty = rows[static_cast<size_t>(y)];
         if (ty.i0 < 0) continue;
-        const unsigned char* r0 = image.m_lpRows[ty.i0];
-        const unsigned char* r1 = image.m_lpRows[ty.i1];
-        unsigned char* o = out.m_lpRows[y];
-        for (int x = 0; x < w; ++x) {
-            const FixedTap& tx = cols[static_cast<size_t>(x)];
-            if (tx.i0 < 0) continue;
-            // Enlarging starts before the first pixel, so weights can be
-            // negative: 64-bit sums, limited both ways.
-            const int64_t v = static_cast<int64_t>(ty.w0) * (static_cast<int64_t>(tx.w0) * r0[tx.i0] + static_cast<int64_t>(tx.w1) * r0[tx.i1]) +
-                              static_cast<int64_t>(ty.w1) * (static_cast<int64_t>(tx.w0) * r1[tx.i0] + static_cast<int64_t>(tx.w1) * r1[tx.i1]);
-            const int64_t q = v / (int64_t{1} << 22);
-            o[x] = static_cast<unsigned char>(q < 0 ? 0 : q > 255 ? 255 : q);
+        if (ty.i0 != upperRow) {
+            if (ty.i0 == lowerRow) {
+                std::swap(upper, lower);
+                std::swap(upperRow, lowerRow);
+            } else {
+                horizontal(ty.i0, upper);
+                upperRow = ty.i0;
+            }
         }
+        if (ty.i1 != lowerRow) {
+            horizontal(ty.i1, lower);
+            lowerRow = ty.i1;
+        }
+        unsigned char* o = out.m_lpRows[y];
+        const int32_t* a = upper;
+        const int32_t* b = lower;
+        if (ty.w0 >= 0 && ty.w1 >= 0 && ty.w0 + ty.w1 <= 2048) {
+            // |H| < 3072 x 255, so 2048 |H| fits 32 bits.
+            const int32_t wy0 = ty.w0, wy1 = ty.w1;
+            for (int x = firstInside; x <= lastInside; ++x) {
+                const int32_t q = (wy0 * a[x] + wy1 * b[x]) >> 22;
+                o[x] = static_cast<unsigned char>(q < 0 ? 0 : q > 255 ? 255 : q);
+            }
+        } else {
+            // Enlarging starts before the first pixel, so weights can be
+            // negative or above 2048: 64-bit sums, limited both ways.
+            for (int x = firstInside; x <= lastInside; ++x) {
+                const int64_t v = static_cast<int64_t>(ty.w0) * a[x] + static_cast<int64_t>(ty.w1) * b[x];
+                const int64_t q = v >> 22;
+                o[x] = static_cast<unsigned char>(q < 0 ? 0 : q > 255 ? 255 : q);
+            }
+        }
+        // Columns outside the source keep 0 (none lie between inside ones).
     }
     image.AdoptPixels(out);
     return 0;
