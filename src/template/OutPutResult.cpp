@@ -101,6 +101,12 @@ int CFormatInfo::FormatChars(CStdStringW text, CStdStringW& out, RECOGTYPE type)
     }
     out = text;
     if (!strOutFormat.empty() && !IsType(type, {3, 4, 5}) && OccursIn(text, strOutFormat)) return 1;
+    // A replacement holding its own pattern would grow the text for ever;
+    // converging rules need far fewer rounds than (n + 1)^2 for the n
+    // characters given. Counted on the text given, so that one growing
+    // rule cannot raise the bound of the next.
+    const int64_t given = text.GetLength();
+    const int64_t maxRounds = (given + 1) * (given + 1);
 
     for (const CReplaceChar& rule : vecReplaceChar) {
         const CStdStringW& pattern = rule.oldChar;
@@ -119,10 +125,6 @@ int CFormatInfo::FormatChars(CStdStringW text, CStdStringW& out, RECOGTYPE type)
         const int span = prefixLength + wild;
         int end = firstDot >= 0 ? lastDot + 1 : 0;
         int start = 0;
-        // A replacement holding its own pattern would grow the text for
-        // ever; converging rules need far fewer rounds than this.
-        const int64_t n = text.GetLength();
-        const int64_t maxRounds = (n + 1) * (n + 1);
         int64_t rounds = 0;
         bool left = false;
         for (;;) {
