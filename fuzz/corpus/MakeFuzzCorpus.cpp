@@ -647,6 +647,42 @@ void LinesVideoSeeds() {
     }
 }
 
+// The four kinds of template file, and byte strings for the text and step
+// targets (which spell their inputs from the bytes).
+void TemplateFileSeeds() {
+    using pxtest::XmlElement;
+    using pxtest::XmlList;
+    const XmlElement step = XmlElement("CProcessImage").Attr("processType", 13).Attr("nEnable", "3")
+                                .Child(XmlElement("CInvertImage").Child(pxtest::XmlRect(0, 0, 5000, 5000)));
+    Seed("fuzz_template_files", "list.xml", pxtest::ToXml(pxtest::XmlTemplateListFile({step}, {"2.xml", "13.xml"})));
+    XmlElement t = pxtest::XmlCardTemplate(2, "Card", "Card-en", "1", 1);
+    t.Child(XmlList("vecProcessImage", {step}));
+    t.Child(XmlList("vecRegion", {pxtest::XmlTemplateRegion(1, 1, "2"), pxtest::XmlTemplateRegion(2, 1, "1")}));
+    t.Child(XmlList("vecDeriveUnit", {XmlElement("CDeriveUnit").Attr("nIndex", 3).Attr("nType", 2).Attr("nSrcRecogUnitIndex", 1)
+                                          .Attr("nStartCharIndex", -1).Attr("nEndCharIndex", -1)
+                                          .Child(XmlList("vecFlagFind", {XmlElement("CFlagFind").Attr("nFindType", 1).Attr("strFlag", "\\D")
+                                                                             .Attr("bStart", 1).Attr("nStartIndex", 0).Attr("nNum", 2)
+                                                                             .Attr("nPosType", 0).Attr("nIndexPlus", 0)}))}));
+    t.Child(XmlList("vecOutPutResult", {pxtest::XmlOutputField(1, "name", 0), pxtest::XmlOutputField(2, "date", 4)}));
+    t.Child(XmlList("vecMergeUnit", {XmlElement("CMergeUnit").Attr("nOperateType", 17).Attr("nSrcUnitIndex", 2)}));
+    XmlElement sub = pxtest::XmlSubTemplate(2, "Sub", "Sub-en", "0");
+    sub.Child(XmlList("vecRegion", {pxtest::XmlTemplateRegion(2, 3, "0"), pxtest::XmlTemplateRegion(9, 1, "5")}));
+    sub.Child(XmlList("vecOutPutResult", {pxtest::XmlOutputField(2, "DATE", 5)}));
+    t.Child(XmlList("vecSubTemplate", {sub, pxtest::XmlSubTemplate(5, "", "Five", nullptr)}));
+    Seed("fuzz_template_files", "template.xml", pxtest::ToXml(pxtest::XmlTemplateFile({step}, {t, pxtest::XmlCardTemplate(3, "b", "b", nullptr, 0)})));
+    Seed("fuzz_template_files", "cardinfo.xml", pxtest::ToXml(pxtest::XmlCardInfoFile({{"c", "e", "1", 2, 156, 1}})));
+    Seed("fuzz_template_files", "regioninfo.xml", pxtest::ToXml(pxtest::XmlRegionInfoFile({{"c", "China", 156}})));
+    std::string bytes;
+    for (int i = 0; i < 600; ++i) bytes += static_cast<char>((i * 37 + 11) & 0xFF);
+    Seed("fuzz_template_text", "mixed.bin", bytes);
+    Seed("fuzz_template_text", "zeros.bin", std::string(200, '\0'));
+    for (int kind = 0; kind < 11; ++kind) {
+        std::string b = bytes;
+        b[b.size() - 1] = static_cast<char>(kind);
+        Seed("fuzz_template_steps", "step" + std::to_string(kind) + ".bin", b);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -667,6 +703,7 @@ int main(int argc, char** argv) {
     RulingSeeds();
     LinesVideoSeeds();
     LineHoughSeeds();
+    TemplateFileSeeds();
     KernelData(argv[2]);
     return g_failures == 0 ? 0 : 1;
 }
