@@ -4,6 +4,7 @@
 #include <opencv2/core.hpp>
 
 #include "image/core/RawImage.h"
+#include "image/geometry/RotateTurns.h"
 #include "image/geometry/Rotator.h"
 #include "support/GeomSupport.h"
 #include "support/Paint.h"
@@ -68,6 +69,22 @@ TEST(RotateTurn, EveryCodeMapsEveryPixel) {
                 CRawImage ex;
                 ASSERT_EQ(1, src.RotateEx(&ex, static_cast<unsigned long>(code), 0.0, 0, 1, 1));
                 ASSERT_TRUE(SamePixels(dst, ex)) << FirstDifference(dst, ex);
+            }
+}
+
+// Sizes around the tile and vector widths of the fast paths.
+const int kOddSizes[][2] = {{1, 1}, {1, 37}, {37, 1}, {2, 3}, {7, 9}, {31, 33}, {33, 31}, {65, 17}, {17, 70}, {100, 3}};
+
+TEST(RotateTurn, FastTurnsEqualThePlainOnes) {
+    for (int bits : {1, 8, 24})
+        for (const auto& size : kOddSizes)
+            for (int code = 1; code <= 3; ++code) {
+                SCOPED_TRACE(testing::Message() << bits << " bits, " << size[0] << " x " << size[1] << ", code " << code);
+                const CRawImage src = Noise(bits, size[0], size[1], 9);
+                CRawImage fast, plain;
+                ASSERT_EQ(1, pxgeom::QuarterTurn(src, fast, code));
+                ASSERT_EQ(1, pxgeom::QuarterTurnPlain(src, plain, code));
+                EXPECT_TRUE(SamePixels(plain, fast)) << FirstDifference(plain, fast);
             }
 }
 

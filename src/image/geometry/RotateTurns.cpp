@@ -10,30 +10,39 @@ namespace pxgeom {
 namespace {
 
 
-// Blocked so that both the reads and the scattered writes stay in cache.
+// The plain per-pixel turn, kept as the reference of the blocked one.
+template <int B>
+void TurnBytesQuarterPlain(const CDib& s, CDib& d, bool clockwise) {
+    const int W = s.m_nWidth, H = s.m_nHeight;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const unsigned char* sp = s.m_lpRows[y] + x * B;
+            unsigned char* q = clockwise ? d.m_lpRows[x] + (H - 1 - y) * B : d.m_lpRows[W - 1 - x] + y * B;
+            for (int b = 0; b < B; ++b) q[b] = sp[b];
+        }
+}
+
+// Tiles of kTile x kTile pixels, so that both the reads and the scattered
+// writes stay in the first-level cache. The row pointers of a tile are
+// copied out first: byte stores may alias the row tables, which would
+// otherwise be reloaded for every pixel.
 template <int B>
 void TurnBytesQuarter(const CDib& s, CDib& d, bool clockwise) {
     const int W = s.m_nWidth, H = s.m_nHeight;
-    const int kTile = 32;
+    enum { kTile = 64 };
+    const unsigned char* rows[kTile];
     for (int ty = 0; ty < H; ty += kTile) {
-        const int ty1 = ty + kTile < H ? ty + kTile : H;
-        for (int tx = 0; tx < W; tx += kTile) {
-            const int tx1 = tx + kTile < W ? tx + kTile : W;
-            for (int x = tx; x < tx1; ++x) {
-                unsigned char* dp = d.m_lpRows[clockwise ? x : W - 1 - x];
-                if (clockwise) {
-                    for (int y = ty; y < ty1; ++y) {
-                        const unsigned char* sp = s.m_lpRows[y] + x * B;
-                        unsigned char* q = dp + (H - 1 - y) * B;
-                        for (int b = 0; b < B; ++b) q[b] = sp[b];
-                    }
-                } else {
-                    for (int y = ty; y < ty1; ++y) {
-                        const unsigned char* sp = s.m_lpRows[y] + x * B;
-                        unsigned char* q = dp + y * B;
-                        for (int b = 0; b < B; ++b) q[b] = sp[b];
-                    }
-                }
+        const int n = H - ty < kTile ? H - ty : kTile;
+        // Source rows in the order they land in a destination row.
+        for (int k = 0; k < n; ++k) rows[k] = s.m_lpRows[clockwise ? ty + n - 1 - k : ty + k];
+        const int first = clockwise ? H - ty - n : ty;
+        // Destination rows in ascending order for both directions.
+        for (int tr = 0; tr < W; tr += kTile) {
+            const int tr1 = tr + kTile < W ? tr + kTile : W;
+            for (int r = tr; r < tr1; ++r) {
+                unsigned char* __restrict q = d.m_lpRows[r] + first * B;
+                const int off = (clockwise ? r : W - 1 - r) * B;
+                for (int k = 0; k < n; ++k, q += B) std::memcpy(q, rows[k] + off, B);
             }
         }
     }
@@ -111,6 +120,24 @@ void CopyStrip(const CDib& src, tagRECT rect, CDib& dst, int x, int y, bool repl
 }
 
 }  // namespace
+
+int QuarterTurnPlain(const CDib& src, CDib& dst, int code) {
+    const int W = src.m_nWidth, H = src.m_nHeight;
+    const bool half = code == 2;
+    if (!dst.Init(half ? W : H, half ? H : W, src.m_nBitCount, src.m_nXDpi)) return 0;
+    switch (src.m_nBitCount) {
+    case 8:
+        if (half) TurnBytesHalf<1>(src, dst); else TurnBytesQuarterPlain<1>(src, dst, code == 1);
+        break;
+    case 24:
+        if (half) TurnBytesHalf<3>(src, dst); else TurnBytesQuarterPlain<3>(src, dst, code == 1);
+        break;
+    default:
+        TurnBits(src, dst, code);
+        break;
+    }
+    return 1;
+}
 
 int QuarterTurn(const CDib& src, CDib& dst, int code) {
     const int W = src.m_nWidth, H = src.m_nHeight;

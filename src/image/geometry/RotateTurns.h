@@ -12,6 +12,8 @@ namespace pxgeom {
 // with the turned size, src's bit count and src's horizontal resolution.
 // 0 when dst cannot be initialised, else 1.
 int QuarterTurn(const CDib& src, CDib& dst, int code);
+// The same, pixel by pixel: the reference of the fast QuarterTurn.
+int QuarterTurnPlain(const CDib& src, CDib& dst, int code);
 
 // What both turning operators do before rotating by angle: codes 1 to 3 turn
 // src into dst; any other code answers 1 without touching dst when
