@@ -21,6 +21,12 @@ int QuarterTurnPlain(const CDib& src, CDib& dst, int code);
 // the angle.
 int TurnByCode(const CDib& src, CDib& dst, uint32_t code, double angle);
 
+// Rotation by angle about the centre into a W2 x H2 destination (initialised
+// here at 300 dpi) with the background white or black; plain selects the
+// reference code instead of the fast rows (for the tests). 0 when the
+// destination cannot be initialised.
+int RotateAngle(const CDib& src, CDib& dst, int W2, int H2, double angle, bool bilinear, bool white, bool plain);
+
 // Approximate rotation by shifting vertical strips by whole rows, then
 // horizontal strips by whole columns. Canvases are filled with fill
 // (8- and 24-bit bytes) or fillBits (1-bit bytes). 1 and the picture in
