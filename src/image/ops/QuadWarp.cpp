@@ -254,6 +254,27 @@ PX_GEOM_AVX2_FN void WarpRowsAvx2(const CRawImage& src, CRawImage& dst, const Pe
             _mm256_store_si256(reinterpret_cast<__m256i*>(w[1]), w10);
             _mm256_store_si256(reinterpret_cast<__m256i*>(w[2]), w01);
             _mm256_store_si256(reinterpret_cast<__m256i*>(w[3]), w11);
+            // The samples of a slanted row miss the cache: ask for those of
+            // the group after next while this one is weighted (positions
+            // clamped into the source, every other pixel: neighbours mostly
+            // share a cache line).
+            if (j + 24 < W2) {
+                const __m256 xn = _mm256_add_ps(x, _mm256_set1_ps(16.0f));
+                const __m256 invn =
+                    _mm256_div_ps(one, _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(a13, xn), a23y), a33));
+                const __m256 sxn = _mm256_mul_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(a11, xn), a21y), a31), invn);
+                const __m256 syn = _mm256_mul_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(a12, xn), a22y), a32), invn);
+                const __m256i inx = _mm256_cvttps_epi32(_mm256_max_ps(_mm256_min_ps(sxn, wl), _mm256_setzero_ps()));
+                const __m256i iny = _mm256_cvttps_epi32(_mm256_max_ps(_mm256_min_ps(syn, hl), _mm256_setzero_ps()));
+                alignas(32) int32_t nx[8], ny[8];
+                _mm256_store_si256(reinterpret_cast<__m256i*>(nx), inx);
+                _mm256_store_si256(reinterpret_cast<__m256i*>(ny), iny);
+                for (int k = 0; k < 8; k += 2) {
+                    _mm_prefetch(reinterpret_cast<const char*>(srcRows[ny[k]] + 3 * nx[k]), _MM_HINT_T0);
+                    _mm_prefetch(reinterpret_cast<const char*>(srcRows[ny[k] < H - 1 ? ny[k] + 1 : ny[k]] + 3 * nx[k]),
+                                 _MM_HINT_T0);
+                }
+            }
             for (int k = 0; k < 8; ++k) {
                 const unsigned char* r0 = srcRows[iys[k]] + 3 * ixs[k];
                 const unsigned char* r1 = srcRows[iys[k] + 1] + 3 * ixs[k];
