@@ -116,6 +116,20 @@ TEST(Scale, ResizeOfOddSizesMatchesTheFourWeightBlend) {
             }
 }
 
+TEST(Scale, FastColourNearestEqualsThePlainOne) {
+    const int sizes[][2] = {{1, 1}, {1, 41}, {41, 1}, {33, 17}, {70, 3}, {101, 29}};
+    for (const auto& size : sizes)
+        for (double xs : {0.6, 0.37, 1.0, 1.7, 2.5})
+            for (double ys : {0.6, 1.3}) {
+                SCOPED_TRACE(testing::Message() << size[0] << " x " << size[1] << ", scales " << xs << ", " << ys);
+                CRawImage src = NoiseColor(size[0], size[1], 12);
+                CRawImage fast, plain;
+                ASSERT_EQ(1, CImageScale::ImageScale(&src, &fast, xs, ys, false));
+                ASSERT_EQ(1, pxgeom::TrueColorScalePlain(&src, &plain, xs, ys, false));
+                EXPECT_TRUE(SamePixels(plain, fast)) << FirstDifference(plain, fast);
+            }
+}
+
 TEST(Scale, ResizeRefusals) {
     CRawImage bin = NoiseBinary(10, 10);
     const CRawImage before = bin;

@@ -355,7 +355,43 @@ int CImageScale::GrayImgScale(CRawImage* src, CRawImage* dst, double xScale, dou
     });
 }
 
+// Nearest pixels through a table of byte offsets with the row pointers
+// hoisted; columns outside the source (a run at the right end, as the
+// positions only grow) are left as they are. Bilinear scaling is the plain
+// code's.
 int CImageScale::TrueColorImgScaleEx(CRawImage* src, CRawImage* dst, double xScale, double yScale, bool bilinear) {
+    if (bilinear) return pxgeom::TrueColorScalePlain(src, dst, xScale, yScale, bilinear);
+    if (!src || !dst || src->IsEmpty() || src->m_nBitCount != 24) return 0;
+    return Separate(src, dst, [&](CRawImage* s, CRawImage* d) {
+        if (!PrepareDestination(s, d, xScale, yScale, 24)) return 0;
+        const int W = s->m_nWidth, H = s->m_nHeight;
+        const int W2 = d->m_nWidth, H2 = d->m_nHeight;
+        std::vector<int32_t> offsets(static_cast<size_t>(W2));
+        int inside = 0;
+        for (int x = 0; x < W2; ++x) {
+            const double sx = x / xScale;
+            if (!(sx >= 0 && sx < W)) {
+                offsets[static_cast<size_t>(x)] = -1;
+                continue;
+            }
+            offsets[static_cast<size_t>(x)] = 3 * static_cast<int>(sx);
+            if (inside == x) ++inside;
+        }
+        for (int x = inside; x < W2; ++x)
+            if (offsets[static_cast<size_t>(x)] >= 0) return pxgeom::TrueColorScalePlain(s, d, xScale, yScale, false);
+        const int32_t* off = offsets.data();
+        for (int y = 0; y < H2; ++y) {
+            const double sy = y / yScale;
+            if (!(sy >= 0 && sy < H)) continue;
+            const unsigned char* __restrict r0 = s->m_lpRows[static_cast<int>(sy)];
+            unsigned char* __restrict out = d->m_lpRows[y];
+            for (int x = 0; x < inside; ++x) std::memcpy(out + 3 * x, r0 + off[x], 3);
+        }
+        return 1;
+    });
+}
+
+int pxgeom::TrueColorScalePlain(CRawImage* src, CRawImage* dst, double xScale, double yScale, bool bilinear) {
     if (!src || !dst || src->IsEmpty() || src->m_nBitCount != 24) return 0;
     return Separate(src, dst, [&](CRawImage* s, CRawImage* d) {
         if (!PrepareDestination(s, d, xScale, yScale, 24)) return 0;
