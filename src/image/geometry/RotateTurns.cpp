@@ -42,7 +42,18 @@ void TurnBytesQuarter(const CDib& s, CDib& d, bool clockwise) {
             for (int r = tr; r < tr1; ++r) {
                 unsigned char* __restrict q = d.m_lpRows[r] + first * B;
                 const int off = (clockwise ? r : W - 1 - r) * B;
-                for (int k = 0; k < n; ++k, q += B) std::memcpy(q, rows[k] + off, B);
+                int k = 0;
+                // 24-bit pixels move as four bytes, the spare one landing
+                // on the next pixel, which is written after it; the last
+                // pixel of the run, and columns whose fourth byte would
+                // leave the source row, move as three.
+                if (B == 3 && off + 4 <= s.m_nLineBytes)
+                    for (; k < n - 1; ++k, q += B) {
+                        uint32_t word;
+                        std::memcpy(&word, rows[k] + off, 4);
+                        std::memcpy(q, &word, 4);
+                    }
+                for (; k < n; ++k, q += B) std::memcpy(q, rows[k] + off, B);
             }
         }
     }
