@@ -193,6 +193,7 @@ PX_GEOM_AVX2_FN void RotateBilinearAvx2(const CDib& src, CDib& dst, const AngleM
     const __m256d one = _mm256_set1_pd(1.0), c255 = _mm256_set1_pd(255.0), zero = _mm256_setzero_pd();
     // x0 <= W - 3 keeps the four-byte reads of 24-bit pixels inside the row.
     const __m128i xLimit = _mm_set1_epi32(B == 3 ? W - 2 : W - 1), yLimit = _mm_set1_epi32(H - 1);
+    const __m128i squeeze = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
     alignas(32) int32_t x0s[4], y0s[4];
     alignas(32) double fxs[4], fys[4], gxs[4], gys[4];
     for (int y = 0; y < m.H2; ++y) {
@@ -200,9 +201,10 @@ PX_GEOM_AVX2_FN void RotateBilinearAvx2(const CDib& src, CDib& dst, const AngleM
         const __m256d yc = _mm256_set1_pd(ycv), ys = _mm256_set1_pd(ysv);
         unsigned char* dp = dst.m_lpRows[y];
         int x = 0;
-        // A group stops short of the last pixel: its four-byte stores may
-        // spill one byte into the next pixel.
-        for (; x + 4 < W2; x += 4) {
+        // A group stops short of the row's end: 8-bit groups store four
+        // bytes, 24-bit groups sixteen (twelve and four spare ones that the
+        // next two pixels overwrite).
+        for (; x + (B == 3 ? 6 : 4) <= W2; x += 4) {
             const __m256d u = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(xcs + x), ys), cx), half);
             const __m256d v = _mm256_add_pd(_mm256_add_pd(_mm256_sub_pd(yc, _mm256_loadu_pd(xss + x)), cy), half);
             const __m256d inside = _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(u, minus1, _CMP_GT_OQ),
@@ -257,6 +259,7 @@ PX_GEOM_AVX2_FN void RotateBilinearAvx2(const CDib& src, CDib& dst, const AngleM
             _mm256_store_pd(fys, fy);
             _mm256_store_pd(gxs, gx);
             _mm256_store_pd(gys, gy);
+            __m128i q[4];
             for (int k = 0; k < 4; ++k) {
                 const unsigned char* r0 = rows[y0s[k]] + 3 * x0s[k];
                 const unsigned char* r1 = rows[y0s[k] + 1] + 3 * x0s[k];
@@ -274,12 +277,10 @@ PX_GEOM_AVX2_FN void RotateBilinearAvx2(const CDib& src, CDib& dst, const AngleM
                 const __m256d bottom = _mm256_add_pd(_mm256_mul_pd(kfx, p11), _mm256_mul_pd(kgx, p01));
                 __m256d val = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(fys[k]), bottom),
                                             _mm256_mul_pd(_mm256_set1_pd(gys[k]), top));
-                val = _mm256_max_pd(_mm256_min_pd(val, c255), zero);
-                const __m128i q = _mm256_cvttpd_epi32(val);
-                const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(q, q), q);
-                const int32_t word = _mm_cvtsi128_si32(bytes);
-                std::memcpy(dp + (x + k) * 3, &word, 4);
+                q[k] = _mm256_cvttpd_epi32(_mm256_max_pd(_mm256_min_pd(val, c255), zero));
             }
+            const __m128i words = _mm_packus_epi16(_mm_packs_epi32(q[0], q[1]), _mm_packs_epi32(q[2], q[3]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dp + x * 3), _mm_shuffle_epi8(words, squeeze));
         }
         for (; x < W2; ++x)
             BlendPixel<B>(rows, W, H, xcs[x] + ysv + m.cx + 0.5, ycv - xss[x] + m.cy + 0.5, fill, dp + x * B);
