@@ -1,5 +1,6 @@
 #include "image/geometry/RotateTurns.h"
 #include "image/core/BitPixels.h"
+#include "image/geometry/GeomSimd.h"
 
 #include <climits>
 #include <cmath>
@@ -22,6 +23,52 @@ void TurnBytesQuarterPlain(const CDib& s, CDib& d, bool clockwise) {
         }
 }
 
+#ifdef PX_GEOM_AVX2
+// Four by four 24-bit pixels at a time with SSSE3 operations (built for the
+// AVX2 processors): four twelve-byte runs of source rows are widened to
+// four-byte pixels, transposed as a 4 x 4 block of 32-bit words and
+// narrowed into four destination runs. rows are the source rows in the
+// order they land in a destination row, starting at destination column
+// first; destination rows tr .. tr1-1. Returns the first destination row
+// not done (fewer than four are left to the caller's copy).
+PX_GEOM_AVX2_FN int TurnColourTileSsse3(const unsigned char* const* rows, int n, int lineBytes,
+                                        unsigned char* const* dstRows, int first, int W, int tr, int tr1,
+                                        bool clockwise) {
+    const __m128i widen = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i narrow = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    int r = tr;
+    for (; r + 4 <= tr1; r += 4) {
+        // Source columns x0 .. x0+3 feed destination rows r .. r+3 (in
+        // reverse for the anticlockwise turn).
+        const int x0 = clockwise ? r : W - 4 - r;
+        unsigned char* out[4];
+        for (int i = 0; i < 4; ++i) out[i] = dstRows[clockwise ? r + i : r + 3 - i] + first * 3;
+        int k = 0;
+        // Sixteen-byte loads must stay inside the source rows.
+        for (; k + 4 <= n && 3 * x0 + 16 <= lineBytes; k += 4) {
+            const __m128i a = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k] + 3 * x0)), widen);
+            const __m128i b = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k + 1] + 3 * x0)), widen);
+            const __m128i c = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k + 2] + 3 * x0)), widen);
+            const __m128i e = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k + 3] + 3 * x0)), widen);
+            const __m128i ab0 = _mm_unpacklo_epi32(a, b), ab1 = _mm_unpackhi_epi32(a, b);
+            const __m128i ce0 = _mm_unpacklo_epi32(c, e), ce1 = _mm_unpackhi_epi32(c, e);
+            const __m128i t[4] = {_mm_unpacklo_epi64(ab0, ce0), _mm_unpackhi_epi64(ab0, ce0),
+                                  _mm_unpacklo_epi64(ab1, ce1), _mm_unpackhi_epi64(ab1, ce1)};
+            for (int i = 0; i < 4; ++i) {
+                const __m128i v = _mm_shuffle_epi8(t[i], narrow);
+                unsigned char* q = out[i] + 3 * k;
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(q), v);
+                const int32_t tail = _mm_cvtsi128_si32(_mm_srli_si128(v, 8));
+                std::memcpy(q + 8, &tail, 4);
+            }
+        }
+        for (; k < n; ++k)
+            for (int i = 0; i < 4; ++i) std::memcpy(out[i] + 3 * k, rows[k] + 3 * (x0 + i), 3);
+    }
+    return r;
+}
+#endif
+
 // Tiles of kTile x kTile pixels, so that both the reads and the scattered
 // writes stay in the first-level cache. The row pointers of a tile are
 // copied out first: byte stores may alias the row tables, which would
@@ -31,6 +78,9 @@ void TurnBytesQuarter(const CDib& s, CDib& d, bool clockwise) {
     const int W = s.m_nWidth, H = s.m_nHeight;
     enum { kTile = 64 };
     const unsigned char* rows[kTile];
+#ifdef PX_GEOM_AVX2
+    const bool simd = HasAvx2();
+#endif
     for (int ty = 0; ty < H; ty += kTile) {
         const int n = H - ty < kTile ? H - ty : kTile;
         // Source rows in the order they land in a destination row.
@@ -39,7 +89,11 @@ void TurnBytesQuarter(const CDib& s, CDib& d, bool clockwise) {
         // Destination rows in ascending order for both directions.
         for (int tr = 0; tr < W; tr += kTile) {
             const int tr1 = tr + kTile < W ? tr + kTile : W;
-            for (int r = tr; r < tr1; ++r) {
+            int r = tr;
+#ifdef PX_GEOM_AVX2
+            if (B == 3 && simd) r = TurnColourTileSsse3(rows, n, s.m_nLineBytes, d.m_lpRows, first, W, tr, tr1, clockwise);
+#endif
+            for (; r < tr1; ++r) {
                 unsigned char* __restrict q = d.m_lpRows[r] + first * B;
                 const int off = (clockwise ? r : W - 1 - r) * B;
                 int k = 0;
