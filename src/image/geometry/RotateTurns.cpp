@@ -113,14 +113,22 @@ void TurnBytesQuarter(const CDib& s, CDib& d, bool clockwise) {
     }
 }
 
+// The plain half turn, the reference of the one below.
+template <int B>
+void TurnBytesHalfPlain(const CDib& s, CDib& d) {
+    const int W = s.m_nWidth, H = s.m_nHeight;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            for (int b = 0; b < B; ++b) d.m_lpRows[H - 1 - y][(W - 1 - x) * B + b] = s.m_lpRows[y][x * B + b];
+}
+
 template <int B>
 void TurnBytesHalf(const CDib& s, CDib& d) {
     const int W = s.m_nWidth, H = s.m_nHeight;
     for (int y = 0; y < H; ++y) {
         const unsigned char* sp = s.m_lpRows[y];
         unsigned char* dp = d.m_lpRows[H - 1 - y] + (W - 1) * B;
-        for (int x = 0; x < W; ++x, sp += B, dp -= B)
-            for (int b = 0; b < B; ++b) dp[b] = sp[b];
+        for (int x = 0; x < W; ++x, sp += B, dp -= B) std::memcpy(dp, sp, B);
     }
 }
 
@@ -192,10 +200,10 @@ int QuarterTurnPlain(const CDib& src, CDib& dst, int code) {
     if (!dst.Init(half ? W : H, half ? H : W, src.m_nBitCount, src.m_nXDpi)) return 0;
     switch (src.m_nBitCount) {
     case 8:
-        if (half) TurnBytesHalf<1>(src, dst); else TurnBytesQuarterPlain<1>(src, dst, code == 1);
+        if (half) TurnBytesHalfPlain<1>(src, dst); else TurnBytesQuarterPlain<1>(src, dst, code == 1);
         break;
     case 24:
-        if (half) TurnBytesHalf<3>(src, dst); else TurnBytesQuarterPlain<3>(src, dst, code == 1);
+        if (half) TurnBytesHalfPlain<3>(src, dst); else TurnBytesQuarterPlain<3>(src, dst, code == 1);
         break;
     default:
         TurnBits(src, dst, code);
