@@ -320,3 +320,20 @@ TEST(BinarReference, SauvolaMatchesItsPlainForm) {
     for (int i = 0; i < 16384; ++i)
         ASSERT_EQ(static_cast<int>(sqrt(static_cast<double>(i))), static_cast<int>(sqrtf(static_cast<float>(i)))) << i;
 }
+
+TEST(BinarReference, IntegralMeanMatchesItsPlainForm) {
+    std::vector<std::pair<int, int>> sizes;
+    for (const auto& s : kOddSizes) sizes.push_back({s[0], s[1]});
+    sizes.push_back({45, 700});  // a half window of 21
+    sizes.push_back({701, 33});
+    for (const auto& s : sizes)
+        for (int pattern = 0; pattern < 3; ++pattern) {
+            GrayRows g = OddImage(s.first, s.second, pattern);
+            BitRows plain(g.width(), g.height());
+            CWillnerBinary a, b;
+            a.SetGrayImgBuf(g.width(), g.height(), g.rows());
+            a.SetBzImgBuf(g.width(), g.height(), plain.rows());
+            ASSERT_EQ(1, a.BinarizePlain());
+            ASSERT_EQ(plain.Snapshot(), Fast(b, g)) << s.first << "x" << s.second << " pattern " << pattern;
+        }
+}
