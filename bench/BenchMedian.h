@@ -6,6 +6,8 @@
 // estimation runs) are left out.
 #include <benchmark/benchmark.h>
 
+#include "BenchRatio.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -98,6 +100,44 @@ inline void PrintMedianTable(const char* title, const std::vector<Pair>& pairs, 
         else
             std::printf("  %-*s %9.3f ms / %9.3f ms = %5.2f  target 1.0  n=%zu\n", labelWidth, p.label.c_str(), ours,
                         theirs, ours / theirs, n);
+    }
+}
+
+// The pairs BM_<what>_Ours... / BM_<what>_OpenCV... of the runner's
+// reporter, each the ratio of the medians where both loops were Timed under
+// their benchmark names, else the reporter's ratio; notes[label] follows the
+// label (the work a pair's Part adds to OpenCV's).
+inline void PrintOursOpenCVMedians(const char* title, const RatioReporter& reporter, int labelWidth,
+                                   const std::map<std::string, std::string>& notes = {}) {
+    const MedianTimes& t = MedianTimes::Get();
+    std::printf("\nratio ours / OpenCV, medians over repetitions (%s)\n", title);
+    // Without the "/min_time:" and "/repeats:" a benchmark's own settings add.
+    auto bare = [](std::string name) {
+        for (const char* suffix : {"/min_time:", "/repeats:"}) {
+            const size_t r = name.find(suffix);
+            if (r != std::string::npos) name = name.substr(0, r);
+        }
+        return name;
+    };
+    for (const auto& kv : reporter.Times()) {
+        const std::string name = bare(kv.first);
+        const size_t at = name.find("_Ours");
+        if (at == std::string::npos) continue;
+        std::string other = kv.first;
+        other.replace(at, 5, "_OpenCV");
+        const auto it = reporter.Times().find(other);
+        if (it == reporter.Times().end() || it->second <= 0) continue;
+        other = bare(other);
+        const double ours = t.Median(name), theirs = t.Median(other);
+        const bool medians = ours > 0 && theirs > 0;
+        char times[64] = "";
+        if (medians) std::snprintf(times, sizeof times, "%9.3f ms / %9.3f ms =", ours, theirs);
+        const double ratio = medians ? ours / theirs : kv.second / it->second;
+        std::string label = name.substr(3);
+        label.erase(at - 3, 5);
+        const auto note = notes.find(label);
+        std::printf("  %-*s %s %5.2f  target 1.0%s%s\n", labelWidth, label.c_str(), times, ratio,
+                    note == notes.end() ? "" : "  ", note == notes.end() ? "" : note->second.c_str());
     }
 }
 

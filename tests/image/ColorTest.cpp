@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -432,5 +433,33 @@ TEST(ColorToGray, WideRowsOfEveryModeMatchThePixelRule) {
                 wrong += GrayAt(d, x, y) != ReferenceGray(mode, p.r, p.g, p.b, runningMax);
             }
         EXPECT_EQ(0, wrong) << "mode " << mode;
+    }
+}
+
+TEST(ColorToGray, OddSizesOfEveryModeMatchThePixelRuleAndClearThePadding) {
+    // Single rows and columns and widths off every vector length; the
+    // destination is reused with stale pixels, which must all be rewritten,
+    // and the bytes past each row's pixels stay 0.
+    const int sizes[][2] = {{1, 1}, {1, 9}, {9, 1}, {7, 3}, {31, 2}, {33, 3}, {65, 2}, {97, 1}, {130, 2}};
+    for (const auto& s : sizes) {
+        CRawImage c = ColorImage(s[0], s[1], [](int x, int y) {
+            return BGR{uint8_t((x * 37 + y * 101) & 255), uint8_t((x * 59 + y * 7) & 255),
+                       uint8_t((x * 11 + y * 83 + 40) & 255)};
+        });
+        for (int mode = -1; mode <= 17; ++mode) {
+            CRawImage d;
+            d.Init(s[0], s[1], 8, 300);
+            std::memset(d.m_lpBits, 0xA5, static_cast<size_t>(d.m_nLineBytes) * s[1]);
+            ASSERT_EQ(1, c.TrueColorToGray(&d, mode));
+            int runningMax = 0;
+            for (int y = 0; y < s[1]; ++y) {
+                for (int x = 0; x < s[0]; ++x) {
+                    const BGR p = ColorAt(c, x, y);
+                    ASSERT_EQ(ReferenceGray(mode, p.r, p.g, p.b, runningMax), GrayAt(d, x, y))
+                        << s[0] << "x" << s[1] << " mode " << mode << " at " << x << "," << y;
+                }
+                for (int x = s[0]; x < d.m_nLineBytes; ++x) ASSERT_EQ(0, d.m_lpRows[y][x]) << "padding " << x;
+            }
+        }
     }
 }

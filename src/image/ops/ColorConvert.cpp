@@ -12,17 +12,28 @@ namespace {
 
 inline unsigned char Clamp255(int v) { return static_cast<unsigned char>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 
+// x / 100 for 0 <= x <= 15045 (255 * 59), exact over that whole range.
+inline int Hundredth(int x) { return static_cast<int>((static_cast<uint32_t>(x) * 5243u) >> 19); }
+
 // Luminance with each product divided by 100 on its own.
-inline int Lum(int r, int g, int b) { return r * 30 / 100 + g * 59 / 100 + b * 11 / 100; }
+inline int Lum(int r, int g, int b) { return Hundredth(r * 30) + Hundredth(g * 59) + Hundredth(b * 11); }
 
 // f(R, G, B) for every pixel of one row.
+// A block's channels are first taken apart into three byte arrays, so that
+// the rule itself runs on contiguous lanes.
 template <class F>
 PX_VECTOR_CLONES void GrayRow(const unsigned char* __restrict p, unsigned char* __restrict o, int w, F f) {
     int x = 0;
+    alignas(32) unsigned char bb[kPxVectorBlock], gg[kPxVectorBlock], rr[kPxVectorBlock];
     for (; x + kPxVectorBlock <= w; x += kPxVectorBlock) {
         const unsigned char* q = p + 3 * x;
-        for (int i = 0; i < kPxVectorBlock; ++i)
-            o[x + i] = static_cast<unsigned char>(f(q[3 * i + 2], q[3 * i + 1], q[3 * i]));
+        for (int i = 0; i < kPxVectorBlock; ++i) {
+            bb[i] = q[3 * i];
+            gg[i] = q[3 * i + 1];
+            rr[i] = q[3 * i + 2];
+        }
+        unsigned char* out = o + x;
+        for (int i = 0; i < kPxVectorBlock; ++i) out[i] = static_cast<unsigned char>(f(rr[i], gg[i], bb[i]));
     }
     for (; x < w; ++x) o[x] = static_cast<unsigned char>(f(p[3 * x + 2], p[3 * x + 1], p[3 * x]));
 }
@@ -47,7 +58,10 @@ void GrayRowsInOrder(const CRawImage& src, CRawImage& dst, F f) {
 inline int Lean(int f, int l) { return f > 160 ? 255 : (f < 1 ? 0 : l); }
 
 // v / 10 toward zero within -9..2559 (or 2549 with the tighter upper bound).
-inline int TenthClamped(int v, int upper) { return v < -9 ? 0 : (v > upper ? 255 : v / 10); }
+// -9 to -1 give 0 either way; x / 10 is (x * 6554) >> 16 for 0 <= x <= 2559.
+inline int TenthClamped(int v, int upper) {
+    return v < 0 ? 0 : (v > upper ? 255 : static_cast<int>((static_cast<uint32_t>(v) * 6554u) >> 16));
+}
 
 void ConvertToGray(const CRawImage& s, CRawImage& d, int mode) {
     switch (mode) {
@@ -124,8 +138,10 @@ void ConvertToGray(const CRawImage& s, CRawImage& d, int mode) {
 
 // Initialises dst to the source's size with `bits` and the source's
 // resolution, whatever geometry dst had.
-bool InitLike(CRawImage& dst, const CRawImage& src, int bits, int xDpi, int yDpi) {
-    if (!dst.Init(src.m_nWidth, src.m_nHeight, bits, xDpi)) return false;
+bool InitLike(CRawImage& dst, const CRawImage& src, int bits, int xDpi, int yDpi, bool clear = true) {
+    if (!(clear ? dst.Init(src.m_nWidth, src.m_nHeight, bits, xDpi)
+                : dst.InitForOverwrite(src.m_nWidth, src.m_nHeight, bits, xDpi)))
+        return false;
     dst.m_nXDpi = xDpi;
     dst.m_nYDpi = yDpi;
     return true;
@@ -144,7 +160,7 @@ int CTrueColorToGray::ProcessTo(CRawImage* destination) {
             inner.SetFilter(m_nFilter);
             return inner.ProcessTo(destination);
         });
-    if (!InitLike(*destination, *src, 8, src->m_nXDpi, src->m_nXDpi)) return 0;
+    if (!InitLike(*destination, *src, 8, src->m_nXDpi, src->m_nXDpi, false)) return 0;
     ConvertToGray(*src, *destination, m_nFilter);
     return 1;
 }
