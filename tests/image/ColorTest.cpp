@@ -463,3 +463,31 @@ TEST(ColorToGray, OddSizesOfEveryModeMatchThePixelRuleAndClearThePadding) {
         }
     }
 }
+
+TEST(Smoothing, CornerMeanOfOddSizesEqualsTheBlockRule) {
+    // Widths off every vector length, single rows and columns (unchanged),
+    // and noise dense in pairs whose mean and centre differ by 1.
+    const int sizes[][2] = {{1, 7}, {7, 1}, {3, 9}, {4, 4}, {5, 31}, {33, 6}, {37, 5}, {70, 9}, {131, 4}};
+    for (const auto& s : sizes)
+        for (int seed : {3, 11}) {
+            const int w = s[0], h = s[1];
+            CRawImage img = NoiseGray(w, h, seed);
+            if (seed == 11)
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x) SetGray(img, x, y, 100 + (GrayAt(img, x, y) & 3));
+            const CRawImage orig = img;
+            img.coBlurAverage_c(nullptr, 0);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    int expected = GrayAt(orig, x, y);
+                    if (y <= h - 4 && x <= w - 4) {
+                        int sum = 0;
+                        for (int dy = 0; dy < 3; ++dy)
+                            for (int dx = 0; dx < 3; ++dx) sum += GrayAt(orig, x + dx, y + dy);
+                        const int d = sum / 9, c = GrayAt(orig, x + 1, y + 1);
+                        expected = std::abs(c - d) == 1 ? c : d;
+                    }
+                    ASSERT_EQ(expected, GrayAt(img, x, y)) << w << "x" << h << " at " << x << "," << y;
+                }
+        }
+}

@@ -441,6 +441,31 @@ void CentredMean(CRawImage& img) {
 // The mean of the block whose top-left pixel is (x, y) written at (x, y), or
 // the block's centre when the two differ by exactly 1. A pixel is written
 // only after every block that reads it.
+// One pixel of the corner mean from its block's column sums.
+inline unsigned char CornerPixel(int sum, int c) {
+    const int d = static_cast<int>((static_cast<uint32_t>(sum) * 7282u) >> 16);  // sum / 9 for sums up to 2295
+    return static_cast<unsigned char>((c - d == 1 || d - c == 1) ? c : d);
+}
+
+// Row y of the corner mean: col holds the column sums of rows y to y + 2,
+// r1 is row y + 1 and out row y (read only through col).
+PX_VECTOR_CLONES void CornerRow(const unsigned short* __restrict col, const unsigned char* __restrict r1,
+                                unsigned char* __restrict out, int count) {
+    int x = 0;
+    for (; x + kPxVectorBlock <= count; x += kPxVectorBlock) {
+        const unsigned short* c = col + x;
+        const unsigned char* m = r1 + x + 1;
+        unsigned char* o = out + x;
+        for (int i = 0; i < kPxVectorBlock; ++i) o[i] = CornerPixel(c[i] + c[i + 1] + c[i + 2], m[i]);
+    }
+    for (; x < count; ++x) out[x] = CornerPixel(col[x] + col[x + 1] + col[x + 2], r1[x + 1]);
+}
+
+PX_VECTOR_CLONES void ColumnSums3(const unsigned char* __restrict a, const unsigned char* __restrict b,
+                                  const unsigned char* __restrict c, unsigned short* __restrict col, int w) {
+    for (int x = 0; x < w; ++x) col[x] = static_cast<unsigned short>(a[x] + b[x] + c[x]);
+}
+
 void CornerMean(CRawImage& img) {
     const int w = img.m_nWidth, h = img.m_nHeight;
     if (w < 4 || h < 4) return;
@@ -449,12 +474,8 @@ void CornerMean(CRawImage& img) {
         unsigned char* r0 = img.m_lpRows[y];
         const unsigned char* r1 = img.m_lpRows[y + 1];
         const unsigned char* r2 = img.m_lpRows[y + 2];
-        for (int x = 0; x < w; ++x) col[x] = static_cast<unsigned short>(r0[x] + r1[x] + r2[x]);
-        for (int x = 0; x <= w - 4; ++x) {
-            const int d = (col[x] + col[x + 1] + col[x + 2]) / 9;
-            const int c = r1[x + 1];
-            r0[x] = static_cast<unsigned char>((c - d == 1 || d - c == 1) ? c : d);
-        }
+        ColumnSums3(r0, r1, r2, col.data(), w);
+        CornerRow(col.data(), r1, r0, w - 3);
     }
 }
 
