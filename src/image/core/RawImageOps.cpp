@@ -43,6 +43,21 @@ PX_VECTOR_CLONES void HalveRow(const unsigned char* __restrict r0, const unsigne
             for (int i = 0; i < kPxVectorBlock; ++i)
                 o[i] = static_cast<unsigned char>((a0[2 * i] + a0[2 * i + 1] + a1[2 * i] + a1[2 * i + 1]) / 4);
         }
+    if (Channels == 3) {
+        // The sums of two vertical and two horizontal neighbours of every
+        // byte; each output pixel is every other triple of them.
+        // A block is taken only when another output pixel follows it: the
+        // sums past its last triple read that pixel's bytes.
+        unsigned char mean[2 * 3 * kPxVectorBlock];
+        for (; j + kPxVectorBlock < outW; j += kPxVectorBlock) {
+            const unsigned char* a0 = r0 + 6 * j;
+            const unsigned char* a1 = r1 + 6 * j;
+            for (int k = 0; k < 2 * 3 * kPxVectorBlock; ++k)
+                mean[k] = static_cast<unsigned char>((a0[k] + a0[k + 3] + a1[k] + a1[k + 3]) / 4);
+            unsigned char* o = out + 3 * j;
+            for (int i = 0; i < kPxVectorBlock; ++i) std::memcpy(o + 3 * i, mean + 6 * i, 3);
+        }
+    }
     for (; j < outW; ++j) one(j);
 }
 

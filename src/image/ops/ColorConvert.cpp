@@ -68,10 +68,12 @@ void ConvertToGray(const CRawImage& s, CRawImage& d, int mode) {
     case 0:
         GrayRows(s, d, [](int r, int g, int b) {
             // (256 G + 77 B - 51 R) >> 8 as G + ((77 B - 51 R) >> 8): the same
-            // floor, in 16-bit lanes.
-            const int v = g + (static_cast<int16_t>(77 * b - 51 * r) >> 8);
-            if (r - b > 20 && r - g > 20) return r;
-            return v < 0 ? 0 : (v > 255 ? 255 : v);
+            // floor; every value fits 16 bits, so the lanes are 16 bits wide.
+            const int16_t R = static_cast<int16_t>(r), G = static_cast<int16_t>(g), B = static_cast<int16_t>(b);
+            const int16_t v = static_cast<int16_t>(G + static_cast<int16_t>(static_cast<int16_t>(77 * B - 51 * R) >> 8));
+            const int16_t clamped = v < 0 ? int16_t(0) : (v > 255 ? int16_t(255) : v);
+            const bool reddish = static_cast<int16_t>(R - B) > 20 && static_cast<int16_t>(R - G) > 20;
+            return reddish ? R : clamped;
         });
         break;
     case 1: GrayRows(s, d, [](int r, int, int) { return r; }); break;
