@@ -283,6 +283,18 @@ BENCHMARK(BM_Perspective_OpenCV)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     return pxbench::RunWithRatios(argc, argv, [](const pxbench::RatioReporter& r) {
-        pxbench::PrintOursOpenCVMedians("the centred mean is reported only", r, 24);
+        // Where the mode's rule asks for more than OpenCV's fixed-point weights.
+        const std::map<std::string, std::string> notes = {
+            {"ColorToGray/4", "(running maximum in scan order: one serial pass)"},
+            {"ColorToGray/10", "(double-precision weights per pixel)"},
+            {"ColorToGray/13", "(single-precision deviation and a square root per pixel)"},
+            {"ColorToGray/5", "(luminance of three separately divided products)"},
+            {"ColorToGray/6", "(luminance of three separately divided products)"},
+            {"ColorToGray/7", "(luminance of three separately divided products)"},
+            {"ColorToGray/8", "(luminance of three separately divided products)"},
+            {"ColorToGray/9", "(luminance of three separately divided products)"},
+            {"BlurCentred", "(reported only)"},
+        };
+        pxbench::PrintOursOpenCVMedians("the centred mean is reported only", r, 24, notes);
     });
 }
