@@ -380,6 +380,16 @@ void LineSeeds() {
     Seed("fuzz_lines_merge", "four-lines", MergeSeed(14, pieces, columns, card));
 }
 
+// Hough lines, circles and edge maps: the target reads its choices from the
+// input; a few byte patterns give it a start.
+void LineHoughSeeds() {
+    for (int k = 0; k < 4; ++k) {
+        std::string bytes;
+        for (int i = 0; i < 96; ++i) bytes += static_cast<char>((i * (k + 5) * 37 + k * 11 + 1) & 0xFF);
+        Seed("fuzz_lines_hough", "pattern" + std::to_string(k), bytes);
+    }
+}
+
 // ---- kernel data ----
 
 bool WriteText(const std::string& path, const std::string& text) {
@@ -621,6 +631,7 @@ int main(int argc, char** argv) {
     CardfindSeeds();
     RulingSeeds();
     LinesVideoSeeds();
+    LineHoughSeeds();
     KernelData(argv[2]);
     return g_failures == 0 ? 0 : 1;
 }
