@@ -1,6 +1,7 @@
 #include "lines/PXVideoFallback.h"
 
 #include "image/core/RawImage.h"
+#include "lines/LineDetect.h"
 
 namespace pxvideo {
 
@@ -16,9 +17,11 @@ void DetectStripSegments(const CRawImage& binary, bool vertical, std::vector<Str
         g_testSource(binary, vertical, out);
         return;
     }
-    // The run-based segment detector is not in the tree yet: no segments.
-    (void)binary;
-    (void)vertical;
+    // Run-based segments, both minimum lengths 80.
+    CLineDetect detector;
+    std::vector<CLineInfo> horizontal, verticalLines;
+    detector.DetectLine(binary, !vertical, horizontal, vertical, verticalLines, 1, 80, 80);
+    for (const CLineInfo& l : vertical ? verticalLines : horizontal) out.push_back({l.x1, l.y1, l.x2, l.y2});
 }
 
 }  // namespace pxvideo
