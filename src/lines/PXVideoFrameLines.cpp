@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "image/core/OpsVector.h"
 #include "image/core/RawImage.h"
 #include "lines/DetectEdge.h"
 #include "lines/LineDectorOnLSD.h"
@@ -90,25 +91,57 @@ int Nearest(const std::vector<LIINE_INFO>& lines, bool vertical, int64_t target,
 
 }  // namespace
 
+namespace {
+
+// One row of the enhancement: out[x] = here[x] + derivative, saturated, for
+// 1 <= x < width - 1 (out[0] and out[width - 1] are not written). The
+// derivative of mode 0 is below - above and of mode 1 right - left, each a
+// 1-2-1 sum; separate buffers and fixed-length blocks so it vectorises.
+inline unsigned char Saturate(int v) { return static_cast<unsigned char>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
+
+PX_VECTOR_CLONES void EnhanceBlock(const unsigned char* __restrict a, const unsigned char* __restrict h,
+                                   const unsigned char* __restrict b, unsigned char* __restrict out, int mode) {
+    if (mode == 0) {
+        for (int i = 0; i < kPxVectorBlock; ++i) {
+            const int d = (b[i - 1] + 2 * b[i] + b[i + 1]) - (a[i - 1] + 2 * a[i] + a[i + 1]);
+            out[i] = Saturate(h[i] + d);
+        }
+    } else {
+        for (int i = 0; i < kPxVectorBlock; ++i) {
+            const int d = (a[i + 1] + 2 * h[i + 1] + b[i + 1]) - (a[i - 1] + 2 * h[i - 1] + b[i - 1]);
+            out[i] = Saturate(h[i] + d);
+        }
+    }
+}
+
+void EnhanceRow(const unsigned char* a, const unsigned char* h, const unsigned char* b, unsigned char* out, int width,
+                int mode) {
+    int x = 1;
+    for (; x + kPxVectorBlock <= width - 1; x += kPxVectorBlock) EnhanceBlock(a + x, h + x, b + x, out + x, mode);
+    for (; x < width - 1; ++x) {
+        const int d = mode == 0 ? (b[x - 1] + 2 * b[x] + b[x + 1]) - (a[x - 1] + 2 * a[x] + a[x + 1])
+                                : (a[x + 1] + 2 * h[x + 1] + b[x + 1]) - (a[x - 1] + 2 * h[x - 1] + b[x - 1]);
+        out[x] = Saturate(h[x] + d);
+    }
+}
+
+}  // namespace
+
 void CPXLineDetector::pxGrayEnhance(unsigned char** rows, int width, int height, int mode) {
     if (rows == nullptr || width < 3 || height < 3 || (mode != 0 && mode != 1)) return;
     const size_t w = static_cast<size_t>(width);
-    std::vector<unsigned char> copy(w * static_cast<size_t>(height));
-    for (int y = 0; y < height; ++y) std::memcpy(&copy[static_cast<size_t>(y) * w], rows[y], w);
+    // The source rows of the window: the row above and the row itself are
+    // kept as they were before this pass overwrote them.
+    std::vector<unsigned char> saved(3 * w), result(w);
+    unsigned char* above = &saved[0];
+    unsigned char* here = &saved[w];
+    std::memcpy(above, rows[0], w);
+    std::memcpy(here, rows[1], w);
     for (int y = 1; y < height - 1; ++y) {
-        const unsigned char* above = &copy[static_cast<size_t>(y - 1) * w];
-        const unsigned char* here = &copy[static_cast<size_t>(y) * w];
-        const unsigned char* below = &copy[static_cast<size_t>(y + 1) * w];
-        unsigned char* out = rows[y];
-        for (int x = 1; x < width - 1; ++x) {
-            int d;
-            if (mode == 0)
-                d = (below[x - 1] + 2 * below[x] + below[x + 1]) - (above[x - 1] + 2 * above[x] + above[x + 1]);
-            else
-                d = (above[x + 1] + 2 * here[x + 1] + below[x + 1]) - (above[x - 1] + 2 * here[x - 1] + below[x - 1]);
-            const int v = here[x] + d;
-            out[x] = static_cast<unsigned char>(v < 0 ? 0 : (v > 255 ? 255 : v));
-        }
+        EnhanceRow(above, here, rows[y + 1], result.data(), width, mode);
+        std::memcpy(rows[y] + 1, result.data() + 1, w - 2);
+        std::swap(above, here);
+        if (y + 1 < height - 1) std::memcpy(here, rows[y + 1], w);
     }
 }
 

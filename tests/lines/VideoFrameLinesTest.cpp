@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -200,6 +202,37 @@ TEST(GrayEnhance, AddsTheCentreToTheSobelDerivative) {
     CPXLineDetector::pxGrayEnhance(one, 5, 1, 1);
     EXPECT_EQ(line[1], 255);
     EXPECT_EQ(line[2], 0);
+}
+
+TEST(GrayEnhance, WideRowsAgreeWithThePlainSum) {
+    // Rows long enough for the blocked loop, checked against the sum
+    // written out pixel by pixel.
+    const int w = 75, h = 6;
+    std::vector<unsigned char> src(w * h);
+    uint32_t seed = 12345;
+    for (unsigned char& p : src) {
+        seed = seed * 1103515245u + 12345u;
+        p = static_cast<unsigned char>(seed >> 24);
+    }
+    for (int mode = 0; mode < 2; ++mode) {
+        std::vector<unsigned char> img = src;
+        std::vector<unsigned char*> rows;
+        for (int y = 0; y < h; ++y) rows.push_back(&img[y * w]);
+        CPXLineDetector::pxGrayEnhance(rows.data(), w, h, mode);
+        auto at = [&](int x, int y) { return static_cast<int>(src[y * w + x]); };
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                int expected = at(x, y);
+                if (x > 0 && y > 0 && x < w - 1 && y < h - 1) {
+                    const int d = mode == 0 ? (at(x - 1, y + 1) + 2 * at(x, y + 1) + at(x + 1, y + 1)) -
+                                                  (at(x - 1, y - 1) + 2 * at(x, y - 1) + at(x + 1, y - 1))
+                                            : (at(x + 1, y - 1) + 2 * at(x + 1, y) + at(x + 1, y + 1)) -
+                                                  (at(x - 1, y - 1) + 2 * at(x - 1, y) + at(x - 1, y + 1));
+                    expected = std::max(0, std::min(255, expected + d));
+                }
+                ASSERT_EQ(img[y * w + x], expected) << "mode " << mode << " at " << x << ", " << y;
+            }
+    }
 }
 
 // ---- All candidates per side, with the edge-map search for one side ----
