@@ -172,7 +172,7 @@ int CPXLineDetector::pxdetectFrameLineBusinessCardEx(CRawImage& image, tagRECT r
     if (!source->IsGray() || !source->HasPixels()) return 1;
 
     std::vector<LIINE_INFO> hor, ver;
-    StripLines(source->m_lpRows, W, Hh, zoom, hor, ver);
+    pxlsdFrameLine(source->m_lpRows, W, Hh, zoom, hor, ver);
     for (std::vector<LIINE_INFO>* list : {&hor, &ver})
         for (LIINE_INFO& l : *list) l.length = pxgetDistance(P1(l), P2(l));
     pxBusinessCardMergeLineEx(hor, ver, false, Hh / 8);

@@ -9,7 +9,10 @@
 // (corners from the chosen side lines). The detection entries for video
 // frames and still images add their own files beside these:
 // PXStillImageLines.cpp (LSD and Edge Drawing on still images and bands),
-// PXStillImageRnfa.cpp (RNFA lines sorted into side strips).
+// PXStillImageRnfa.cpp (RNFA lines sorted into side strips),
+// PXVideoFrameLines.cpp (side strips of camera frames; PXVideoFallback.cpp
+// holds their edge-map search), PXBusinessCard.cpp (the business-card
+// region from side lines).
 #include <vector>
 
 #include "lines/LineRecords.h"
@@ -98,7 +101,7 @@ public:
 
     // LSD over the whole 8-bit image (a 24-bit one through a gray copy);
     // the region is the whole image unless the lines decide. 1.
-    int pxdetectFrameLineBusinessCardEx(class CRawImage& image, tagRECT roi, double zoom, tagRECT& region);
+    int pxdetectFrameLineBusinessCardEx(CRawImage& image, tagRECT roi, double zoom, tagRECT& region);
     // 0 (region untouched) when a list is empty, else 1; sides the lines
     // cannot decide keep their value. Fills the lengths of both lists.
     static int pxGetBusinessCardRegion(std::vector<LIINE_INFO>& horizontal, std::vector<LIINE_INFO>& vertical,
@@ -214,9 +217,6 @@ private:
     enum class VideoEntry { IdCard, DrivingLicense, BusinessCard };
     int DetectFrameSides(VideoEntry entry, unsigned char** rows, int width, int height, tagRECT roi, double zoom,
                          int n, int flags[4], LIINE_INFO lines[4], int corners[4][2]);
-    // LSD of a strip: lines within 14 degrees of the axes in strip pixels.
-    int StripLines(unsigned char** rows, int width, int height, double zoom, std::vector<LIINE_INFO>& horizontal,
-                   std::vector<LIINE_INFO>& vertical);
 
 protected:
     std::vector<LIINE_INFO> m_vecHorFrameLines;

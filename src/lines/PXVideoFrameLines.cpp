@@ -194,7 +194,7 @@ int CPXLineDetector::DetectFrameSides(VideoEntry entry, unsigned char** rows, in
         CRawImage piece;
         if (frame.Crop(&piece, strip) && piece.HasPixels()) {
             if (enhance) pxGrayEnhance(piece.m_lpRows, piece.m_nWidth, piece.m_nHeight, vertical ? 1 : 0);
-            StripLines(piece.m_lpRows, piece.m_nWidth, piece.m_nHeight, zoom, hor, ver);
+            pxlsdFrameLine(piece.m_lpRows, piece.m_nWidth, piece.m_nHeight, zoom, hor, ver);
         }
         std::vector<LIINE_INFO>& used = vertical ? ver : hor;
         if (entry == VideoEntry::DrivingLicense) pxMergeLine(hor, ver, !vertical);
@@ -284,7 +284,7 @@ int CPXLineDetector::pxdetectIDCardLine(unsigned char** rows, int width, int hei
         CRawImage piece;
         if (frame.Crop(&piece, strips[side]) && piece.HasPixels()) {
             pxGrayEnhance(piece.m_lpRows, piece.m_nWidth, piece.m_nHeight, vertical ? 1 : 0);
-            StripLines(piece.m_lpRows, piece.m_nWidth, piece.m_nHeight, zoom, hor, ver);
+            pxlsdFrameLine(piece.m_lpRows, piece.m_nWidth, piece.m_nHeight, zoom, hor, ver);
         }
         std::vector<LIINE_INFO>& used = vertical ? ver : hor;
         ShiftAndMeasure(used, strips[side]);
