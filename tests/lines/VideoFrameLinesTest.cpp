@@ -139,6 +139,29 @@ TEST(VideoFrameLines, OnlyTheLeftSideVisible) {
     EXPECT_NEAR((o.lines[0].x1 + o.lines[0].x2) / 2.0, kGuide.left, 4);
 }
 
+TEST(VideoFrameLines, BusinessCardTopMustReachTheSideLinesUpperEnds) {
+    // A printed rule 45 pixels below the card's top edge, and the guide's
+    // top on the rule: the rule is nearest the guide's top, but its middle
+    // lies more than 30 pixels below the upper ends of the side lines.
+    Frame f(RotatedCardScene(0));
+    GrayScene rule(f.image.m_nWidth, f.image.m_nHeight);
+    rule.Stroke(332, 203, 948, 203, 3);
+    CRawImage cover;
+    rule.Render(cover, 0, 255);
+    for (int y = 0; y < f.image.m_nHeight; ++y)
+        for (int x = 0; x < f.image.m_nWidth; ++x) {
+            unsigned char& p = f.image.m_lpRows[y][x];
+            p = static_cast<unsigned char>(p + (40 - p) * cover.m_lpRows[y][x] / 255);
+        }
+    const tagRECT guide = {320, 203, 960, 562};
+    const Outcome o = RunEntry(&CPXLineDetector::pxdetectFrameLineBusinessCard, f.image, guide, 4);
+    ASSERT_EQ(o.flags[1], 1);
+    EXPECT_NEAR((o.lines[1].y1 + o.lines[1].y2) / 2.0, 158, 3);
+    EXPECT_LT(o.lines[0].y1, 170);  // the left line's upper end: the card's corner
+    EXPECT_EQ(o.result, 1);
+    EXPECT_NEAR(o.corners[0][1], 158, 3);
+}
+
 TEST(VideoFrameLines, DivisorBelowOneAndReversedRegionsAreRefused) {
     Frame f(RotatedCardScene(0));
     const struct {
