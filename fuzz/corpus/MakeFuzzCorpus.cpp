@@ -617,6 +617,17 @@ void RulingSeeds() {
         page.rules.push_back({static_cast<int>(r.x0), static_cast<int>(r.y0), static_cast<int>(r.x1),
                               static_cast<int>(r.y1), r.thickness});
     Seed(target, "page-rules", page.Encode());
+    // The frame detector reads its controls from the last four bytes: a last
+    // dot off the image picks erase type 3 with quality 0.75 and length 80,
+    // or type 1.
+    for (int type : {3, 1}) {
+        Input frame = form;
+        const uint32_t y = 80;
+        uint32_t x = 150u << 8;
+        while (((x | (y << 16)) % 7) != static_cast<uint32_t>(type + 1)) ++x;
+        frame.dots.push_back({static_cast<int>(x), static_cast<int>(y)});
+        Seed(target, type == 3 ? "form-frame-erase3" : "form-frame-erase1", frame.Encode());
+    }
 }
 
 // Edge-detector frames: the fuzzed-data layout is the target's own; a few

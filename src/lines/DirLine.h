@@ -98,6 +98,27 @@ struct IntChainStruct {
     int32_t nNext;
 };
 
+// A segment handed to the segment eraser: end points (x1, y1), (x2, y2);
+// the other words are carried along and not read.
+struct LineSegStruct {
+    int32_t nLead;
+    int32_t x1;
+    int32_t y1;
+    int32_t x2;
+    int32_t y2;
+    int32_t nExtra[3];
+};
+
+// A reference line for the restricted EraseLine.
+struct templLineStruc {
+    int32_t nLead;
+    int32_t x1;
+    int32_t y1;
+    int32_t x2;
+    int32_t y2;
+    uint8_t extra[8];
+};
+
 class CDirLine {
 public:
     CDirLine();
@@ -167,6 +188,56 @@ public:
     double GetSkewAngle(CRawImage& image);
     static int do_sqrt(int* a, int* b);
 
+    // ---- Erasure of the lines found by the last Detect (DirLineErase.cpp).
+    // The image is changed in place; the line lists are not. Erasing paints
+    // 1-bit pixels white, 8-bit ones the run's brighter shoulder (or 255),
+    // 24-bit ones white.
+
+    // Paints `count` pixels of one scan line from `start`: direction 1 the
+    // column `scanLine`, direction 0 the row. Both directions accept runs
+    // up to the last pixel of the scan line. 0; -1 when the run leaves the
+    // buffer or the bit count is not 1, 8 or 24.
+    static int SetLine(unsigned char* pixels, int stride, int height, int scanLine, int start, int count, int direction,
+                       int bitCount, int gray, int bottomUp);
+    // Painters of one run (no bounds beyond the 1-bit ones' own checks).
+    static int SetVerLineToWhite(unsigned char* pixels, int stride, int height, int column, int start, int count,
+                                 int bottomUp);
+    static int SetHorLineToWhite(unsigned char* pixels, int stride, int height, int row, int start, int count,
+                                 int bottomUp);
+    static int SetVerLineToBlack(unsigned char* pixels, int stride, int height, int column, int start, int count,
+                                 int bottomUp);
+    static int SetHorLineToBlack(unsigned char* pixels, int stride, int height, int row, int start, int count,
+                                 int bottomUp);
+    static void SetHorLineToWhite(unsigned char* row, int first, int unused, int count);
+    static void SetVerLineToGrayscale(unsigned char* pixels, int stride, int height, int column, int start, int count,
+                                      int gray, int bottomUp);
+    static void SetHorLineToGrayscale(unsigned char* pixels, int stride, int height, int row, int start, int count,
+                                      int gray, int bottomUp);
+    static void SetVerLineToColor(unsigned char* pixels, int stride, int height, int column, int start, int count,
+                                  uint32_t color, int bottomUp);
+    static void SetHorLineToColor(unsigned char* pixels, int stride, int height, int row, int start, int count,
+                                  uint32_t color, int bottomUp);
+    // Runs not thicker than this are line pixels.
+    static int SetEraseThreshold(double thickness);
+
+    int ErasePixelsInLineSeg(CRawImage& image, LineSegStruct seg, int thickness);
+    // 1 for a chain that does not exist, else 0.
+    int EraseChain(CRawImage& image, int chain, int line, int endZone, int mode);
+    int GetLeftBorder(int chain, int run, double position, double thickness);
+    int GetRightBorder(int chain, int run, double position, double thickness);
+    // 3 a clean line; 0, 2 ink on one side (before, after); 1 both.
+    int GetHorLineOverLapType(CRawImage& image, tagPOINT a, tagPOINT b, int thickness, int& before, int& after);
+    int GetVerLineOverLapType(CRawImage& image, tagPOINT a, tagPOINT b, int thickness, int& before, int& after);
+    int HorLineMask(CRawImage& image, LineSegStruct seg, int line);
+    int VerLineMask(CRawImage& image, LineSegStruct seg, int line);
+    int EraseLineSeg(CRawImage& image, LineSegStruct seg, int line, int mask);
+    // Every eligible line; a rectangle with right or bottom 0 means all.
+    int EraseLine(CRawImage& image, tagRECT rect);
+    // The same with the gaps between the runs; -1 when a chain has no tree.
+    int EraseCompleteLine(CRawImage& image, tagRECT rect);
+    int EraseLine(CRawImage& image, int line);
+    int EraseLine(CRawImage& image, templLineStruc* refs, int count, tagRECT rect);
+
     int m_nCharWidth;
     int m_nCharHeight;
     int m_nDirection;
@@ -194,6 +265,14 @@ public:
     std::vector<int> m_BandChainEnd;  // chain count at the end of each band
 
 private:
+    bool EligibleForErase(const FormLineStruct& line) const;
+    bool MeetsRect(const FormLineStruct& line, const tagRECT& rect) const;
+    int EraseLines(CRawImage& image, tagRECT rect, const templLineStruc* refs, int count);
+    // Paints positions [from, to] of the scan line at `coord`, clipped to
+    // the rectangle when one is given.
+    void PaintAcross(CRawImage& image, int coord, int64_t from, int64_t to, int gray, const tagRECT* clip);
+    int Border(int chain, int run, double position, double thickness, bool left);
+    int OverLapType(CRawImage& image, tagPOINT a, tagPOINT b, int thickness, int& before, int& after, bool horizontal);
     int DetectBands(CRawImage& image, tagRECT rect, int bands, int bandSize);
     int BuildTree(CRawImage& image, tagRECT band, CConnTree& tree, int direction);
     CConnTree* ChainTree(int chain);

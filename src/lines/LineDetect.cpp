@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstddef>
 #include <new>
 #include <stdexcept>
 
 #include "image/geometry/ImageScale.h"
+#include "lines/FrameLine.h"
 
 namespace {
 
@@ -75,6 +77,18 @@ struct FrameLineRecord {
     double angle;
 };
 
+// End points and angle of a detector's lines, as the length and tilt filters
+// read them.
+std::vector<FrameLineRecord> FrameRecords(const CDirLine& detector) {
+    std::vector<FrameLineRecord> out;
+    const int n = std::min<int64_t>(detector.m_nLines, static_cast<int64_t>(detector.m_Lines.size()));
+    for (int i = 0; i < n; ++i) {
+        const FormLineStruct& l = detector.m_Lines[static_cast<size_t>(i)];
+        out.push_back(FrameLineRecord{l.x1, l.y1, l.x2, l.y2, l.dAngle});
+    }
+    return out;
+}
+
 }  // namespace
 
 void CLineDetect::DetectLine(const CRawImage& image, bool wantHorizontal, std::vector<CLineInfo>& horizontal,
@@ -103,18 +117,15 @@ int CLineDetect::DetectLineByConnList(const CRawImage& image, bool wantHorizonta
     horizontal.clear();
     vertical.clear();
 
-    // FRAME-LINE HOOK: the one place the frame-line detector runs. Once
-    // CFrameLine is in the tree this becomes
-    //     CFrameLine frame;
-    //     frame.DetectFrame(&copy, rect);
-    // and the two record lists below are its horizontal and vertical
-    // detectors' lines (FormLineStruct arrays and counts). Until then no
-    // line is found.
-    (void)rect;
-    const FrameLineRecord* horizontalLines = nullptr;
-    const int horizontalCount = 0;
-    const FrameLineRecord* verticalLines = nullptr;
-    const int verticalCount = 0;
+    // Failure leaves the detectors without lines: nothing is taken then.
+    CFrameLine frame;
+    frame.DetectFrame(&copy, rect);
+    const std::vector<FrameLineRecord> horizontalFrame = FrameRecords(frame.m_HorLine);
+    const std::vector<FrameLineRecord> verticalFrame = FrameRecords(frame.m_VerLine);
+    const FrameLineRecord* horizontalLines = horizontalFrame.data();
+    const int horizontalCount = static_cast<int>(horizontalFrame.size());
+    const FrameLineRecord* verticalLines = verticalFrame.data();
+    const int verticalCount = static_cast<int>(verticalFrame.size());
 
     if (wantHorizontal) TakeFrameLines(horizontalLines, horizontalCount, true, minHorizontal, horizontal);
     if (wantVertical) TakeFrameLines(verticalLines, verticalCount, false, minVertical, vertical);

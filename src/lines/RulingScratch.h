@@ -13,3 +13,13 @@ const int kRulingScratchRuns = 5000;
 
 // 5 * kRulingScratchRuns integers.
 int32_t* RulingChainScratch();
+
+// Set bits of every byte value, for the frame detector's pixel counters;
+// filled once by CFrameLine::BlackPixelsInByte and then only read.
+uint8_t* RulingBitCounts();
+bool& RulingBitCountsReady();
+
+// Bits of a byte from pixel position k to its end, and before position k
+// (most significant bit first).
+const uint8_t kRulingBitsFrom[8] = {255, 127, 63, 31, 15, 7, 3, 1};
+const uint8_t kRulingBitsBefore[8] = {0, 128, 192, 224, 240, 248, 252, 254};
