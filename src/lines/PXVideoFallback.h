@@ -20,8 +20,7 @@ struct StripSegment {
 // Replaces out with the vertical (or horizontal) segments of binary.
 void DetectStripSegments(const CRawImage& binary, bool vertical, std::vector<StripSegment>& out);
 
-// Tests script the search with this (the segment detector needs the
-// frame-line detector); null restores the detector.
+// Tests script the search with this; null restores the detector.
 using StripSegmentSource = void (*)(const CRawImage& binary, bool vertical, std::vector<StripSegment>& out);
 void SetStripSegmentSourceForTesting(StripSegmentSource source);
 

@@ -385,3 +385,57 @@ TEST_F(IdCardLines, EmptySideTheSearchCannotFill) {
     EXPECT_EQ(ScriptedSearch::calls, 2);  // the second edge map and binariser too
     for (int flag : flags) EXPECT_EQ(flag, 0);
 }
+
+TEST(VideoEdgeMapSearch, SegmentsOfTheWantedKindFromTheRunDetector) {
+    // A 1-bit strip map with one vertical and one horizontal stroke.
+    CRawImage map;
+    MakeBinary(map, 160, 500);
+    FillBinaryRect(map, 60, 20, 63, 480);
+    FillBinaryRect(map, 20, 300, 140, 303);
+    std::vector<pxvideo::StripSegment> found;
+    pxvideo::DetectStripSegments(map, true, found);
+    ASSERT_FALSE(found.empty());
+    for (const pxvideo::StripSegment& s : found) {
+        EXPECT_NEAR((s.x1 + s.x2) / 2.0, 61, 3);
+        EXPECT_GE(s.y2 - s.y1, 80);
+    }
+    pxvideo::DetectStripSegments(map, false, found);
+    ASSERT_FALSE(found.empty());
+    for (const pxvideo::StripSegment& s : found) {
+        EXPECT_NEAR((s.y1 + s.y2) / 2.0, 301, 3);
+        EXPECT_GE(s.x2 - s.x1, 80);
+    }
+}
+
+TEST(VideoEdgeMapSearch, FaintSideTheStripLinesMissIsFoundOnTheEdgeMap) {
+    // A wide card on a plain ground whose gray rises by 3 at x = 960: the
+    // enhanced strip's segments miss so faint a step under the noise, the
+    // edge map and the run detector find it.
+    CardScene s;
+    s.texture = 0;
+    s.text = false;
+    s.cardWidth = 1400;
+    s.cx = kGuide.left + 700;
+    CRawImage image;
+    DrawCardScene(image, s);
+    for (int y = 0; y < image.m_nHeight; ++y)
+        for (int x = 960; x < image.m_nWidth; ++x)
+            if (image.m_lpRows[y][x] > 150) image.m_lpRows[y][x] += 3;
+    AddNoise(image, 2, 5);
+    CPXLineDetector d;
+    std::vector<LIINE_INFO> lists[4];
+    int flags[4];
+    EXPECT_EQ(d.pxdetectIDCardLine(image.m_lpRows, image.m_nWidth, image.m_nHeight, kGuide, 0.4, lists[0], lists[1],
+                                   lists[2], lists[3], flags),
+              1);
+    EXPECT_EQ(flags[0], 0);
+    EXPECT_EQ(flags[1], 0);
+    EXPECT_EQ(flags[2], 1);
+    EXPECT_EQ(flags[3], 0);
+    ASSERT_FALSE(lists[2].empty());
+    for (const LIINE_INFO& l : lists[2]) {
+        EXPECT_EQ(l.angle, 90);
+        EXPECT_NEAR((l.x1 + l.x2) / 2.0, 960, 3);
+        EXPECT_GT(l.length, 80);
+    }
+}
