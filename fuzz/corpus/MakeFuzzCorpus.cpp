@@ -378,6 +378,13 @@ void LineSeeds() {
     for (int op = 6; op <= 10; ++op)
         Seed("fuzz_lines_merge", "merge-vertical-" + std::to_string(op), MergeSeed(op, pieces, columns, card));
     Seed("fuzz_lines_merge", "four-lines", MergeSeed(14, pieces, columns, card));
+    // Business-card region (the geometry op): the card's four sides, and
+    // with a printed rule under the top; tolerance 20.
+    const std::vector<int> region = {20, 0, 1, 0, 1, 8, 640, 480, 0, 0, 640, 480, 160, 100};
+    std::vector<MergeLine> ruled = hor;
+    ruled.insert(ruled.begin() + 1, MergeLine{95, 112, 270, 112, 0, 175});
+    Seed("fuzz_lines_merge", "card-region", MergeSeed(16, hor, ver, region));
+    Seed("fuzz_lines_merge", "card-region-rule", MergeSeed(16, ruled, ver, region));
 }
 
 // Hough lines, circles and edge maps: the target reads its choices from the

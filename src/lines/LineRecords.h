@@ -59,3 +59,12 @@ struct FOUR_LIINES {
     int32_t overshoot;      // largest corner overshoot past its two lines
     int32_t insidePercent;  // share of reference points inside, percent
 };
+
+// Search result of one side of the business-card region; -1 for none.
+struct SIDE_INFO {
+    int32_t outer;   // line lying outside every perpendicular line
+    int32_t first;   // perpendicular line at the first end of best
+    int32_t second;  // ... at its second end
+    int32_t best;    // best line with at least one end matched
+    int32_t both;    // best line with both ends matched
+};

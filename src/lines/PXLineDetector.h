@@ -9,7 +9,10 @@
 // (corners from the chosen side lines). The detection entries for video
 // frames and still images add their own files beside these:
 // PXStillImageLines.cpp (LSD and Edge Drawing on still images and bands),
-// PXStillImageRnfa.cpp (RNFA lines sorted into side strips).
+// PXStillImageRnfa.cpp (RNFA lines sorted into side strips),
+// PXVideoFrameLines.cpp (side strips of camera frames; PXVideoFallback.cpp
+// holds their edge-map search), PXBusinessCard.cpp (the business-card
+// region from side lines).
 #include <vector>
 
 #include "lines/LineRecords.h"
@@ -71,6 +74,45 @@ public:
     int pxMergeTwoLine(LIINE_INFO& a, const LIINE_INFO& b, bool isHorizontal);
     void pxMergeLineWithAngle(std::vector<LIINE_INFO>& horizontal, std::vector<LIINE_INFO>& vertical,
                               bool isHorizontal);
+
+    // ---- Video frames (PXVideoFrameLines.cpp) ----
+    // One side line in a strip around each side of the guide region roi
+    // (full-frame pixels). Flags, lines and lists are in the order left,
+    // top, right, bottom; corners are written clockwise from the top-left
+    // and only on success. zoom is the LSD scale, n the strip divisor
+    // (n < 1 gives 0 once the flags are -1 and zoom and roi are stored).
+
+    int pxdetectFrameLine3(unsigned char** rows, int width, int height, tagRECT roi, double zoom, int n,
+                           int flags[4], LIINE_INFO lines[4], int corners[4][2]);
+    int pxdetectFrameLineDrivingLicense(unsigned char** rows, int width, int height, tagRECT roi, double zoom, int n,
+                                        int flags[4], LIINE_INFO lines[4], int corners[4][2]);
+    int pxdetectFrameLineBusinessCard(unsigned char** rows, int width, int height, tagRECT roi, double zoom, int n,
+                                      int flags[4], LIINE_INFO lines[4], int corners[4][2]);
+    // Every line of each strip; one empty side is searched again on an
+    // edge map (its flag then 1). The zoom member is left as it is.
+    int pxdetectIDCardLine(unsigned char** rows, int width, int height, tagRECT roi, double zoom,
+                           std::vector<LIINE_INFO>& left, std::vector<LIINE_INFO>& top,
+                           std::vector<LIINE_INFO>& right, std::vector<LIINE_INFO>& bottom, int flags[4]);
+    // Raises brightening edges in place: mode 0 downward, 1 rightward.
+    static void pxGrayEnhance(unsigned char** rows, int width, int height, int mode);
+
+    // ---- Business-card region (PXBusinessCard.cpp) ----
+    // Rectangles are left, top, right, bottom in image pixels.
+
+    // LSD over the whole 8-bit image (a 24-bit one through a gray copy);
+    // the region is the whole image unless the lines decide. 1.
+    int pxdetectFrameLineBusinessCardEx(CRawImage& image, tagRECT roi, double zoom, tagRECT& region);
+    // 0 (region untouched) when a list is empty, else 1; sides the lines
+    // cannot decide keep their value. Fills the lengths of both lists.
+    static int pxGetBusinessCardRegion(std::vector<LIINE_INFO>& horizontal, std::vector<LIINE_INFO>& vertical,
+                                       int tolerance, tagRECT& region);
+    static void pxGetRegionBySideInfo(const std::vector<LIINE_INFO>& horizontal,
+                                      const std::vector<LIINE_INFO>& vertical, const SIDE_INFO& left,
+                                      const SIDE_INFO& top, const SIDE_INFO& right, const SIDE_INFO& bottom,
+                                      int tolerance, tagRECT& region);
+    static void pxBusinessCardPostProcess(const std::vector<LIINE_INFO>& horizontal,
+                                          const std::vector<LIINE_INFO>& vertical, int left, int top, int right,
+                                          int bottom, int tolerance, tagRECT& region);
 
     // ---- Corners (PXFrameCorners.cpp) ----
     // Indexes: left and right into the vertical list, top and bottom into
@@ -172,6 +214,9 @@ private:
     enum class Finder { IdCard, DrivingLicense, BusinessCard };
     int FindCorners(Finder finder, const std::vector<LIINE_INFO>& horizontal, const std::vector<LIINE_INFO>& vertical,
                     int width, int height, int left, int right, int top, int bottom, int n, int corners[4][2]);
+    enum class VideoEntry { IdCard, DrivingLicense, BusinessCard };
+    int DetectFrameSides(VideoEntry entry, unsigned char** rows, int width, int height, tagRECT roi, double zoom,
+                         int n, int flags[4], LIINE_INFO lines[4], int corners[4][2]);
 
 protected:
     std::vector<LIINE_INFO> m_vecHorFrameLines;
