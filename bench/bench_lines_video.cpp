@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "image/core/RawImage.h"
-#include "lines/CannyEdge.h"
-#include "lines/PXLineDetector.h"
+#include "lines/edges/CannyEdge.h"
+#include "lines/card/PXLineDetector.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "lines/PXLineDetector.h"
+#include "lines/card/PXLineDetector.h"
 
 namespace {
 

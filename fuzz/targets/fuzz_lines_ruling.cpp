@@ -14,8 +14,8 @@
 
 #include "RulingFuzzInput.h"
 #include "image/core/RawImage.h"
-#include "lines/DirLine.h"
-#include "lines/FrameLine.h"
+#include "lines/ruling/DirLine.h"
+#include "lines/ruling/FrameLine.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "image/core/RawImage.h"
-#include "lines/Canny.h"
-#include "lines/CannyEdge.h"
-#include "lines/DetectEdge.h"
-#include "lines/PXLineDetector.h"
+#include "lines/edges/Canny.h"
+#include "lines/edges/CannyEdge.h"
+#include "lines/edges/DetectEdge.h"
+#include "lines/card/PXLineDetector.h"
 
 namespace {
 

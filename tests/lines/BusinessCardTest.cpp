@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "image/core/RawImage.h"
-#include "lines/PXLineDetector.h"
+#include "lines/card/PXLineDetector.h"
 #include "support/MeasuresDraw.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "image/core/BitPixels.h"
 #include "image/core/RawImage.h"
-#include "lines/DirLine.h"
+#include "lines/ruling/DirLine.h"
 #include "support/RuledForm.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "image/core/BitPixels.h"
 #include "image/core/RawImage.h"
-#include "lines/FrameLine.h"
+#include "lines/ruling/FrameLine.h"
 #include "support/RuledForm.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "lines/LineDetect.h"
+#include "lines/hough/LineDetect.h"
 #include "support/Paint.h"
 #include "support/RuledForm.h"
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "image/core/RawImage.h"
-#include "lines/PXLineDetector.h"
-#include "lines/PXVideoFallback.h"
+#include "lines/card/PXLineDetector.h"
+#include "lines/card/PXVideoFallback.h"
 #include "support/MeasuresDraw.h"
 
 namespace {
