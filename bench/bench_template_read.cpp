@@ -17,8 +17,8 @@
 #include "BenchRatio.h"
 #include "markup/Markup.h"
 #include "support/TemplateWriter.h"
-#include "template/IDCardTemplate.h"
-#include "template/Region.h"
+#include "template/files/IDCardTemplate.h"
+#include "template/records/Region.h"
 #include "util/Commanfunc.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include "BenchRatio.h"
 #include "markup/Markup.h"
-#include "template/ProcessImage.h"
+#include "template/steps/ProcessImage.h"
 #include "template/steps/Clahe.h"
 #include "template/steps/FilterSteps.h"
 #include "template/steps/ResizeSteps.h"

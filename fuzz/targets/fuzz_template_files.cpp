@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "template/IDCardTemplate.h"
+#include "template/files/IDCardTemplate.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "FuzzSupport.h"
 #include "markup/Markup.h"
-#include "template/ProcessImage.h"
+#include "template/steps/ProcessImage.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "template/DeriveUnit.h"
-#include "template/InsertChar.h"
-#include "template/OutPutResult.h"
-#include "template/RecogInfo.h"
+#include "template/records/DeriveUnit.h"
+#include "template/records/InsertChar.h"
+#include "template/records/OutPutResult.h"
+#include "template/records/RecogInfo.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 
 #include "FuzzSupport.h"
 #include "markup/Markup.h"
-#include "template/Anchor.h"
-#include "template/DLKernalInfo.h"
-#include "template/KernalInfo.h"
-#include "template/ProcessImage.h"
-#include "template/RecogInfo.h"
-#include "template/Region.h"
+#include "template/records/Anchor.h"
+#include "template/records/DLKernalInfo.h"
+#include "template/records/KernalInfo.h"
+#include "template/steps/ProcessImage.h"
+#include "template/records/RecogInfo.h"
+#include "template/records/Region.h"
 
 namespace {
 

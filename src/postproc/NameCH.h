@@ -2,7 +2,7 @@
 // Chinese name codes for the output formatter. For now the formatter's call leaves the
 // result as it stands; the field checkers bring the real conversion.
 #include "stdstr/StdStr.h"
-#include "template/RecogType.h"
+#include "template/records/RecogType.h"
 
 namespace libPelvarodinex {
 

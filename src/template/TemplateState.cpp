@@ -1,6 +1,6 @@
 #include "template/TemplateState.h"
 
-#include "template/DLKernalInfo.h"
+#include "template/records/DLKernalInfo.h"
 #include "template/TemplateTesting.h"
 
 namespace libPelvarodinex {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "support/Paint.h"
-#include "template/IDCardTemplate.h"
-#include "template/ProcessImage.h"
+#include "template/files/IDCardTemplate.h"
+#include "template/steps/ProcessImage.h"
 #include "template/TemplateTesting.h"
 #include "template/steps/Clahe.h"
 #include "template/steps/FilterSteps.h"

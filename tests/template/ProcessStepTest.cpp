@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "template/LocateInfo.h"
-#include "template/ProcessImage.h"
-#include "template/RectInfo.h"
+#include "template/records/LocateInfo.h"
+#include "template/steps/ProcessImage.h"
+#include "template/records/RectInfo.h"
 #include "template/TemplateTesting.h"
 #include "template/TemplateValues.h"
 #include "TemplateXml.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "support/TestSupport.h"
-#include "template/IDCardTemplate.h"
+#include "template/files/IDCardTemplate.h"
 #include "util/Commanfunc.h"
 #include "TemplateXml.h"
 

@@ -4,10 +4,10 @@
 
 #include <vector>
 
-#include "template/RecogInfo.h"
-#include "template/RecogUnit.h"
-#include "template/Region.h"
-#include "template/RegionRecogInfo.h"
+#include "template/records/RecogInfo.h"
+#include "template/records/RecogUnit.h"
+#include "template/records/Region.h"
+#include "template/records/RegionRecogInfo.h"
 #include "TemplateXml.h"
 
 namespace {

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "template/Anchor.h"
-#include "template/CardDescripInfo.h"
-#include "template/CardID.h"
-#include "template/DLKernalInfo.h"
-#include "template/InsertChar.h"
-#include "template/RectInfo.h"
-#include "template/Region.h"
+#include "template/records/Anchor.h"
+#include "template/records/CardDescripInfo.h"
+#include "template/records/CardID.h"
+#include "template/records/DLKernalInfo.h"
+#include "template/records/InsertChar.h"
+#include "template/records/RectInfo.h"
+#include "template/records/Region.h"
 #include "template/TemplateTesting.h"
 #include "TemplateXml.h"
 

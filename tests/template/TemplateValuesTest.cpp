@@ -5,10 +5,10 @@
 #include <climits>
 #include <string>
 
-#include "template/Anchor.h"
-#include "template/Line.h"
-#include "template/LocateInfo.h"
-#include "template/RectInfo.h"
+#include "template/records/Anchor.h"
+#include "template/records/Line.h"
+#include "template/records/LocateInfo.h"
+#include "template/records/RectInfo.h"
 #include "template/TemplateValues.h"
 #include "TemplateXml.h"
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "template/DeriveUnit.h"
-#include "template/InsertChar.h"
-#include "template/OutPutResult.h"
-#include "template/RecogInfo.h"
+#include "template/records/DeriveUnit.h"
+#include "template/records/InsertChar.h"
+#include "template/records/OutPutResult.h"
+#include "template/records/RecogInfo.h"
 #include "TemplateXml.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "template/LocateInfo.h"
+#include "template/records/LocateInfo.h"
 #include "util/Types.h"
 
 class CRawImage;

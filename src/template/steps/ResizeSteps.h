@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "template/ProcessImgBase.h"
+#include "template/steps/ProcessImgBase.h"
 
 namespace libPelvarodinex {
 

@@ -1,4 +1,4 @@
-#include "template/DeriveUnit.h"
+#include "template/records/DeriveUnit.h"
 
 #include <algorithm>
 #include <climits>

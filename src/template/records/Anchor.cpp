@@ -1,4 +1,4 @@
-#include "template/Anchor.h"
+#include "template/records/Anchor.h"
 
 #include "template/TemplateValues.h"
 

@@ -1,4 +1,4 @@
-#include "template/DLKernalInfo.h"
+#include "template/records/DLKernalInfo.h"
 
 #include "template/TemplateValues.h"
 

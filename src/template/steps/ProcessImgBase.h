@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "markup/Markup.h"
-#include "template/RawImagePlus.h"
+#include "template/steps/RawImagePlus.h"
 #include "util/Types.h"
 
 namespace libPelvarodinex {

@@ -1,4 +1,4 @@
-#include "template/IDCardTemplate.h"
+#include "template/files/IDCardTemplate.h"
 
 #include <algorithm>
 #include <cwchar>

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "markup/Markup.h"
-#include "template/RecogInfo.h"
-#include "template/RegionRecogInfo.h"
+#include "template/records/RecogInfo.h"
+#include "template/records/RegionRecogInfo.h"
 
 namespace libPelvarodinex {
 

@@ -1,4 +1,4 @@
-#include "template/LocateInfo.h"
+#include "template/records/LocateInfo.h"
 
 #include "template/TemplateValues.h"
 

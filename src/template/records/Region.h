@@ -7,10 +7,10 @@
 
 #include "image/core/RawImage.h"
 #include "markup/Markup.h"
-#include "template/Anchor.h"
-#include "template/Line.h"
-#include "template/LocateInfo.h"
-#include "template/ProcessImage.h"
+#include "template/records/Anchor.h"
+#include "template/records/Line.h"
+#include "template/records/LocateInfo.h"
+#include "template/steps/ProcessImage.h"
 #include "util/Types.h"
 
 namespace libPelvarodinex {

@@ -9,8 +9,8 @@
 
 #include "image/core/RawImage.h"
 #include "markup/Markup.h"
-#include "template/KernalInfo.h"
-#include "template/ProcessImage.h"
+#include "template/records/KernalInfo.h"
+#include "template/steps/ProcessImage.h"
 #include "util/Types.h"
 
 namespace libPelvarodinex {

@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "markup/Markup.h"
-#include "template/Anchor.h"
-#include "template/CardDescripInfo.h"
-#include "template/DLKernalInfo.h"
-#include "template/DeriveUnit.h"
-#include "template/OutPutResult.h"
-#include "template/ProcessImage.h"
-#include "template/RecogUnit.h"
-#include "template/Region.h"
+#include "template/records/Anchor.h"
+#include "template/records/CardDescripInfo.h"
+#include "template/records/DLKernalInfo.h"
+#include "template/records/DeriveUnit.h"
+#include "template/records/OutPutResult.h"
+#include "template/steps/ProcessImage.h"
+#include "template/records/RecogUnit.h"
+#include "template/records/Region.h"
 
 namespace libPelvarodinex {
 

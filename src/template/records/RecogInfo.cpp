@@ -1,4 +1,4 @@
-#include "template/RecogInfo.h"
+#include "template/records/RecogInfo.h"
 
 #include "template/TemplateValues.h"
 

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "markup/Markup.h"
-#include "template/Anchor.h"
-#include "template/RecogInfo.h"
-#include "template/RecogUnit.h"
-#include "template/RegionRecogInfo.h"
+#include "template/records/Anchor.h"
+#include "template/records/RecogInfo.h"
+#include "template/records/RecogUnit.h"
+#include "template/records/RegionRecogInfo.h"
 #include "util/Types.h"
 
 namespace libPelvarodinex {

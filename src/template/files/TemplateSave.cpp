@@ -1,4 +1,4 @@
-#include "template/TemplateSave.h"
+#include "template/files/TemplateSave.h"
 
 namespace libPelvarodinex {
 

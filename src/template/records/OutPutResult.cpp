@@ -1,4 +1,4 @@
-#include "template/OutPutResult.h"
+#include "template/records/OutPutResult.h"
 
 #include <algorithm>
 #include <initializer_list>

@@ -1,7 +1,7 @@
-#include "template/Line.h"
+#include "template/records/Line.h"
 
-#include "template/RecogInfoBlock.h"
-#include "template/RectInfo.h"
+#include "template/records/RecogInfoBlock.h"
+#include "template/records/RectInfo.h"
 #include "template/TemplateValues.h"
 
 namespace libPelvarodinex {

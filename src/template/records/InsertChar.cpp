@@ -1,8 +1,8 @@
-#include "template/InsertChar.h"
+#include "template/records/InsertChar.h"
 
 #include <cstddef>
 
-#include "template/RecogInfo.h"
+#include "template/records/RecogInfo.h"
 #include "template/TemplateValues.h"
 
 namespace libPelvarodinex {

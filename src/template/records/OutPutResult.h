@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "markup/Markup.h"
-#include "template/RecogType.h"
-#include "template/RecogUnit.h"
+#include "template/records/RecogType.h"
+#include "template/records/RecogUnit.h"
 #include "util/Types.h"
 
 namespace libPelvarodinex {

@@ -1,4 +1,4 @@
-#include "template/ProcessImage.h"
+#include "template/steps/ProcessImage.h"
 
 #include "template/TemplateState.h"
 #include "template/TemplateValues.h"

@@ -1,4 +1,4 @@
-#include "template/RegionRecogInfo.h"
+#include "template/records/RegionRecogInfo.h"
 
 #include "template/TemplateValues.h"
 

@@ -1,6 +1,6 @@
-#include "template/Region.h"
+#include "template/records/Region.h"
 
-#include "template/RectInfo.h"
+#include "template/records/RectInfo.h"
 #include "template/TemplateValues.h"
 
 namespace libPelvarodinex {

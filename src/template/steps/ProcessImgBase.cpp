@@ -1,8 +1,8 @@
-#include "template/ProcessImgBase.h"
+#include "template/steps/ProcessImgBase.h"
 
 #include <algorithm>
 
-#include "template/RectInfo.h"
+#include "template/records/RectInfo.h"
 #include "template/TemplateValues.h"
 
 namespace libPelvarodinex {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "markup/Markup.h"
-#include "template/ProcessImgBase.h"
+#include "template/steps/ProcessImgBase.h"
 
 namespace libPelvarodinex {
 

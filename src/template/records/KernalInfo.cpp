@@ -1,4 +1,4 @@
-#include "template/KernalInfo.h"
+#include "template/records/KernalInfo.h"
 
 #include "template/TemplateValues.h"
 

@@ -1,4 +1,4 @@
-#include "template/RecogInfoBlock.h"
+#include "template/records/RecogInfoBlock.h"
 
 #include "template/TemplateValues.h"
 

@@ -1,4 +1,4 @@
-#include "template/RectInfo.h"
+#include "template/records/RectInfo.h"
 
 #include "template/TemplateValues.h"
 

@@ -7,8 +7,8 @@
 
 #include "image/core/RawImage.h"
 #include "markup/Markup.h"
-#include "template/KernalInfo.h"
-#include "template/LocateInfo.h"
+#include "template/records/KernalInfo.h"
+#include "template/records/LocateInfo.h"
 #include "util/Types.h"
 
 namespace libPelvarodinex {

@@ -1,6 +1,6 @@
-#include "template/RecogUnit.h"
+#include "template/records/RecogUnit.h"
 
-#include "template/RecogInfoBlock.h"
+#include "template/records/RecogInfoBlock.h"
 #include "template/TemplateValues.h"
 
 namespace libPelvarodinex {

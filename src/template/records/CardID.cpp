@@ -1,4 +1,4 @@
-#include "template/CardID.h"
+#include "template/records/CardID.h"
 
 #include <algorithm>
 
