@@ -153,6 +153,59 @@ TEST(FrameLine, MarkFiveSparesTheLineAndStopsTheCrossingSegment) {
     }
 }
 
+// The segment eraser's tests for unmarked lines differ by direction: a
+// horizontal line needs a quality above the threshold and enough length from
+// the segment's start to its end; a vertical one a quality not below it and
+// enough length as a whole.
+TEST(FrameLine, SegmentEraserSkipsUnmarkedLinesByDirection) {
+    RuledForm form(1240, 1754);
+    form.HRule(100, 1100, 800, 3).VRule(600, 400, 1200, 3);
+    struct Case {
+        const char* name;
+        double hQuality, vQuality;
+        int hMark, vMark;
+        float threshold;
+        int minLength;
+        int hLeft, hRight, vTop, vBottom;  // black pixels left in the four arms
+    };
+    const int kH = 3 * 490, kHr = 3 * 488, kVt = 3 * 390, kVb = 3 * 388;
+    const std::vector<Case> cases = {
+        // Quality equal to the threshold: the horizontal line stays, the vertical one goes.
+        {"quality at the threshold", 0.75, 0.75, 0, 0, 0.75f, 80, kH, kHr, 0, 0},
+        // The horizontal segment from the crossing has 499 columns to the
+        // line's end (< 600); the left one has 999. V (marked) stops the
+        // left segment at the crossing.
+        {"horizontal length from the segment", 1.0, 1.0, 0, 1, 0.5f, 600, 0, kHr, 0, 0},
+        // The vertical line is 799 long as a whole, so its lower segment
+        // (399 to the end) goes too; H (marked) stops the upper one.
+        {"vertical length of the whole line", 1.0, 1.0, 1, 0, 0.5f, 600, 0, 0, 0, 0},
+        {"vertical line shorter than the least length", 1.0, 1.0, 1, 0, 0.5f, 800, 0, 0, kVt, kVb},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CRawImage image = form.Image(1);
+        CFrameLine frame;
+        ASSERT_EQ(frame.DetectFrame(&image, Whole(image)), 0);
+        ASSERT_EQ(frame.m_HorLine.m_nLines, 1) << Describe(frame.m_HorLine);
+        ASSERT_EQ(frame.m_VerLine.m_nLines, 1) << Describe(frame.m_VerLine);
+        FormLineStruct& h = frame.m_HorLine.m_Lines[0];
+        FormLineStruct& v = frame.m_VerLine.m_Lines[0];
+        ASSERT_EQ(h.x2, 1099);
+        ASSERT_EQ(v.y1, 400);
+        ASSERT_EQ(v.y2, 1199);
+        h.dQuality = c.hQuality;
+        v.dQuality = c.vQuality;
+        h.nErase = c.hMark;
+        v.nErase = c.vMark;
+        frame.SetEraseLineParams(c.threshold, c.minLength);
+        ASSERT_EQ(frame.EraseLine(3), 0);
+        EXPECT_EQ(BlackIn(image, 100, 800, 590, 803), c.hLeft);
+        EXPECT_EQ(BlackIn(image, 612, 800, 1100, 803), c.hRight);
+        EXPECT_EQ(BlackIn(image, 600, 400, 603, 790), c.vTop);
+        EXPECT_EQ(BlackIn(image, 600, 812, 603, 1200), c.vBottom);
+    }
+}
+
 TEST(FrameLine, EraseTypes) {
     RuledForm form(1240, 1754);
     form.HRule(100, 1100, 800, 3).VRule(600, 400, 1200, 3);
