@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <math.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <vector>
@@ -308,6 +309,159 @@ TEST(LayoutSafety, RectanglesOutsideOrReversedAreClamped) {
     CAutoLayout lay;
     ASSERT_EQ(lay.Analyze(page, rects[0], 300), 0);
     EXPECT_EQ(cardfindtest::LinesWithAttr(lay, 4).size(), 1u);
+}
+
+
+// Blocks of class 6 linked by hand; strengths hand-computed from the rule
+// (mx + 2 gap + offset - mn) / ref, every offset 0 here.
+struct Linked {
+    tagRECT rc;
+    int dir, to, gap;  // one link each way between rc and block `to`
+};
+
+void Weigh(CAutoLayout& lay, const std::vector<Linked>& blocks) {
+    lay.m_nMinCharSize = 10;
+    for (const Linked& l : blocks) {
+        CBlock b{};
+        b.m_rc = l.rc;
+        b.m_nClass = libIPLayout::BLOCK_CHAR;
+        b.ResetLinks();
+        lay.m_arrBlocks.Add(b);
+    }
+    for (int i = 0; i < static_cast<int>(blocks.size()); ++i) {
+        const Linked& l = blocks[static_cast<size_t>(i)];
+        if (l.to < 0) continue;
+        CBlock& a = lay.m_arrBlocks[i];
+        CBlock& t = lay.m_arrBlocks[l.to];
+        a.m_link[l.dir].nIndex = static_cast<int16_t>(l.to);
+        a.m_link[l.dir].nGap = static_cast<int16_t>(l.gap);
+        t.m_link[(l.dir + 2) & 3].nIndex = static_cast<int16_t>(i);
+        t.m_link[(l.dir + 2) & 3].nGap = static_cast<int16_t>(l.gap);
+    }
+    lay.CalculateNNCS();
+}
+
+TEST(LayoutLinks, StrengthThresholdsCutWeakSideLinks) {
+    struct Case {
+        const char* name;
+        int below, left;  // gap of the block below (and of a block on the left, 0 none)
+        bool belowKept;
+    } cases[] = {
+        // Best right 0.5, opposite side unlinked: (lo, hi) = (2, 4).
+        {"side 1.0, ratio 2.0", 10, 0, true},
+        {"side 1.1, ratio 2.2", 11, 0, false},
+        // Left 0.6 not above the side 0.7: (lo, hi) = (0, 3), ratio 1.4 cuts.
+        {"opposite 0.6, side 0.7", 7, 6, false},
+        // Left 0.8 above the side 0.7: (2, 4) keeps it.
+        {"opposite 0.8, side 0.7", 7, 8, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<Linked> blocks = {
+            {{100, 100, 120, 120}, 2, 1, 5},
+            {{125, 100, 145, 120}, 0, -1, 0},
+            {{100, 120 + c.below, 120, 140 + c.below}, 1, 0, c.below},
+        };
+        if (c.left) blocks.push_back({{80 - c.left, 100, 100 - c.left, 120}, 2, 0, c.left});
+        CAutoLayout lay;
+        Weigh(lay, blocks);
+        EXPECT_EQ(lay.m_arrBlocks[0].m_link[2].nIndex, 1) << c.name;
+        EXPECT_EQ(lay.m_arrBlocks[0].m_link[3].nIndex, c.belowKept ? 2 : -1) << c.name;
+        EXPECT_EQ(lay.m_arrBlocks[2].m_link[1].nIndex, c.belowKept ? 0 : -1) << c.name;
+        if (c.left) {
+            EXPECT_EQ(lay.m_arrBlocks[0].m_link[0].nIndex, 3) << c.name;
+        }
+    }
+    // 20 high next to 10 high: ref 15; gap 10 gives 30 / 15 = 2.0 (kept),
+    // gap 11 gives 32 / 15 (above 2: every link of both cut).
+    for (int gap : {10, 11}) {
+        CAutoLayout lay;
+        Weigh(lay, {{{100, 100, 120, 120}, 2, 1, gap}, {{120 + gap, 100, 130 + gap, 110}, 0, -1, 0}});
+        EXPECT_EQ(lay.m_arrBlocks[0].m_link[2].nIndex, gap == 10 ? 1 : -1) << gap;
+        EXPECT_EQ(lay.m_arrBlocks[1].m_link[0].nIndex, gap == 10 ? 0 : -1) << gap;
+    }
+}
+
+
+TEST(LayoutSizes, DominantSizeFromTheHistogramPeaks) {
+    // Square blocks of the given sizes and counts; expectations worked by
+    // hand from the slope codes and the peak scan.
+    struct Case {
+        const char* name;
+        int sizeLow;
+        std::vector<std::pair<int, int>> sizes;
+        int dominant, min, max;
+        std::vector<int> peaks;
+    } cases[] = {
+        // The scan (13 .. 19) is empty: D stays at the peak 20.
+        {"empty scan", 10, {{20, 6}, {22, 5}}, 20, 10, 40, {20}},
+        // Second count 5 at 22 within 4 above D = 20: D = 21.
+        {"second count close above", 10, {{20, 6}, {22, 5}, {60, 1}}, 21, 10, 42, {20}},
+        // D at the first peak 10, second count at 2D = 20: D = 20.
+        {"second count at twice the first peak", 3, {{10, 6}, {20, 5}, {60, 1}}, 20, 10, 40, {10, 20}},
+    };
+    for (const Case& c : cases) {
+        CAutoLayout lay;
+        lay.m_nSizeLow = c.sizeLow;
+        lay.m_nSizeHigh = 250;
+        for (const auto& sc : c.sizes)
+            for (int k = 0; k < sc.second; ++k) {
+                CBlock b{};
+                b.m_rc = tagRECT{0, 0, sc.first, sc.first};
+                lay.m_arrBlocks.Add(b);
+            }
+        ASSERT_EQ(lay.PeakValue(), 1) << c.name;
+        EXPECT_EQ(lay.m_nCharSize, c.dominant) << c.name;
+        EXPECT_EQ(lay.m_nMinCharSize, c.min) << c.name;
+        EXPECT_EQ(lay.m_nMaxCharSize, c.max) << c.name;
+        EXPECT_EQ(std::vector<int>(lay.m_pSizePeaks, lay.m_pSizePeaks + lay.m_nSizePeakCount), c.peaks) << c.name;
+    }
+}
+
+
+TEST(LayoutLines, ConflictsGoToTheHigherWeightedConfidence) {
+    // Unlinked blocks of confidence 0: a line's confidence is its rectangle's
+    // aspect, set here by hand.
+    struct Line {
+        std::vector<int> blocks;
+        int w, h;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Line> hor, ver;
+        bool horKept;
+    } cases[] = {
+        {"5 across against 2.5 down", {{{0, 1, 2, 3, 4}, 100, 20}}, {{{2, 5}, 20, 50}}, true},
+        {"equal confidences: the horizontal line goes", {{{0, 1, 2, 3, 4}, 80, 20}}, {{{2, 5}, 20, 80}}, false},
+        // One horizontal line against two vertical ones: 2.0 x 3 beats 5.
+        {"two vertical lines tripled", {{{0, 1, 2, 3, 4}, 100, 20}}, {{{1, 5}, 20, 40}, {{3, 6}, 20, 40}}, false},
+        {"tripled 1.5 stays below 5", {{{0, 1, 2, 3, 4}, 100, 20}}, {{{1, 5}, 20, 30}, {{3, 6}, 20, 30}}, true},
+    };
+    for (const Case& c : cases) {
+        CAutoLayout lay;
+        lay.m_nMinCharSize = 1;
+        for (int i = 0; i < 7; ++i) {
+            CBlock b{};
+            b.m_rc = tagRECT{30 * i, 0, 30 * i + 20, 20};
+            b.m_nClass = libIPLayout::BLOCK_CHAR;
+            b.ResetLinks();
+            lay.m_arrBlocks.Add(b);
+        }
+        lay.m_pInHorLine = static_cast<unsigned char*>(calloc(7, 1));
+        lay.m_pInVerLine = static_cast<unsigned char*>(calloc(7, 1));
+        for (int dir = 0; dir < 2; ++dir) {
+            auto& lines = dir == 0 ? lay.m_arrHorCandLines : lay.m_arrVerCandLines;
+            for (const Line& l : dir == 0 ? c.hor : c.ver) {
+                libIPLayout::CSimpleArrayZM<int> list(100, 100);
+                for (int b : l.blocks) list.Add(b);
+                ASSERT_EQ(lay.AddCandLine(lines, list, dir == 0 ? lay.m_pInHorLine : lay.m_pInVerLine), 1);
+                lines[lines.m_nCount - 1].m_rc = tagRECT{0, 0, l.w, l.h};
+            }
+        }
+        ASSERT_EQ(lay.DealConfusedLine(), 1);
+        EXPECT_EQ(lay.m_arrHorCandLines.m_nCount, c.horKept ? 1 : 0) << c.name;
+        EXPECT_EQ(lay.m_arrVerCandLines.m_nCount, c.horKept ? 0 : static_cast<int>(c.ver.size())) << c.name;
+        EXPECT_EQ(lay.m_pInHorLine[1], c.horKept ? 1 : 0) << c.name;
+    }
 }
 
 }  // namespace
