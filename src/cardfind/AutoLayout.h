@@ -141,6 +141,26 @@ public:
     // Height at most 15 and width under 16.
     static bool IsDot(const tagRECT& rc);
 
+    // ---- Rows of lines, reverse text and table rules ----
+
+    // Analyze, then the output lines gathered into rows in m_vecRows.
+    // 0 done, -1 analysis or splitting failed, -3 clustering failed, -4 a
+    // merging step failed.
+    int GetTextLine(CRawImage& image, tagRECT rect, int dpi);
+    int SplitOverHeightBolck();
+    int Cluster2LineBase();
+    int MergeRowsInclude();
+    int MergeRowInSameHeight();
+    void MergeSmallBlocks();
+    void MergeInRows();
+    // Edge-list neighbour links between the row rectangles.
+    void CalcRowNeighbor();
+    void MergeAndSplitNeighbor();
+    void MergeOverHeightLine();
+    int FormatOutput();
+    // Union rectangle of each row's lines; every line attribute 4.
+    void UpdateEdge();
+
     // Chunk label at a pixel of the label map (clamped to the image).
     int ChunkLabel(int x, int y) const;
     bool SameChunk(const tagRECT& rc) const;

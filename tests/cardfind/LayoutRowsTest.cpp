@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "LayoutSupport.h"
+#include "cardfind/AutoLayout.h"
+
+using namespace cardfindtest;
+using libIPLayout::CAutoLayout;
+using libIPLayout::CTextRowInfo;
+using libIPLayout::TextLineInfo;
+
+namespace {
+
+TextLineInfo Line(tagRECT rc, int blocks = 1) {
+    TextLineInfo l;
+    l.m_rcLine = rc;
+    l.m_nAttr = 4;
+    for (int i = 0; i < blocks; ++i) l.m_vecBlocks.push_back(rc);
+    return l;
+}
+
+CTextRowInfo RowOf(tagRECT rc) {
+    CTextRowInfo r;
+    r.m_rcRow = rc;
+    r.m_nRowHeight = rc.bottom - rc.top;
+    r.m_vecLines.push_back(Line(rc));
+    return r;
+}
+
+TEST(LayoutRows, TallSingleBlocksAreSplitOrSetAside) {
+    // Two stacked 20 x 20 pieces in one tall line; a narrow bar; a wide blob
+    // of one piece; a tall line of two blocks (never split).
+    CRawImage page = Page(200, 200, {{10, 10, 30, 30}, {35, 45, 55, 65}, {100, 10, 110, 60}, {120, 100, 170, 140}});
+    CAutoLayout lay;
+    lay.m_ppRows = page.m_lpRows;
+    lay.m_nWidth = 200;
+    lay.m_nHeight = 200;
+    lay.m_nCharSize = 20;  // split above 35 high
+    lay.m_vecTextLines = {Line({10, 10, 60, 70}), Line({100, 10, 110, 60}), Line({120, 100, 170, 140}),
+                          Line({10, 150, 190, 190}, 2)};
+    ASSERT_EQ(lay.SplitOverHeightBolck(), 1);
+    ASSERT_EQ(lay.m_vecRowLines.size(), 1u);
+    EXPECT_TRUE(SameRect(lay.m_vecRowLines[0].m_rcLine, tagRECT{100, 10, 110, 60}));
+    std::vector<tagRECT> want = {{10, 10, 60, 30}, {10, 45, 60, 65}, {120, 100, 170, 140}, {10, 150, 190, 190}};
+    ASSERT_EQ(lay.m_vecTextLines.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_TRUE(SameRect(lay.m_vecTextLines[i].m_rcLine, want[i])) << i;
+}
+
+TEST(LayoutRows, RowMerging) {
+    struct Case {
+        const char* what;
+        std::vector<tagRECT> rows;
+        int include;  // rows left by MergeRowsInclude
+        int same;     // rows left by MergeRowInSameHeight
+    } cases[] = {
+        {"inside the band", {{0, 10, 200, 40}, {50, 12, 100, 42}}, 1, 1},
+        {"4 below the band", {{0, 10, 200, 44}, {50, 12, 100, 49}}, 2, 1},
+        {"starts left of the row", {{50, 10, 200, 40}, {0, 12, 100, 38}}, 2, 1},
+        {"covers by 3 both ends", {{50, 10, 100, 40}, {0, 7, 200, 43}}, 1, 1},
+        {"covers by 2 at the top", {{50, 10, 100, 40}, {0, 8, 200, 43}}, 2, 1},
+        {"scan stops at a row below", {{0, 10, 200, 40}, {300, 50, 400, 60}, {50, 12, 100, 30}}, 3, 3},
+        {"heights 30 and 28", {{0, 10, 100, 40}, {200, 12, 300, 40}}, 2, 1},
+        {"overlap 10", {{0, 10, 100, 40}, {200, 30, 300, 60}}, 2, 2},
+        {"height ratio 22 / 30", {{0, 10, 100, 40}, {200, 10, 300, 32}}, 2, 2},
+        {"height ratio 23 / 30", {{0, 10, 100, 40}, {200, 10, 300, 33}}, 2, 1},
+    };
+    for (const Case& c : cases) {
+        CAutoLayout lay;
+        for (const tagRECT& r : c.rows) lay.m_vecRows.push_back(RowOf(r));
+        ASSERT_EQ(lay.MergeRowsInclude(), 1);
+        EXPECT_EQ(static_cast<int>(lay.m_vecRows.size()), c.include) << c.what;
+        lay.m_vecRows.clear();
+        for (const tagRECT& r : c.rows) lay.m_vecRows.push_back(RowOf(r));
+        ASSERT_EQ(lay.MergeRowInSameHeight(), 1);
+        EXPECT_EQ(static_cast<int>(lay.m_vecRows.size()), c.same) << c.what;
+    }
+    // The absorbing row takes the union and the larger reference height.
+    CAutoLayout lay;
+    lay.m_vecRows = {RowOf({50, 10, 100, 40}), RowOf({0, 7, 200, 43})};
+    lay.MergeRowsInclude();
+    ASSERT_EQ(lay.m_vecRows.size(), 1u);
+    EXPECT_TRUE(SameRect(lay.m_vecRows[0].m_rcRow, tagRECT{0, 7, 200, 43}));
+    EXPECT_EQ(lay.m_vecRows[0].m_nRowHeight, 36);
+    EXPECT_EQ(lay.m_vecRows[0].m_vecLines.size(), 2u);
+}
+
+TEST(LayoutRows, LinesJoinedWithinARow) {
+    // Dominant size 20: half of it is 10.
+    struct Case {
+        const char* what;
+        std::vector<tagRECT> lines;
+        int inRows;  // lines left by MergeInRows
+        int format;  // lines left by FormatOutput
+    } cases[] = {
+        {"gap 9, heights 20", {{0, 0, 30, 20}, {39, 0, 69, 20}}, 1, 2},
+        {"gap 10, heights 20", {{0, 0, 30, 20}, {40, 0, 70, 20}}, 2, 2},
+        {"gap 6, heights 12", {{0, 0, 30, 12}, {36, 0, 66, 12}}, 2, 2},
+        {"gap 5, heights 12", {{0, 0, 30, 12}, {35, 0, 65, 12}}, 1, 2},
+        {"gap 4 heights 20", {{0, 0, 30, 20}, {34, 0, 64, 20}}, 1, 1},
+        {"overlapping", {{0, 0, 30, 20}, {28, 0, 58, 20}}, 1, 1},
+        {"dot 9 before a line", {{0, 5, 10, 15}, {19, 0, 49, 20}}, 1, 1},
+        {"dot 10 before a line", {{0, 5, 10, 15}, {20, 0, 50, 20}}, 2, 2},
+        {"dot 5 after a line", {{0, 0, 30, 20}, {35, 5, 45, 15}}, 1, 1},
+        {"height 17 of 20", {{0, 3, 30, 20}, {32, 0, 62, 20}}, 1, 2},
+    };
+    for (const Case& c : cases) {
+        for (int step = 0; step < 2; ++step) {
+            CAutoLayout lay;
+            lay.m_nCharSize = 20;
+            CTextRowInfo row;
+            for (const tagRECT& r : c.lines) row.m_vecLines.push_back(Line(r));
+            lay.m_vecRows.push_back(row);
+            if (step == 0)
+                lay.MergeInRows();
+            else
+                ASSERT_EQ(lay.FormatOutput(), 1);
+            EXPECT_EQ(static_cast<int>(lay.m_vecRows[0].m_vecLines.size()), step == 0 ? c.inRows : c.format)
+                << c.what << " step " << step;
+        }
+    }
+    CAutoLayout lay;
+    lay.m_nCharSize = 20;
+    CTextRowInfo row;
+    row.m_vecLines = {Line({35, 5, 45, 15}), Line({0, 0, 30, 20})};
+    lay.m_vecRows.push_back(row);
+    lay.FormatOutput();
+    ASSERT_EQ(lay.m_vecRows[0].m_vecLines.size(), 1u);
+    EXPECT_TRUE(SameRect(lay.m_vecRows[0].m_vecLines[0].m_rcLine, tagRECT{0, 0, 45, 20}));
+    EXPECT_EQ(lay.m_vecRows[0].m_vecLines[0].m_vecBlocks.size(), 2u);
+}
+
+TEST(LayoutRows, NeighbourRowsGathered) {
+    CAutoLayout lay;
+    // A; B below sharing 80 of its 80; C below B sharing 30 of its 40; D
+    // right of A; E below C sharing 10 of its 120.
+    lay.m_vecRows = {RowOf({0, 0, 100, 20}), RowOf({10, 30, 90, 50}), RowOf({0, 60, 40, 80}), RowOf({200, 0, 300, 20}),
+                     RowOf({30, 90, 150, 110})};
+    lay.CalcRowNeighbor();
+    EXPECT_EQ(lay.m_vecRows[0].m_rowLink[2].nIndex, 3);
+    EXPECT_EQ(lay.m_vecRows[0].m_rowLink[2].nGap, 100);
+    EXPECT_EQ(lay.m_vecRows[1].m_rowLink[1].nIndex, 0);
+    EXPECT_EQ(lay.m_vecRows[1].m_rowLink[1].nGap, 10);
+    EXPECT_EQ(lay.m_vecRows[3].m_rowLink[0].nIndex, 0);
+    EXPECT_EQ(lay.m_vecRows[3].m_rowLink[3].nIndex, -1);
+    EXPECT_EQ(lay.m_vecRows[2].m_rowLink[3].nIndex, 4);
+    lay.MergeAndSplitNeighbor();
+    ASSERT_EQ(lay.m_vecRows.size(), 3u);
+    EXPECT_EQ(lay.m_vecRows[0].m_vecLines.size(), 3u);
+    EXPECT_TRUE(SameRect(lay.m_vecRows[0].m_rcRow, tagRECT{0, 0, 100, 80}));
+    // Lines of a gathered row sorted by left, then right.
+    EXPECT_EQ(lay.m_vecRows[0].m_vecLines[0].m_rcLine.right, 40);
+    EXPECT_EQ(lay.m_vecRows[0].m_vecLines[1].m_rcLine.right, 100);
+
+    // Lines set aside: one overlapping two rows is dropped, one overlapping
+    // a single row joins it, one overlapping none is a row of its own.
+    CAutoLayout aside;
+    aside.m_vecRows = {RowOf({0, 0, 100, 20}), RowOf({0, 40, 100, 60})};
+    aside.m_vecRowLines = {Line({150, 5, 160, 50}), Line({150, 0, 160, 15}), Line({150, 100, 160, 150})};
+    aside.MergeOverHeightLine();
+    ASSERT_EQ(aside.m_vecRows.size(), 3u);
+    EXPECT_EQ(aside.m_vecRows[0].m_vecLines.size(), 2u);
+    EXPECT_TRUE(SameRect(aside.m_vecRows[0].m_rcRow, tagRECT{0, 0, 160, 20}));
+    EXPECT_EQ(aside.m_vecRows[1].m_vecLines.size(), 1u);
+    EXPECT_TRUE(SameRect(aside.m_vecRows[2].m_rcRow, tagRECT{150, 100, 160, 150}));
+    EXPECT_TRUE(aside.m_vecRowLines.empty());
+}
+
+TEST(LayoutRows, ClusteringByVerticalOverlap) {
+    CAutoLayout lay;
+    lay.m_nCharSize = 20;  // lines under 10 high stay out
+    lay.m_vecTextLines = {Line({0, 10, 50, 30}), Line({60, 14, 100, 34}), Line({110, 16, 150, 36}),
+                          Line({160, 10, 170, 19})};
+    ASSERT_EQ(lay.Cluster2LineBase(), 1);
+    // Overlaps 16 > 15 joins; then 18 with the row's last line; 3 apart.
+    ASSERT_EQ(lay.m_vecRows.size(), 1u);
+    EXPECT_EQ(lay.m_vecRows[0].m_vecLines.size(), 3u);
+    EXPECT_TRUE(SameRect(lay.m_vecRows[0].m_rcRow, tagRECT{0, 10, 150, 36}));
+    EXPECT_EQ(lay.m_vecTextLines[0].m_nAttr, 0);
+    EXPECT_EQ(lay.m_vecTextLines[3].m_nAttr, 4);
+    // The low line joins the row it overlaps most of.
+    lay.m_nWidth = 400;
+    lay.MergeSmallBlocks();
+    EXPECT_EQ(lay.m_vecRows[0].m_vecLines.size(), 4u);
+    EXPECT_EQ(lay.m_vecTextLines[3].m_nAttr, 0);
+
+    CAutoLayout apart;
+    apart.m_nCharSize = 20;
+    apart.m_vecTextLines = {Line({0, 10, 50, 30}), Line({60, 15, 100, 35})};  // overlap 15
+    apart.Cluster2LineBase();
+    EXPECT_EQ(apart.m_vecRows.size(), 2u);
+}
+
+TEST(LayoutRows, GetTextLineOnAPage) {
+    std::vector<tagRECT> boxes = Row(8, 20, 40, 12, 20, 14);
+    std::vector<tagRECT> second = Row(8, 20, 100, 12, 20, 14);
+    boxes.insert(boxes.end(), second.begin(), second.end());
+    CRawImage page = Page(300, 200, boxes);
+    CAutoLayout lay;
+    ASSERT_EQ(lay.GetTextLine(page, Whole(page), 300), 0);
+    // Two stacked lines of one width are linked up and down: one row, and
+    // as they overlap horizontally the tidy-up joins them into one line.
+    ASSERT_EQ(lay.m_vecRows.size(), 1u);
+    ASSERT_EQ(lay.m_vecRows[0].m_vecLines.size(), 1u);
+    EXPECT_EQ(lay.m_vecRows[0].m_vecLines[0].m_vecBlocks.size(), 16u);
+    EXPECT_TRUE(SameRect(lay.m_vecRows[0].m_rcRow, tagRECT{20, 40, 20 + 7 * 26 + 12, 120}));
+    for (const TextLineInfo& l : lay.m_vecRows[0].m_vecLines) EXPECT_EQ(l.m_nAttr, 4);
+
+    CRawImage empty = Page(300, 200, {});
+    ASSERT_EQ(lay.GetTextLine(empty, Whole(empty), 300), 0);
+    EXPECT_TRUE(lay.m_vecRows.empty());
+}
+
+}  // namespace
