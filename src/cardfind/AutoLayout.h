@@ -161,6 +161,20 @@ public:
     // Union rectangle of each row's lines; every line attribute 4.
     void UpdateEdge();
 
+    // Reverse text (m_nReverseOption bit 0): large mostly black blocks
+    // whose white pieces look like characters are replaced by those pieces
+    // and inverted in the image. 1 done, 0 no memory.
+    int CheckReverse();
+    // The white runs of the rectangle labelled as black ones are.
+    int CalcConnectComponentForReverse(tagRECT rc, CSimpleArrayZM<CBlock>& blocks);
+    // Whether the pieces in m_arrReverseBlocks read as reversed text.
+    bool IsReverse() const;
+    // The block and the blocks inside it give way to m_arrReverseBlocks.
+    // 1 done, 0 no memory.
+    int ChangeBlockArray(int index);
+    // Each row of rc inverted between its first and last black pixel.
+    void ReverseArea(const tagRECT& rc);
+
     // Chunk label at a pixel of the label map (clamped to the image).
     int ChunkLabel(int x, int y) const;
     bool SameChunk(const tagRECT& rc) const;

@@ -212,3 +212,98 @@ TEST(LayoutRows, GetTextLineOnAPage) {
 }
 
 }  // namespace
+
+namespace {
+
+using libIPLayout::CBlock;
+
+int CountBlack(const CRawImage& page, const tagRECT& rc) {
+    int n = 0;
+    for (int y = rc.top; y < rc.bottom; ++y)
+        for (int x = rc.left; x < rc.right; ++x) n += (page.m_lpRows[y][x >> 3] >> (7 - (x & 7))) & 1;
+    return n;
+}
+
+TEST(LayoutReverse, DarkBlocksWithCharacterHoles) {
+    const tagRECT bar{20, 20, 220, 90};  // 200 x 70: holes up to 22 high pass the character filter
+    struct Case {
+        const char* what;
+        int option, dom, holeW, holeH, holes;
+        int extraPixels;  // added to the block's pixel count
+        bool reversed;
+    } cases[] = {
+        {"eight character holes", 1, 20, 12, 20, 8, 0, true},
+        {"option off", 0, 20, 12, 20, 8, 0, false},
+        {"not 5 x the dominant size", 1, 41, 12, 20, 8, 0, false},
+        {"black on two thirds exactly", 1, 20, 12, 20, 8, -1, false},
+        {"a hole beyond the largest size", 1, 20, 41, 20, 3, 0, false},
+        {"holes no larger than the smallest size", 1, 20, 6, 6, 8, 0, false},
+        {"holes of confidence 58", 1, 20, 20, 8, 6, 0, false},
+    };
+    for (const Case& c : cases) {
+        CRawImage page = Page(300, 120, {bar});
+        int white = 0;
+        for (int k = 0; k < c.holes; ++k) {
+            const int x = 30 + k * (c.holeW + 10);
+            pxtest::FillBinary(page, x, 35, x + c.holeW, 35 + c.holeH, false);
+            white += c.holeW * c.holeH;
+        }
+        CAutoLayout lay;
+        lay.m_ppRows = page.m_lpRows;
+        lay.m_nWidth = 300;
+        lay.m_nHeight = 120;
+        lay.m_nCharSize = c.dom;
+        lay.m_nMinCharSize = 6;
+        lay.m_nMaxCharSize = 40;
+        lay.m_pSizePeaks = static_cast<int32_t*>(malloc(sizeof(int32_t)));
+        lay.m_pSizePeaks[0] = 20;
+        lay.m_nSizePeakCount = 1;
+        lay.m_nReverseOption = c.option;
+        CBlock b;
+        b.m_rc = bar;
+        b.m_nPixels = 200 * 70 - white + c.extraPixels;
+        if (c.extraPixels < 0) b.m_nPixels = 200 * 70 * 2 / 3;
+        b.m_nClass = 1;
+        b.m_nConf = 0;
+        b.ResetLinks();
+        lay.m_arrBlocks.Add(b);
+        CBlock inside = b;
+        inside.m_rc = tagRECT{25, 22, 28, 25};
+        inside.m_nClass = 7;
+        lay.m_arrBlocks.Add(inside);
+        CBlock outside = inside;
+        outside.m_rc = tagRECT{250, 22, 253, 25};
+        lay.m_arrBlocks.Add(outside);
+
+        ASSERT_EQ(lay.CheckReverse(), 1) << c.what;
+        if (!c.reversed) {
+            EXPECT_EQ(lay.m_arrBlocks.m_nCount, 3) << c.what;
+            EXPECT_EQ(CountBlack(page, bar), 200 * 70 - white) << c.what;
+            continue;
+        }
+        // The bar and the mark inside it give way to the eight holes.
+        ASSERT_EQ(lay.m_arrBlocks.m_nCount, 1 + c.holes) << c.what;
+        EXPECT_TRUE(SameRect(lay.m_arrBlocks[0].m_rc, outside.m_rc));
+        for (int k = 0; k < c.holes; ++k) {
+            const int x = 30 + k * (c.holeW + 10);
+            EXPECT_TRUE(SameRect(lay.m_arrBlocks[1 + k].m_rc, tagRECT{x, 35, x + c.holeW, 35 + c.holeH})) << k;
+        }
+        EXPECT_EQ(CountBlack(page, bar), white);
+    }
+}
+
+TEST(LayoutReverse, RowsInvertedBetweenTheirEnds) {
+    // Row 1: black at 5..9 and 20; row 2 empty; row 3 one pixel at 12.
+    CRawImage page = Page(40, 4, {{5, 1, 10, 2}, {20, 1, 21, 2}, {12, 3, 13, 4}});
+    CAutoLayout lay;
+    lay.m_ppRows = page.m_lpRows;
+    lay.m_nWidth = 40;
+    lay.m_nHeight = 4;
+    lay.ReverseArea(tagRECT{0, 0, 40, 4});
+    EXPECT_EQ(CountBlack(page, tagRECT{0, 1, 40, 2}), 10);  // 10..19
+    EXPECT_EQ(CountBlack(page, tagRECT{10, 1, 20, 2}), 10);
+    EXPECT_EQ(CountBlack(page, tagRECT{0, 2, 40, 3}), 0);
+    EXPECT_EQ(CountBlack(page, tagRECT{0, 3, 40, 4}), 0);
+}
+
+}  // namespace
