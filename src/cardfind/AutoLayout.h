@@ -175,6 +175,10 @@ public:
     // Each row of rc inverted between its first and last black pixel.
     void ReverseArea(const tagRECT& rc);
 
+    // Table rules: a thin horizontal block is stretched down over the thin
+    // vertical blocks hanging from its ends, which are then removed.
+    void Process3LineTable();
+
     // Chunk label at a pixel of the label map (clamped to the image).
     int ChunkLabel(int x, int y) const;
     bool SameChunk(const tagRECT& rc) const;

@@ -307,3 +307,67 @@ TEST(LayoutReverse, RowsInvertedBetweenTheirEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LayoutTable, VerticalRulesFoldedIntoTheHorizontal) {
+    // Dominant size 10. H is 50 x 1; a vertical 16 x 800 whose ends lie 15
+    // and 19 pixels from H's.
+    const tagRECT h{100, 50, 150, 51};
+    auto vert = [](int left, int top) { return tagRECT{left, top, left + 16, top + 800}; };
+    struct Case {
+        const char* what;
+        std::vector<tagRECT> after;  // blocks after H, in order
+        int bottom;                  // H's bottom afterwards (51: untouched)
+        std::vector<int> removed;    // indices into after
+    } cases[] = {
+        {"two verticals", {vert(115, 61), vert(115, 72)}, 872, {0, 1}},
+        {"one vertical", {vert(115, 61)}, 51, {}},
+        {"first more than 5 x below", {vert(115, 101), vert(115, 112)}, 51, {}},
+        {"second one size below the first", {vert(115, 61), vert(115, 71)}, 51, {}},
+        {"the next beyond one size taken", {vert(115, 61), vert(115, 71), vert(115, 73)}, 873, {0, 2}},
+        {"top one size below H", {vert(115, 60), vert(115, 72)}, 51, {}},
+        {"right end 20 away", {vert(114, 61), vert(114, 72)}, 51, {}},
+        {"too wide", {{115, 61, 136, 1111}, {115, 72, 136, 1122}}, 51, {}},
+    };
+    for (const Case& c : cases) {
+        CAutoLayout lay;
+        lay.m_nCharSize = 10;
+        std::vector<tagRECT> all{h};
+        all.insert(all.end(), c.after.begin(), c.after.end());
+        for (const tagRECT& r : all) {
+            libIPLayout::CBlock b{};
+            b.m_rc = r;
+            b.m_nClass = 2;
+            b.ResetLinks();
+            lay.m_arrBlocks.Add(b);
+        }
+        lay.Process3LineTable();
+        EXPECT_EQ(lay.m_arrBlocks[0].m_rc.bottom, c.bottom) << c.what;
+        EXPECT_EQ(lay.m_arrBlocks.m_nCount, static_cast<int>(all.size() - c.removed.size())) << c.what;
+        // The survivors keep their order.
+        int k = 1;
+        for (size_t i = 0; i < c.after.size(); ++i) {
+            bool gone = false;
+            for (int r : c.removed) gone = gone || r == static_cast<int>(i);
+            if (gone) continue;
+            ASSERT_LT(k, lay.m_arrBlocks.m_nCount) << c.what;
+            EXPECT_TRUE(SameRect(lay.m_arrBlocks[k++].m_rc, c.after[i])) << c.what;
+        }
+    }
+    // Verticals before H in the array are not its own.
+    CAutoLayout lay;
+    lay.m_nCharSize = 10;
+    for (const tagRECT& r : {vert(115, 61), vert(115, 72), h}) {
+        libIPLayout::CBlock b{};
+        b.m_rc = r;
+        b.m_nClass = 2;
+        b.ResetLinks();
+        lay.m_arrBlocks.Add(b);
+    }
+    lay.Process3LineTable();
+    EXPECT_EQ(lay.m_arrBlocks.m_nCount, 3);
+    EXPECT_EQ(lay.m_arrBlocks[2].m_rc.bottom, 51);
+}
+
+}  // namespace
