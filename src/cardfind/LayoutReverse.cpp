@@ -26,6 +26,8 @@ void SwapArrays(CSimpleArrayZM<CBlock>& a, CSimpleArrayZM<CBlock>& b) {
 
 int CAutoLayout::CalcConnectComponentForReverse(tagRECT rc, CSimpleArrayZM<CBlock>& blocks) {
     blocks.m_nCount = 0;
+    rc = tagRECT{std::max(rc.left, 0), std::max(rc.top, 0), std::min(rc.right, m_nWidth),
+                 std::min(rc.bottom, m_nHeight)};
     if (!m_ppRows || rc.right <= rc.left || rc.bottom <= rc.top) return 1;
     // The rows of the rectangle inverted, labelled by the ordinary pass.
     const size_t bytes = static_cast<size_t>((rc.right + 7) / 8);
@@ -63,11 +65,18 @@ bool CAutoLayout::IsReverse() const {
 int CAutoLayout::ChangeBlockArray(int index) {
     if (index < 0 || index >= m_arrBlocks.m_nCount) return 1;
     const tagRECT outer = m_arrBlocks[index].m_rc;
-    for (int i = 0; i < m_arrBlocks.m_nCount; ++i)
-        if (i == index || CCommonTool::Contain(outer, m_arrBlocks[i].m_rc)) m_arrBlocks[i].m_nClass = BLOCK_REMOVED;
+    // The pieces take the block's place, keeping the array roughly in order
+    // of tops for the merging scans.
+    int at = 0;
+    for (int i = 0; i < m_arrBlocks.m_nCount; ++i) {
+        if (i == index || CCommonTool::Contain(outer, m_arrBlocks[i].m_rc))
+            m_arrBlocks[i].m_nClass = BLOCK_REMOVED;
+        else if (i < index)
+            ++at;
+    }
     RemoveBlocks(BLOCK_REMOVED);
     if (m_arrReverseBlocks.m_nCount > 0 &&
-        m_arrBlocks.Insert(m_arrBlocks.m_nCount, m_arrReverseBlocks.m_pData, m_arrReverseBlocks.m_nCount) < 0)
+        m_arrBlocks.Insert(at, m_arrReverseBlocks.m_pData, m_arrReverseBlocks.m_nCount) < 0)
         return 0;
     return 1;
 }

@@ -283,11 +283,11 @@ TEST(LayoutReverse, DarkBlocksWithCharacterHoles) {
         }
         // The bar and the mark inside it give way to the eight holes.
         ASSERT_EQ(lay.m_arrBlocks.m_nCount, 1 + c.holes) << c.what;
-        EXPECT_TRUE(SameRect(lay.m_arrBlocks[0].m_rc, outside.m_rc));
         for (int k = 0; k < c.holes; ++k) {
             const int x = 30 + k * (c.holeW + 10);
-            EXPECT_TRUE(SameRect(lay.m_arrBlocks[1 + k].m_rc, tagRECT{x, 35, x + c.holeW, 35 + c.holeH})) << k;
+            EXPECT_TRUE(SameRect(lay.m_arrBlocks[k].m_rc, tagRECT{x, 35, x + c.holeW, 35 + c.holeH})) << k;
         }
+        EXPECT_TRUE(SameRect(lay.m_arrBlocks[c.holes].m_rc, outside.m_rc));
         EXPECT_EQ(CountBlack(page, bar), white);
     }
 }
