@@ -280,7 +280,7 @@ void CAutoLayout::CalcRowNeighbor() {
     }
     for (int pass = 0; pass < 2; ++pass) {
         std::vector<EDGE_EVENT>& e = ev[pass];
-        qsort(e.data(), e.size(), sizeof(EDGE_EVENT), CCommonTool::SimpleCompare);
+        if (!e.empty()) qsort(e.data(), e.size(), sizeof(EDGE_EVENT), CCommonTool::SimpleCompare);
         const bool h = pass == 0;
         const int back = h ? 0 : 1, fwd = h ? 2 : 3;
         const int count = static_cast<int>(e.size());
