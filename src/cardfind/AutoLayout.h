@@ -141,6 +141,44 @@ public:
     // Height at most 15 and width under 16.
     static bool IsDot(const tagRECT& rc);
 
+    // ---- Rows of lines, reverse text and table rules ----
+
+    // Analyze, then the output lines gathered into rows in m_vecRows.
+    // 0 done, -1 analysis or splitting failed, -3 clustering failed, -4 a
+    // merging step failed.
+    int GetTextLine(CRawImage& image, tagRECT rect, int dpi);
+    int SplitOverHeightBolck();
+    int Cluster2LineBase();
+    int MergeRowsInclude();
+    int MergeRowInSameHeight();
+    void MergeSmallBlocks();
+    void MergeInRows();
+    // Edge-list neighbour links between the row rectangles.
+    void CalcRowNeighbor();
+    void MergeAndSplitNeighbor();
+    void MergeOverHeightLine();
+    int FormatOutput();
+    // Union rectangle of each row's lines; every line attribute 4.
+    void UpdateEdge();
+
+    // Reverse text (m_nReverseOption bit 0): large mostly black blocks
+    // whose white pieces look like characters are replaced by those pieces
+    // and inverted in the image. 1 done, 0 no memory.
+    int CheckReverse();
+    // The white runs of the rectangle labelled as black ones are.
+    int CalcConnectComponentForReverse(tagRECT rc, CSimpleArrayZM<CBlock>& blocks);
+    // Whether the pieces in m_arrReverseBlocks read as reversed text.
+    bool IsReverse() const;
+    // The block and the blocks inside it give way to m_arrReverseBlocks.
+    // 1 done, 0 no memory.
+    int ChangeBlockArray(int index);
+    // Each row of rc inverted between its first and last black pixel.
+    void ReverseArea(const tagRECT& rc);
+
+    // Table rules: a thin horizontal block is stretched down over the thin
+    // vertical blocks hanging from its ends, which are then removed.
+    void Process3LineTable();
+
     // Chunk label at a pixel of the label map (clamped to the image).
     int ChunkLabel(int x, int y) const;
     bool SameChunk(const tagRECT& rc) const;
