@@ -142,7 +142,7 @@ int CAutoLayout::LabelBlocks(tagRECT rc, CSimpleArrayZM<CBlock>& blocks, bool ch
     return 1;
 }
 
-int CAutoLayout::GetAllBlock3(tagRECT rc, bool) {
+int CAutoLayout::GetAllBlock3(tagRECT rc, bool forTable) {
     if (!CalcConnectComponent1(rc, m_arrBlocks)) return 0;
     if (m_bEraseSmall) {
         for (int i = 0; i < m_arrBlocks.m_nCount; ++i) {
@@ -152,8 +152,10 @@ int CAutoLayout::GetAllBlock3(tagRECT rc, bool) {
         RemoveBlocks(BLOCK_SMALL);
     }
     if (!PeakValue()) return 0;
+    CheckReverse();
     for (int i = 0; i < m_arrBlocks.m_nCount; ++i) SetAttribute2(m_arrBlocks[i]);
     RemoveBlocks(BLOCK_REMOVED);
+    if (forTable) Process3LineTable();
     return 1;
 }
 
