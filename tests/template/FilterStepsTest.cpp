@@ -182,13 +182,18 @@ TEST(FilterSteps, BoxSmoothingByHalfWidthThreeSigma) {
     const struct {
         const char* sigma;
         int r;
-    } cases[] = {{"1.5", 3}, {"1", 3}, {"2", 6}, {"9", 40}};
-    for (const auto& c : cases) {
-        CProcessImage holder = ReadStep(15, XmlElement("CGaussianFilter").Attr("fSigma", c.sigma));
-        CRawImage image = noise;
-        holder.ProcessImage(image);
-        EXPECT_EQ(pxtest::FirstDifference(image, BoxMean(noise, c.r)), "") << c.sigma;
-    }
+    } cases[] = {{"1.5", 3}, {"1", 3}, {"2", 6}, {"7", 21}, {"9", 27}};
+    // Windows of up to 15 x 15 and wider ones take different divisions;
+    // single rows and columns and odd widths clip the window differently.
+    const int sizes[][2] = {{23, 17}, {1, 29}, {29, 1}, {1, 1}, {37, 5}, {5, 37}, {61, 40}};
+    for (const auto& c : cases)
+        for (const auto& size : sizes) {
+            const CRawImage src = pxtest::NoiseGray(size[0], size[1], 5);
+            CProcessImage holder = ReadStep(15, XmlElement("CGaussianFilter").Attr("fSigma", c.sigma));
+            CRawImage image = src;
+            holder.ProcessImage(image);
+            EXPECT_EQ(pxtest::FirstDifference(image, BoxMean(src, c.r)), "") << c.sigma << " " << size[0] << "x" << size[1];
+        }
     // Exact means of a flat window stay exact.
     CProcessImage flat = ReadStep(15, XmlElement("CGaussianFilter").Attr("fSigma", "1"));
     CRawImage level = pxtest::GrayImage(9, 9, 200);

@@ -40,43 +40,134 @@ inline unsigned char ExactMean(Sum n, Sum d, double reciprocal) {
     return static_cast<unsigned char>(q);
 }
 
-// Vertical pass of the box smoothing: each output pixel is the integer
-// part of (sum of its window) / (window rows x window columns).
-template <class Sum>
-void VerticalMeans(const std::vector<uint32_t>& rowSums, const std::vector<int32_t>& countX, int w, int h, int r,
-                   CRawImage& dst) {
+// Box smoothing of a gray image, one output row at a time: column sums of
+// the clipped vertical window slide down the image, their horizontal
+// window sums slide along the row, and each total is divided by its
+// window's pixel count. `Divide(sum, x)` gives the integer part of the
+// mean at column x for the current row's divisors (`SetRowCount`).
+// In place: each row is kept in a ring of the last r + 1 rows before it is
+// overwritten, for when it leaves the window.
+template <class Sum, class Divider>
+void BoxMeans(CRawImage& image, int r, Divider& divider) {
+    const int w = image.m_nWidth, h = image.m_nHeight;
+    const CRawImage& src = image;
+    const int ringRows = std::min(r + 1, h);
+    std::vector<unsigned char> ring(static_cast<size_t>(ringRows) * static_cast<size_t>(w));
     std::vector<Sum> colSums(static_cast<size_t>(w), 0);
-    std::vector<Sum> divisor(static_cast<size_t>(w));
-    std::vector<double> reciprocal(static_cast<size_t>(w));
+    Sum* cs = colSums.data();
     for (int y = 0; y <= std::min(r, h - 1); ++y) {
-        const uint32_t* in = &rowSums[static_cast<size_t>(y) * static_cast<size_t>(w)];
-        for (int x = 0; x < w; ++x) colSums[static_cast<size_t>(x)] += in[x];
+        const unsigned char* in = src.m_lpRows[y];
+        for (int x = 0; x < w; ++x) cs[x] += in[x];
     }
+    // Columns [0, a) see a window clipped on the left, [b, w) one clipped on
+    // the right; between them both ends move.
+    const int a = std::min(r, w), b = std::max(a, w - r - 1);
     int64_t lastCountY = -1;
     for (int y = 0; y < h; ++y) {
         const int64_t countY = std::min(y + r, h - 1) - std::max(y - r, 0) + 1;
         if (countY != lastCountY) {
-            for (int x = 0; x < w; ++x) {
-                const Sum d = static_cast<Sum>(countY) * static_cast<Sum>(countX[static_cast<size_t>(x)]);
-                divisor[static_cast<size_t>(x)] = d;
-                reciprocal[static_cast<size_t>(x)] = 1.0 / static_cast<double>(d);
-            }
+            divider.SetRowCount(countY);
             lastCountY = countY;
         }
-        unsigned char* out = dst.m_lpRows[y];
-        const Sum* sums = colSums.data();
-        const Sum* div = divisor.data();
-        const double* rec = reciprocal.data();
-        for (int x = 0; x < w; ++x) out[x] = ExactMean(sums[x], div[x], rec[x]);
-        Sum* cs = colSums.data();
+        unsigned char* out = image.m_lpRows[y];
+        std::memcpy(&ring[static_cast<size_t>(y % ringRows) * static_cast<size_t>(w)], out, static_cast<size_t>(w));
+        Sum sum = 0;
+        for (int x = 0; x <= std::min(r, w - 1); ++x) sum += cs[x];
+        int x = 0;
+        for (; x < a; ++x) {
+            out[x] = divider.Divide(sum, x);
+            if (x + r + 1 < w) sum += cs[x + r + 1];
+        }
+        for (; x < b; ++x) {
+            out[x] = divider.Divide(sum, x);
+            sum += cs[x + r + 1];
+            sum -= cs[x - r];
+        }
+        for (; x < w; ++x) {
+            out[x] = divider.Divide(sum, x);
+            if (x - r >= 0) sum -= cs[x - r];
+        }
         if (y + r + 1 < h) {
-            const uint32_t* add = &rowSums[static_cast<size_t>(y + r + 1) * static_cast<size_t>(w)];
-            for (int x = 0; x < w; ++x) cs[x] += add[x];
+            const unsigned char* add = src.m_lpRows[y + r + 1];
+            for (int i = 0; i < w; ++i) cs[i] += add[i];
         }
         if (y - r >= 0) {
-            const uint32_t* sub = &rowSums[static_cast<size_t>(y - r) * static_cast<size_t>(w)];
-            for (int x = 0; x < w; ++x) cs[x] -= sub[x];
+            const unsigned char* sub = &ring[static_cast<size_t>((y - r) % ringRows) * static_cast<size_t>(w)];
+            for (int i = 0; i < w; ++i) cs[i] -= sub[i];
         }
+    }
+}
+
+// Any window: a double reciprocal, corrected to the exact quotient.
+template <class Sum>
+struct ReciprocalDivider {
+    const std::vector<int32_t>& countX;
+    std::vector<Sum> divisor;
+    std::vector<double> reciprocal;
+    explicit ReciprocalDivider(const std::vector<int32_t>& cx)
+        : countX(cx), divisor(cx.size()), reciprocal(cx.size()) {}
+    void SetRowCount(int64_t countY) {
+        for (size_t x = 0; x < countX.size(); ++x) {
+            const Sum d = static_cast<Sum>(countY) * static_cast<Sum>(countX[x]);
+            divisor[x] = d;
+            reciprocal[x] = 1.0 / static_cast<double>(d);
+        }
+    }
+    unsigned char Divide(Sum n, int x) const {
+        return ExactMean(n, divisor[static_cast<size_t>(x)], reciprocal[static_cast<size_t>(x)]);
+    }
+};
+
+// Windows of at most 256 pixels: floor(n / d) = (n m) >> 24 with
+// m = floor(2^24 / d) + 1. The product overshoots n / d by less than
+// n / 2^24 <= 255 d / 2^24 < 1 / d, which never crosses the next integer,
+// and n m < 2^32.
+struct MagicDivider {
+    static constexpr int64_t kMaxCount = 256;
+    const std::vector<int32_t>& countX;
+    std::vector<uint32_t> magic;
+    explicit MagicDivider(const std::vector<int32_t>& cx) : countX(cx), magic(cx.size()) {}
+    void SetRowCount(int64_t countY) {
+        for (size_t x = 0; x < countX.size(); ++x)
+            magic[x] = (uint32_t{1} << 24) / static_cast<uint32_t>(countY * countX[x]) + 1;
+    }
+    unsigned char Divide(uint32_t n, int x) const {
+        return static_cast<unsigned char>((n * magic[static_cast<size_t>(x)]) >> 24);
+    }
+};
+
+// Window sums of at most 255 (2r + 1)^2 fit 32 bits for the windows a
+// template gives (r below 2047); wider ones take 64 bits.
+void BoxMeansAnyWindow(CRawImage& image, int r, const std::vector<int32_t>& countX) {
+    if (r < 2047) {
+        ReciprocalDivider<uint32_t> divider(countX);
+        BoxMeans<uint32_t>(image, r, divider);
+    } else {
+        ReciprocalDivider<uint64_t> divider(countX);
+        BoxMeans<uint64_t>(image, r, divider);
+    }
+}
+
+// The smoothing of CGaussianFilter on the image itself.
+void SmoothInPlace(CRawImage& image, double sigma) {
+    CStaticTime scope(std::string("CGaussianFilter::GaussianSmooth"));
+    // Rows are read one byte per pixel: 8-bit images only.
+    if (!image.IsGray() || !image.HasPixels() || !(sigma > 0)) return;
+    const int w = image.m_nWidth, h = image.m_nHeight;
+    const double half = std::ceil(3 * sigma);
+    // A window wider than the image is the whole line.
+    const int r = half >= std::max(w, h) ? std::max(w, h) : static_cast<int>(half);
+    if (r == 0) return;
+    // The 1/7 tap weights cancel in the mean, so the exact mean of a
+    // pixel's clipped window is total / (count x count) and its integer part
+    // is an integer division.
+    std::vector<int32_t> countX(static_cast<size_t>(w));
+    for (int x = 0; x < w; ++x) countX[static_cast<size_t>(x)] = std::min(x + r, w - 1) - std::max(x - r, 0) + 1;
+    if (static_cast<int64_t>(2 * r + 1) * (2 * r + 1) <= MagicDivider::kMaxCount) {
+        MagicDivider divider(countX);
+        BoxMeans<uint32_t>(image, r, divider);
+    } else {
+        BoxMeansAnyWindow(image, r, countX);
     }
 }
 
@@ -251,9 +342,7 @@ bool CGaussianFilter::Read(CMarkup& xml) {
 int CGaussianFilter::Save(CMarkup&) { return 1; }
 
 int CGaussianFilter::Process(CRawImage& image) {
-    CRawImage dst;
-    GaussianSmooth(image, fSigma, dst);
-    image = dst;
+    SmoothInPlace(image, fSigma);
     return 0;
 }
 
@@ -262,38 +351,8 @@ int CGaussianFilter::ProcessImageALL(std::vector<CRawImagePlus>& images, int ind
 }
 
 int CGaussianFilter::GaussianSmooth(CRawImage& src, double sigma, CRawImage& dst) {
-    CStaticTime scope(std::string("CGaussianFilter::GaussianSmooth"));
     dst = src;
-    // Rows are read one byte per pixel: 8-bit images only.
-    if (!src.IsGray() || !src.HasPixels() || !(sigma > 0)) return 0;
-    const int w = src.m_nWidth, h = src.m_nHeight;
-    const double half = std::ceil(3 * sigma);
-    // A window wider than the image is the whole line.
-    const int r = half >= std::max(w, h) ? std::max(w, h) : static_cast<int>(half);
-    if (r == 0) return 0;
-    // Horizontal window sums (the 1/7 tap weights cancel in the mean, so
-    // the exact mean of a pixel's clipped window is total / (count x count)
-    // and its integer part is an integer division).
-    std::vector<uint32_t> rowSums(static_cast<size_t>(w) * static_cast<size_t>(h));
-    std::vector<int32_t> countX(static_cast<size_t>(w));
-    for (int x = 0; x < w; ++x) countX[static_cast<size_t>(x)] = std::min(x + r, w - 1) - std::max(x - r, 0) + 1;
-    for (int y = 0; y < h; ++y) {
-        const unsigned char* row = src.m_lpRows[y];
-        uint32_t* out = &rowSums[static_cast<size_t>(y) * static_cast<size_t>(w)];
-        uint32_t sum = 0;
-        for (int x = 0; x <= std::min(r, w - 1); ++x) sum += row[x];
-        for (int x = 0; x < w; ++x) {
-            out[x] = sum;
-            if (x + r + 1 < w) sum += row[x + r + 1];
-            if (x - r >= 0) sum -= row[x - r];
-        }
-    }
-    // Column sums of at most 255 (2r + 1)^2 fit 32 bits for the windows a
-    // template gives (r below 2047); wider ones take 64 bits.
-    if (r < 2047)
-        VerticalMeans<uint32_t>(rowSums, countX, w, h, r, dst);
-    else
-        VerticalMeans<uint64_t>(rowSums, countX, w, h, r, dst);
+    SmoothInPlace(dst, sigma);
     return 0;
 }
 
