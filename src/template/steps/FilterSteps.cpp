@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "image/core/OpsVector.h"
 #include "template/TemplateValues.h"
 #include "util/Commanfunc.h"
 #include "util/StaticTime.h"
@@ -40,27 +41,73 @@ inline unsigned char ExactMean(Sum n, Sum d, double reciprocal) {
     return static_cast<unsigned char>(q);
 }
 
+// Column sums of the sliding vertical window: plus row `add`, minus row
+// `sub` (either may be absent).
+PX_VECTOR_CLONES void SlideColumns(uint32_t* __restrict cs, const unsigned char* __restrict add,
+                                   const unsigned char* __restrict sub, int n) {
+    int i = 0;
+    if (add != nullptr && sub != nullptr) {
+        for (; i + kPxVectorBlock <= n; i += kPxVectorBlock)
+            for (int k = 0; k < kPxVectorBlock; ++k)
+                cs[i + k] += static_cast<uint32_t>(add[i + k]) - static_cast<uint32_t>(sub[i + k]);
+        for (; i < n; ++i) cs[i] += static_cast<uint32_t>(add[i]) - static_cast<uint32_t>(sub[i]);
+    } else if (add != nullptr) {
+        for (; i + kPxVectorBlock <= n; i += kPxVectorBlock)
+            for (int k = 0; k < kPxVectorBlock; ++k) cs[i + k] += add[i + k];
+        for (; i < n; ++i) cs[i] += add[i];
+    } else if (sub != nullptr) {
+        for (; i + kPxVectorBlock <= n; i += kPxVectorBlock)
+            for (int k = 0; k < kPxVectorBlock; ++k) cs[i + k] -= sub[i + k];
+        for (; i < n; ++i) cs[i] -= sub[i];
+    }
+}
+
+void SlideColumns(uint64_t* cs, const unsigned char* add, const unsigned char* sub, int n) {
+    for (int i = 0; i < n; ++i) {
+        if (add != nullptr) cs[i] += add[i];
+        if (sub != nullptr) cs[i] -= sub[i];
+    }
+}
+
+// One output row: horizontal window sums of the column sums, divided.
+// Columns [0, a) see a window clipped on the left, [b, w) one clipped on
+// the right; between them both ends move and the window is 2r + 1 wide.
+template <class Sum, class Divider>
+void RowMeans(const Sum* __restrict cs, unsigned char* __restrict out, int w, int r, int a, int b,
+              const Divider& divider) {
+    Sum sum = 0;
+    for (int x = 0; x <= std::min(r, w - 1); ++x) sum += cs[x];
+    int x = 0;
+    for (; x < a; ++x) {
+        out[x] = divider.Divide(sum, x);
+        if (x + r + 1 < w) sum += cs[x + r + 1];
+    }
+    const typename Divider::Row full = divider.RowOf(b > a ? a : 0);
+    for (; x < b; ++x) {
+        out[x] = Divider::Divide(sum, full);
+        sum += cs[x + r + 1];
+        sum -= cs[x - r];
+    }
+    for (; x < w; ++x) {
+        out[x] = divider.Divide(sum, x);
+        if (x - r >= 0) sum -= cs[x - r];
+    }
+}
+
 // Box smoothing of a gray image, one output row at a time: column sums of
 // the clipped vertical window slide down the image, their horizontal
 // window sums slide along the row, and each total is divided by its
-// window's pixel count. `Divide(sum, x)` gives the integer part of the
-// mean at column x for the current row's divisors (`SetRowCount`).
-// In place: each row is kept in a ring of the last r + 1 rows before it is
-// overwritten, for when it leaves the window.
+// window's pixel count (the divider's, set per row count). In place: each
+// row is kept in a ring of the last r + 1 rows before it is overwritten,
+// for when it leaves the window.
 template <class Sum, class Divider>
 void BoxMeans(CRawImage& image, int r, Divider& divider) {
     const int w = image.m_nWidth, h = image.m_nHeight;
-    const CRawImage& src = image;
     const int ringRows = std::min(r + 1, h);
     std::vector<unsigned char> ring(static_cast<size_t>(ringRows) * static_cast<size_t>(w));
     std::vector<Sum> colSums(static_cast<size_t>(w), 0);
     Sum* cs = colSums.data();
-    for (int y = 0; y <= std::min(r, h - 1); ++y) {
-        const unsigned char* in = src.m_lpRows[y];
-        for (int x = 0; x < w; ++x) cs[x] += in[x];
-    }
-    // Columns [0, a) see a window clipped on the left, [b, w) one clipped on
-    // the right; between them both ends move.
+    for (int y = 0; y <= std::min(r, h - 1); ++y) SlideColumns(cs, image.m_lpRows[y], nullptr, w);
     const int a = std::min(r, w), b = std::max(a, w - r - 1);
     int64_t lastCountY = -1;
     for (int y = 0; y < h; ++y) {
@@ -71,30 +118,11 @@ void BoxMeans(CRawImage& image, int r, Divider& divider) {
         }
         unsigned char* out = image.m_lpRows[y];
         std::memcpy(&ring[static_cast<size_t>(y % ringRows) * static_cast<size_t>(w)], out, static_cast<size_t>(w));
-        Sum sum = 0;
-        for (int x = 0; x <= std::min(r, w - 1); ++x) sum += cs[x];
-        int x = 0;
-        for (; x < a; ++x) {
-            out[x] = divider.Divide(sum, x);
-            if (x + r + 1 < w) sum += cs[x + r + 1];
-        }
-        for (; x < b; ++x) {
-            out[x] = divider.Divide(sum, x);
-            sum += cs[x + r + 1];
-            sum -= cs[x - r];
-        }
-        for (; x < w; ++x) {
-            out[x] = divider.Divide(sum, x);
-            if (x - r >= 0) sum -= cs[x - r];
-        }
-        if (y + r + 1 < h) {
-            const unsigned char* add = src.m_lpRows[y + r + 1];
-            for (int i = 0; i < w; ++i) cs[i] += add[i];
-        }
-        if (y - r >= 0) {
-            const unsigned char* sub = &ring[static_cast<size_t>((y - r) % ringRows) * static_cast<size_t>(w)];
-            for (int i = 0; i < w; ++i) cs[i] -= sub[i];
-        }
+        RowMeans(cs, out, w, r, a, b, divider);
+        const unsigned char* add = y + r + 1 < h ? image.m_lpRows[y + r + 1] : nullptr;
+        const unsigned char* sub =
+            y - r >= 0 ? &ring[static_cast<size_t>((y - r) % ringRows) * static_cast<size_t>(w)] : nullptr;
+        SlideColumns(cs, add, sub, w);
     }
 }
 
@@ -113,9 +141,13 @@ struct ReciprocalDivider {
             reciprocal[x] = 1.0 / static_cast<double>(d);
         }
     }
-    unsigned char Divide(Sum n, int x) const {
-        return ExactMean(n, divisor[static_cast<size_t>(x)], reciprocal[static_cast<size_t>(x)]);
-    }
+    struct Row {
+        Sum d;
+        double reciprocal;
+    };
+    Row RowOf(int x) const { return {divisor[static_cast<size_t>(x)], reciprocal[static_cast<size_t>(x)]}; }
+    static unsigned char Divide(Sum n, const Row& row) { return ExactMean(n, row.d, row.reciprocal); }
+    unsigned char Divide(Sum n, int x) const { return Divide(n, RowOf(x)); }
 };
 
 // Windows of at most 256 pixels: floor(n / d) = (n m) >> 24 with
@@ -131,9 +163,10 @@ struct MagicDivider {
         for (size_t x = 0; x < countX.size(); ++x)
             magic[x] = (uint32_t{1} << 24) / static_cast<uint32_t>(countY * countX[x]) + 1;
     }
-    unsigned char Divide(uint32_t n, int x) const {
-        return static_cast<unsigned char>((n * magic[static_cast<size_t>(x)]) >> 24);
-    }
+    using Row = uint32_t;
+    Row RowOf(int x) const { return magic[static_cast<size_t>(x)]; }
+    static unsigned char Divide(uint32_t n, Row m) { return static_cast<unsigned char>((n * m) >> 24); }
+    unsigned char Divide(uint32_t n, int x) const { return Divide(n, RowOf(x)); }
 };
 
 // Window sums of at most 255 (2r + 1)^2 fit 32 bits for the windows a
