@@ -423,17 +423,22 @@ CRawImage ResizerReference(const CRawImage& src, float sx, float sy) {
 }
 
 TEST(FilterSteps, PercentResizerAgreesWithItsRule) {
-    const CRawImage noise = pxtest::NoiseGray(37, 23, 9);
     const int scales[][2] = {{200, 200}, {50, 50}, {500, 30}, {33, 700}, {100, 100}, {137, 91}};
-    for (const auto& sc : scales) {
-        XmlElement e("CResizeImage");
-        e.Attr("nScaleX", sc[0]).Attr("nScaleY", sc[1]);
-        CProcessImage holder = ReadStep(23, e);
-        CRawImage image = noise;
-        holder.ProcessImage(image);
-        EXPECT_EQ(pxtest::FirstDifference(image, ResizerReference(noise, sc[0] / 100.0f, sc[1] / 100.0f)), "")
-            << sc[0] << "x" << sc[1];
-    }
+    // Single rows and columns, and output widths off the vector blocks.
+    const int sizes[][2] = {{37, 23}, {1, 19}, {19, 1}, {3, 3}, {71, 6}};
+    for (const auto& size : sizes)
+        for (const auto& sc : scales) {
+            const CRawImage noise = pxtest::NoiseGray(size[0], size[1], 9);
+            XmlElement e("CResizeImage");
+            e.Attr("nScaleX", sc[0]).Attr("nScaleY", sc[1]);
+            CProcessImage holder = ReadStep(23, e);
+            CRawImage image = noise;
+            holder.ProcessImage(image);
+            const CRawImage expected = ResizerReference(noise, sc[0] / 100.0f, sc[1] / 100.0f);
+            if (expected.m_nWidth == 0 || expected.m_nHeight == 0) continue;
+            EXPECT_EQ(pxtest::FirstDifference(image, expected), "")
+                << size[0] << "x" << size[1] << " at " << sc[0] << "x" << sc[1];
+        }
 }
 
 TEST(FilterSteps, InvertMedianAndBlur) {
