@@ -230,6 +230,24 @@ TEST(FilterSteps, HistogramEqualisation) {
     EXPECT_EQ(pxtest::GrayAt(two, 0), 128);
     EXPECT_EQ(pxtest::GrayAt(two, 2), 191);
     EXPECT_EQ(pxtest::GrayAt(two, 3), 255);
+    // Against the rule pixel by pixel: float cumulative share, rounded.
+    const int sizes[][2] = {{1, 1}, {1, 37}, {37, 1}, {33, 7}, {65, 19}};
+    for (const auto& size : sizes) {
+        const CRawImage noise = pxtest::NoiseGray(size[0], size[1], 3);
+        long count[256] = {0};
+        for (int y = 0; y < size[1]; ++y)
+            for (int x = 0; x < size[0]; ++x) ++count[pxtest::GrayAt(noise, x, y)];
+        CRawImage image = noise;
+        equalise.ProcessImage(image);
+        for (int y = 0; y < size[1]; ++y)
+            for (int x = 0; x < size[0]; ++x) {
+                float cumulative = 0.0f;
+                for (int v = 0; v <= pxtest::GrayAt(noise, x, y); ++v)
+                    cumulative += static_cast<float>(count[v]) / static_cast<float>(size[0] * size[1]);
+                const int expected = std::min(255, static_cast<int>(0.5 + cumulative * 255));
+                ASSERT_EQ(pxtest::GrayAt(image, x, y), expected) << size[0] << "x" << size[1] << " at " << x << "," << y;
+            }
+    }
 }
 
 TEST(FilterSteps, ContrastLimitedEqualisation) {

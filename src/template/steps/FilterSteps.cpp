@@ -407,11 +407,22 @@ int CHistogramEqualization::Process(CRawImage& image) {
         return 0;
     }
     const int w = image.m_nWidth, h = image.m_nHeight;
-    uint32_t histogram[256] = {0};
+    // Four partial counts, so that runs of one value do not wait on the
+    // same counter.
+    uint32_t partial[4][256] = {{0}};
     for (int y = 0; y < h; ++y) {
         const unsigned char* row = image.m_lpRows[y];
-        for (int x = 0; x < w; ++x) ++histogram[row[x]];
+        int x = 0;
+        for (; x + 4 <= w; x += 4) {
+            ++partial[0][row[x]];
+            ++partial[1][row[x + 1]];
+            ++partial[2][row[x + 2]];
+            ++partial[3][row[x + 3]];
+        }
+        for (; x < w; ++x) ++partial[0][row[x]];
     }
+    uint32_t histogram[256];
+    for (int v = 0; v < 256; ++v) histogram[v] = partial[0][v] + partial[1][v] + partial[2][v] + partial[3][v];
     const float pixels = static_cast<float>(std::max<int64_t>(1, static_cast<int64_t>(w) * h));
     unsigned char table[256];
     float cumulative = 0.0f;
