@@ -430,9 +430,17 @@ int CHistogramEqualization::Process(CRawImage& image) {
         cumulative += static_cast<float>(histogram[v]) / pixels;
         table[v] = static_cast<unsigned char>(std::min(255, static_cast<int>(0.5 + cumulative * 255)));
     }
+    // Eight looked up before they are stored back, so that loads are not
+    // held behind the stores to the same row.
     for (int y = 0; y < h; ++y) {
         unsigned char* row = image.m_lpRows[y];
-        for (int x = 0; x < w; ++x) row[x] = table[row[x]];
+        int x = 0;
+        for (; x + 8 <= w; x += 8) {
+            unsigned char block[8];
+            for (int k = 0; k < 8; ++k) block[k] = table[row[x + k]];
+            std::memcpy(row + x, block, 8);
+        }
+        for (; x < w; ++x) row[x] = table[row[x]];
     }
     return 0;
 }
