@@ -182,13 +182,18 @@ TEST(FilterSteps, BoxSmoothingByHalfWidthThreeSigma) {
     const struct {
         const char* sigma;
         int r;
-    } cases[] = {{"1.5", 3}, {"1", 3}, {"2", 6}, {"9", 40}};
-    for (const auto& c : cases) {
-        CProcessImage holder = ReadStep(15, XmlElement("CGaussianFilter").Attr("fSigma", c.sigma));
-        CRawImage image = noise;
-        holder.ProcessImage(image);
-        EXPECT_EQ(pxtest::FirstDifference(image, BoxMean(noise, c.r)), "") << c.sigma;
-    }
+    } cases[] = {{"1.5", 3}, {"1", 3}, {"2", 6}, {"7", 21}, {"9", 27}};
+    // Windows of up to 15 x 15 and wider ones take different divisions;
+    // single rows and columns and odd widths clip the window differently.
+    const int sizes[][2] = {{23, 17}, {1, 29}, {29, 1}, {1, 1}, {37, 5}, {5, 37}, {61, 40}};
+    for (const auto& c : cases)
+        for (const auto& size : sizes) {
+            const CRawImage src = pxtest::NoiseGray(size[0], size[1], 5);
+            CProcessImage holder = ReadStep(15, XmlElement("CGaussianFilter").Attr("fSigma", c.sigma));
+            CRawImage image = src;
+            holder.ProcessImage(image);
+            EXPECT_EQ(pxtest::FirstDifference(image, BoxMean(src, c.r)), "") << c.sigma << " " << size[0] << "x" << size[1];
+        }
     // Exact means of a flat window stay exact.
     CProcessImage flat = ReadStep(15, XmlElement("CGaussianFilter").Attr("fSigma", "1"));
     CRawImage level = pxtest::GrayImage(9, 9, 200);
@@ -225,6 +230,24 @@ TEST(FilterSteps, HistogramEqualisation) {
     EXPECT_EQ(pxtest::GrayAt(two, 0), 128);
     EXPECT_EQ(pxtest::GrayAt(two, 2), 191);
     EXPECT_EQ(pxtest::GrayAt(two, 3), 255);
+    // Against the rule pixel by pixel: float cumulative share, rounded.
+    const int sizes[][2] = {{1, 1}, {1, 37}, {37, 1}, {33, 7}, {65, 19}};
+    for (const auto& size : sizes) {
+        const CRawImage noise = pxtest::NoiseGray(size[0], size[1], 3);
+        long count[256] = {0};
+        for (int y = 0; y < size[1]; ++y)
+            for (int x = 0; x < size[0]; ++x) ++count[pxtest::GrayAt(noise, x, y)];
+        CRawImage image = noise;
+        equalise.ProcessImage(image);
+        for (int y = 0; y < size[1]; ++y)
+            for (int x = 0; x < size[0]; ++x) {
+                float cumulative = 0.0f;
+                for (int v = 0; v <= pxtest::GrayAt(noise, x, y); ++v)
+                    cumulative += static_cast<float>(count[v]) / static_cast<float>(size[0] * size[1]);
+                const int expected = std::min(255, static_cast<int>(0.5 + cumulative * 255));
+                ASSERT_EQ(pxtest::GrayAt(image, x, y), expected) << size[0] << "x" << size[1] << " at " << x << "," << y;
+            }
+    }
 }
 
 TEST(FilterSteps, ContrastLimitedEqualisation) {
@@ -418,17 +441,22 @@ CRawImage ResizerReference(const CRawImage& src, float sx, float sy) {
 }
 
 TEST(FilterSteps, PercentResizerAgreesWithItsRule) {
-    const CRawImage noise = pxtest::NoiseGray(37, 23, 9);
     const int scales[][2] = {{200, 200}, {50, 50}, {500, 30}, {33, 700}, {100, 100}, {137, 91}};
-    for (const auto& sc : scales) {
-        XmlElement e("CResizeImage");
-        e.Attr("nScaleX", sc[0]).Attr("nScaleY", sc[1]);
-        CProcessImage holder = ReadStep(23, e);
-        CRawImage image = noise;
-        holder.ProcessImage(image);
-        EXPECT_EQ(pxtest::FirstDifference(image, ResizerReference(noise, sc[0] / 100.0f, sc[1] / 100.0f)), "")
-            << sc[0] << "x" << sc[1];
-    }
+    // Single rows and columns, and output widths off the vector blocks.
+    const int sizes[][2] = {{37, 23}, {1, 19}, {19, 1}, {3, 3}, {71, 6}};
+    for (const auto& size : sizes)
+        for (const auto& sc : scales) {
+            const CRawImage noise = pxtest::NoiseGray(size[0], size[1], 9);
+            XmlElement e("CResizeImage");
+            e.Attr("nScaleX", sc[0]).Attr("nScaleY", sc[1]);
+            CProcessImage holder = ReadStep(23, e);
+            CRawImage image = noise;
+            holder.ProcessImage(image);
+            const CRawImage expected = ResizerReference(noise, sc[0] / 100.0f, sc[1] / 100.0f);
+            if (expected.m_nWidth == 0 || expected.m_nHeight == 0) continue;
+            EXPECT_EQ(pxtest::FirstDifference(image, expected), "")
+                << size[0] << "x" << size[1] << " at " << sc[0] << "x" << sc[1];
+        }
 }
 
 TEST(FilterSteps, InvertMedianAndBlur) {

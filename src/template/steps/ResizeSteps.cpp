@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "image/core/BitPixels.h"
+#include "image/core/OpsVector.h"
 #include "image/geometry/Resize.h"
 #include "template/TemplateValues.h"
 #include "util/StaticTime.h"
@@ -237,23 +238,45 @@ struct FixedTap {
 };
 
 // Source position (i + 0.5) / scale - 0.5; i0 = -1 marks one outside.
-std::vector<FixedTap> ResizerTaps(int count, int length, float scale) {
-    std::vector<FixedTap> taps(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        const double s = (i + 0.5) / scale - 0.5;
-        FixedTap& t = taps[static_cast<size_t>(i)];
-        const int i0 = static_cast<int>(s);
-        if (i0 < 0 || i0 >= length) {
-            t = {-1, -1, 0, 0};
-            continue;
+FixedTap ResizerTap(int i, int length, float scale) {
+    const double s = (i + 0.5) / scale - 0.5;
+    const int i0 = static_cast<int>(s);
+    if (i0 < 0 || i0 >= length) return {-1, -1, 0, 0};
+    const double f = s - i0;
+    return {i0, std::min(i0 + 1, length - 1), static_cast<int32_t>((1 - f) * 2048), static_cast<int32_t>(f * 2048)};
+}
+
+// H(x) = w0 p(i0) + w1 p(i1) along one source row; columns outside the
+// source have both weights 0, so H is 0 there.
+void Horizontal(const unsigned char* __restrict p, const int32_t* __restrict i0, const int32_t* __restrict i1,
+                const int32_t* __restrict w0, const int32_t* __restrict w1, int32_t* __restrict out, int n) {
+    for (int x = 0; x < n; ++x) out[x] = w0[x] * p[i0[x]] + w1[x] * p[i1[x]];
+}
+
+// (wy0 a + wy1 b) >> 22 limited to 0..255, for weights in 0..2048 with a
+// sum of at most 2048: |H| < 3072 x 255, so 2048 |H| fits 32 bits.
+PX_VECTOR_CLONES void Vertical32(const int32_t* __restrict a, const int32_t* __restrict b, int32_t wy0, int32_t wy1,
+                                 unsigned char* __restrict o, int n) {
+    int x = 0;
+    for (; x + kPxVectorBlock <= n; x += kPxVectorBlock)
+        for (int k = 0; k < kPxVectorBlock; ++k) {
+            const int32_t q = (wy0 * a[x + k] + wy1 * b[x + k]) >> 22;
+            o[x + k] = static_cast<unsigned char>(q < 0 ? 0 : q > 255 ? 255 : q);
         }
-        const double f = s - i0;
-        t.i0 = i0;
-        t.i1 = std::min(i0 + 1, length - 1);
-        t.w0 = static_cast<int32_t>((1 - f) * 2048);
-        t.w1 = static_cast<int32_t>(f * 2048);
+    for (; x < n; ++x) {
+        const int32_t q = (wy0 * a[x] + wy1 * b[x]) >> 22;
+        o[x] = static_cast<unsigned char>(q < 0 ? 0 : q > 255 ? 255 : q);
     }
-    return taps;
+}
+
+// Any weights (enlarging starts before the first pixel, so they can be
+// negative or above 2048): 64-bit sums, limited both ways.
+void Vertical64(const int32_t* __restrict a, const int32_t* __restrict b, int32_t wy0, int32_t wy1,
+                unsigned char* __restrict o, int n) {
+    for (int x = 0; x < n; ++x) {
+        const int64_t q = (static_cast<int64_t>(wy0) * a[x] + static_cast<int64_t>(wy1) * b[x]) >> 22;
+        o[x] = static_cast<unsigned char>(q < 0 ? 0 : q > 255 ? 255 : q);
+    }
 }
 
 }  // namespace
@@ -267,65 +290,48 @@ int CImageResizer::Process(CRawImage& image) {
     CRawImage out;
     if (!out.Init(w, h, 8, image.m_nXDpi)) return -1;
     out.m_nYDpi = image.m_nXDpi;
-    const std::vector<FixedTap> cols = ResizerTaps(w, image.m_nWidth, fScaleX);
-    const std::vector<FixedTap> rows = ResizerTaps(h, image.m_nHeight, fScaleY);
+    // Column taps as four tables, then two rows of H, in one buffer.
+    const size_t n = static_cast<size_t>(w);
+    std::vector<int32_t> buffer(6 * n);
+    int32_t* ci0 = buffer.data();
+    int32_t* ci1 = ci0 + n;
+    int32_t* cw0 = ci1 + n;
+    int32_t* cw1 = cw0 + n;
+    int32_t* upper = cw1 + n;
+    int32_t* lower = upper + n;
+    for (int x = 0; x < w; ++x) {
+        FixedTap t = ResizerTap(x, image.m_nWidth, fScaleX);
+        if (t.i0 < 0) t = {0, 0, 0, 0};
+        ci0[x] = t.i0;
+        ci1[x] = t.i1;
+        cw0[x] = t.w0;
+        cw1[x] = t.w1;
+    }
     // Separable: wy0 * H(y0) + wy1 * H(y1) with H(r) = wx0 * p(x0, r) +
     // wx1 * p(x1, r), the same integer as the four-term sum. Each source row
-    // is interpolated once while consecutive output rows use it. Columns
-    // outside the source are skipped (H marks them with a flag).
-    std::vector<int32_t> bufA(static_cast<size_t>(w)), bufB(static_cast<size_t>(w));
-    int32_t* upper = bufA.data();
-    int32_t* lower = bufB.data();
+    // is interpolated once while consecutive output rows use it.
     int upperRow = -1, lowerRow = -1;
-    auto horizontal = [&](int row, int32_t* outRow) {
-        const unsigned char* p = image.m_lpRows[row];
-        for (int x = 0; x < w; ++x) {
-            const FixedTap& t = cols[static_cast<size_t>(x)];
-            outRow[x] = t.i0 < 0 ? 0 : t.w0 * p[t.i0] + t.w1 * p[t.i1];
-        }
-    };
-    int firstInside = w, lastInside = -1;
-    for (int x = 0; x < w; ++x)
-        if (cols[static_cast<size_t>(x)].i0 >= 0) {
-            firstInside = std::min(firstInside, x);
-            lastInside = x;
-        }
     for (int y = 0; y < h; ++y) {
-        const FixedTap& ty = rows[static_cast<size_t>(y)];
+        const FixedTap ty = ResizerTap(y, image.m_nHeight, fScaleY);
+        // Rows outside the source keep 0.
         if (ty.i0 < 0) continue;
         if (ty.i0 != upperRow) {
             if (ty.i0 == lowerRow) {
                 std::swap(upper, lower);
                 std::swap(upperRow, lowerRow);
             } else {
-                horizontal(ty.i0, upper);
+                Horizontal(image.m_lpRows[ty.i0], ci0, ci1, cw0, cw1, upper, w);
                 upperRow = ty.i0;
             }
         }
         if (ty.i1 != lowerRow) {
-            horizontal(ty.i1, lower);
+            Horizontal(image.m_lpRows[ty.i1], ci0, ci1, cw0, cw1, lower, w);
             lowerRow = ty.i1;
         }
-        unsigned char* o = out.m_lpRows[y];
-        const int32_t* a = upper;
-        const int32_t* b = lower;
-        if (ty.w0 >= 0 && ty.w1 >= 0 && ty.w0 + ty.w1 <= 2048) {
-            // |H| < 3072 x 255, so 2048 |H| fits 32 bits.
-            const int32_t wy0 = ty.w0, wy1 = ty.w1;
-            for (int x = firstInside; x <= lastInside; ++x) {
-                const int32_t q = (wy0 * a[x] + wy1 * b[x]) >> 22;
-                o[x] = static_cast<unsigned char>(q < 0 ? 0 : q > 255 ? 255 : q);
-            }
-        } else {
-            // Enlarging starts before the first pixel, so weights can be
-            // negative or above 2048: 64-bit sums, limited both ways.
-            for (int x = firstInside; x <= lastInside; ++x) {
-                const int64_t v = static_cast<int64_t>(ty.w0) * a[x] + static_cast<int64_t>(ty.w1) * b[x];
-                const int64_t q = v >> 22;
-                o[x] = static_cast<unsigned char>(q < 0 ? 0 : q > 255 ? 255 : q);
-            }
-        }
-        // Columns outside the source keep 0 (none lie between inside ones).
+        if (ty.w0 >= 0 && ty.w1 >= 0 && ty.w0 + ty.w1 <= 2048)
+            Vertical32(upper, lower, ty.w0, ty.w1, out.m_lpRows[y], w);
+        else
+            Vertical64(upper, lower, ty.w0, ty.w1, out.m_lpRows[y], w);
     }
     image.AdoptPixels(out);
     return 0;
