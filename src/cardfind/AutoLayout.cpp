@@ -205,8 +205,10 @@ int CAutoLayout::BeginAnalysis(unsigned char** rows, int width, int height, tagR
     // the edge lists and link gaps.
     const int limitX = std::min(width, static_cast<int>(INT16_MAX));
     const int limitY = std::min(height, static_cast<int>(INT16_MAX));
-    rc = tagRECT{std::max(rect.left, 0), std::max(rect.top, 0), std::min(rect.right, limitX),
-                 std::min(rect.bottom, limitY)};
+    // Every side is clamped, so a reversed rectangle stays empty without
+    // overflowing the differences taken later.
+    rc = tagRECT{std::clamp(rect.left, 0, limitX), std::clamp(rect.top, 0, limitY), std::clamp(rect.right, 0, limitX),
+                 std::clamp(rect.bottom, 0, limitY)};
 
     GroupChunks();
     return BuildTagImage() ? 0 : 1;

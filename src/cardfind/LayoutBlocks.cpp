@@ -56,8 +56,9 @@ int CAutoLayout::CalcConnectComponent(tagRECT rc, CSimpleArrayZM<CBlock>& blocks
 
 int CAutoLayout::LabelBlocks(tagRECT rc, CSimpleArrayZM<CBlock>& blocks, bool characterSized) {
     blocks.m_nCount = 0;
-    const int width = rc.right - rc.left;
-    if (width <= 0 || rc.bottom <= rc.top) return 1;
+    const int64_t span = int64_t{rc.right} - rc.left;
+    if (span <= 0 || rc.bottom <= rc.top) return 1;
+    const int width = static_cast<int>(span);
     std::vector<int32_t> label(static_cast<size_t>(width), -1);
     int32_t* lab = label.data() - rc.left;  // indexed by column
     std::vector<int32_t> forward;

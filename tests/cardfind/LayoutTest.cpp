@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "LayoutSupport.h"
@@ -41,6 +42,20 @@ TEST(LayoutResolution, BlankRectangleGivesNoLines) {
     lay.m_vecTextLines.resize(3);
     EXPECT_EQ(lay.Analyze(page, tagRECT{100, 50, 290, 190}, 300), 0);
     EXPECT_TRUE(lay.m_vecTextLines.empty());
+}
+
+// Reversed rectangles far outside the image (a fuzzed one took the width
+// difference past the int range) analyse nothing.
+TEST(LayoutResolution, ReversedRectanglesFarOutsideGiveNoLines) {
+    CRawImage page = Page(300, 200, {{10, 10, 30, 30}});
+    const tagRECT cases[] = {{1377394855, 0, INT32_MIN, 150}, {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN},
+                             {250, 150, -2000000000, -2000000000}};
+    for (const tagRECT& rc : cases) {
+        CAutoLayout lay;
+        lay.m_vecTextLines.resize(2);
+        lay.Analyze(page, rc, 300);
+        EXPECT_TRUE(lay.m_vecTextLines.empty());
+    }
 }
 
 TEST(LayoutBlock, LinkIndicesBeyond16BitsAreNoLink) {
