@@ -477,6 +477,16 @@ void StillLineSeeds() {
             Seed("fuzz_lines_still", "scene" + std::to_string(entry) + std::to_string(bits), FromEnd(c, ""));
         }
     }
+    // The side-line entries on the same scene: handle divisor 8, default
+    // rectangles (inner, outer, region of interest), zoom 0.5, side 1.
+    for (int entry = 3; entry < 12; ++entry) {
+        for (int bits = 0; bits < 4; bits += 2) {
+            std::vector<int> c = {entry, bits};
+            c.insert(c.end(), scene.begin(), scene.end());
+            c.insert(c.end(), {7, 1, 1, entry == 8 ? 2 : 1, 1, 1, 1});
+            Seed("fuzz_lines_still", "entry" + std::to_string(entry) + std::to_string(bits), FromEnd(c, ""));
+        }
+    }
     // A band beyond the image and a zoom of 0.6, over raw pixel bytes.
     std::string raw;
     for (int i = 0; i < 600; ++i) raw += static_cast<char>((i * 37) & 0xFF);

@@ -1,10 +1,13 @@
 // The still-image line detectors on caller images: the input picks the
-// detector (Edge Drawing, its band form, RNFA lines), the image's bit count
-// (1, 8, 24) and size (0 to 1,500 a side), its pixels (blurred shapes and
-// raw bytes from the input), the rectangle (anywhere, reversed, beyond the
-// image), the zoom (0 to 1), the thresholds and the result scale. Sizes are
-// capped so that one input stays well under a second: the refitting merge
-// is quadratic in the lines of a list.
+// detector (Edge Drawing, its band form, RNFA lines) or a side-line entry of
+// CPXLineDetector (LSD with a zoom, Edge Drawing and LSD in four bands or
+// one, RNFA lines in side strips or on the whole image), the image's bit
+// count (1, 8, 24) and size (0 to 1,500 a side), its pixels (blurred shapes
+// and raw bytes from the input), the rectangles and regions (anywhere,
+// reversed, beyond the image), the zoom (0 to 1), the thresholds, the
+// result scale and the handle divisor (1 to 16). Sizes are capped so that
+// one input stays well under a second: the refitting merge is quadratic in
+// the lines of a list.
 #include <stddef.h>
 #include <stdint.h>
 
@@ -14,6 +17,7 @@
 
 #include "image/core/RawImage.h"
 #include "lines/EdgeDrawing.h"
+#include "lines/PXLineDetector.h"
 #include "lines/RnfaLines.h"
 
 namespace {
@@ -87,16 +91,136 @@ void CheckLines(const CEdgeDrawing& ed, const CRawImage& image) {
                 __builtin_trap();
 }
 
+// A rectangle inset by a 1/inset of each side, or any other.
+tagRECT AnyRect(FuzzedDataProvider& in, int w, int h, int inset) {
+    if (in.ConsumeBool()) return tagRECT{w / inset, h / inset, w - w / inset, h - h / inset};
+    tagRECT r;
+    r.left = Coordinate(in, w);
+    r.top = Coordinate(in, h);
+    r.right = Coordinate(in, w);
+    r.bottom = Coordinate(in, h);
+    return r;
+}
+
+double AnyZoom(FuzzedDataProvider& in) {
+    static const double kZooms[] = {1.0, 0.5, 0.4, 0.3, 0.8, 0.6, 0.0, 1e-6};
+    return in.ConsumeBool() ? in.PickValueInArray(kZooms) : in.ConsumeFloatingPointInRange<double>(0.0, 1.0);
+}
+
+typedef std::vector<LIINE_INFO> Lines;
+
+// Lines in the image (or mapped back without clamping), ordered as stored.
+void CheckLsd(const Lines& hor, const Lines& ver, int w, int h, bool clamped) {
+    for (const Lines* list : {&hor, &ver})
+        for (const LIINE_INFO& l : *list) {
+            if (l.length != CPXLineDetector::pxgetDistance(tagPOINT{l.x1, l.y1}, tagPOINT{l.x2, l.y2}))
+                __builtin_trap();
+            if (l.x1 < 0 || l.y1 < 0 || l.x2 < 0 || l.y2 < 0) __builtin_trap();
+            if (clamped && (l.x1 >= w || l.x2 >= w || l.y1 >= h || l.y2 >= h)) __builtin_trap();
+        }
+    for (const LIINE_INFO& l : hor)
+        if (l.x1 > l.x2) __builtin_trap();
+    for (const LIINE_INFO& l : ver)
+        if (l.y1 > l.y2) __builtin_trap();
+    for (size_t i = 1; i < hor.size(); ++i)
+        if (hor[i].y1 < hor[i - 1].y1) __builtin_trap();
+    for (size_t i = 1; i < ver.size(); ++i)
+        if (ver[i].x1 < ver[i - 1].x1) __builtin_trap();
+}
+
+void CheckSides(int rc, const int flags[4], Lines* const lists[4], bool allOrNothing) {
+    if (rc != 0 && rc != 1) __builtin_trap();
+    for (int i = 0; i < 4; ++i) {
+        // Entries refusing their image at once leave the flags as they were.
+        if (flags[i] != 0 && flags[i] != 1 && !(rc == 0 && flags[i] == 7)) __builtin_trap();
+        if (allOrNothing && rc == 1 && (flags[i] != 1 || lists[i]->empty())) __builtin_trap();
+    }
+}
+
+// The side-line entries of CPXLineDetector (entries 3 and up).
+void RunDetectorEntry(int entry, FuzzedDataProvider& in, CRawImage& image, int w, int h) {
+    CPXLineDetector d;
+    d.setXY_offScale(in.ConsumeIntegralInRange<int>(1, 16));
+    Lines l, t, r, b;
+    Lines* const lists[4] = {&l, &t, &r, &b};
+    int flags[4] = {7, 7, 7, 7};
+    switch (entry) {
+    case 3:
+    case 4: {
+        if (image.m_nBitCount != 8) return;
+        const double zoom = AnyZoom(in);
+        if (entry == 3) {
+            if (d.pxlsdFrameLine(image.m_lpRows, w, h, zoom, t, l) != 0) __builtin_trap();
+            CheckLsd(t, l, w, h, true);
+        } else {
+            if (d.pxlsdFrameLineForCG(image.m_lpRows, w, h, zoom, t, l) != 0) __builtin_trap();
+            CheckLsd(t, l, w, h, false);
+        }
+        return;
+    }
+    case 5: {
+        const tagRECT inner = AnyRect(in, w, h, 4), outer = AnyRect(in, w, h, 16);
+        const int rc = d.pxDetectCardLineBaseED(image, tagRECT{}, inner, outer, AnyZoom(in), l, t, r, b, flags);
+        CheckSides(rc, flags, lists, true);
+        return;
+    }
+    case 6: {
+        if (image.m_nBitCount != 8) return;
+        const int rc = d.pxDetectCardLineBaseED(image.m_lpRows, w, h, AnyRect(in, w, h, 6), AnyZoom(in), l, t, r, b,
+                                                flags);
+        CheckSides(rc, flags, lists, true);
+        return;
+    }
+    case 7: {
+        const tagRECT inner = AnyRect(in, w, h, 4), outer = AnyRect(in, w, h, 16);
+        const bool strict = in.ConsumeBool();
+        const int rc =
+            d.pxDetectCardLineBaseLSDFourEdge(image, tagRECT{}, inner, outer, 0.8, l, t, r, b, flags, strict);
+        CheckSides(rc, flags, lists, strict);
+        return;
+    }
+    case 8: {
+        const tagRECT inner = AnyRect(in, w, h, 4), outer = AnyRect(in, w, h, 16);
+        const int side = in.ConsumeIntegralInRange<int>(-1, 6);
+        if (in.ConsumeBool())
+            d.pxDetectCardLineBaseLSDSingleEdge(image, inner, outer, 0.8, l, side);
+        else
+            d.VspxDetectCardLineBaseLSDSingleEdge(image, l, side);
+        return;
+    }
+    case 9: {
+        const int rc = d.pxDetectCardLineBaseRNFALines(image, AnyRect(in, w, h, 6), l, t, r, b, flags);
+        CheckSides(rc, flags, lists, true);
+        if (rc == 1 && image.m_nBitCount == 24) __builtin_trap();
+        return;
+    }
+    case 10: {
+        const int rc = d.RTpxDetectCardLineBaseRNFALines(image, l, t);
+        if (rc == 1 && (l.empty() || t.empty())) __builtin_trap();
+        return;
+    }
+    default: {
+        const int threshold = in.ConsumeBool() ? 15 : in.ConsumeIntegralInRange<int>(-5, 1500);
+        const int minChain = in.ConsumeBool() ? 20 : in.ConsumeIntegralInRange<int>(-5, 200);
+        const bool horizontal = in.ConsumeBool();
+        d.pxDetectSingleEdgeBaseED(image, AnyRect(in, w, h, 6), AnyZoom(in), threshold, minChain, l, horizontal);
+        return;
+    }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
-    const int entry = in.ConsumeIntegralInRange<int>(0, 2);
+    // 0..2 the detectors themselves, 3..11 the side-line entries.
+    const int entry = in.ConsumeIntegralInRange<int>(0, 11);
     static const int kBits[] = {8, 8, 24, 1};
     const int bits = in.PickValueInArray(kBits);
-    // Edge Drawing up to a million pixels, RNFA (per-pixel angles, all
-    // double maps) up to a quarter of that.
-    const int64_t cap = entry == 2 ? 250000 : 1000000;
+    // Edge Drawing up to a million pixels; RNFA (per-pixel angles, all
+    // double maps) and LSD up to a quarter of that.
+    const bool edgeDrawing = entry <= 1 || entry == 5 || entry == 6 || entry == 11;
+    const int64_t cap = edgeDrawing ? 1000000 : 250000;
     int w = in.ConsumeIntegralInRange<int>(0, 1500);
     int h = in.ConsumeIntegralInRange<int>(0, 1500);
     while (static_cast<int64_t>(w) * h > cap) (w > h ? w : h) /= 2;
@@ -105,6 +229,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Paint(in, gray, w, h);
     CRawImage image;
     if (in.ConsumeIntegralInRange<int>(0, 15) != 0) ToImage(gray, w, h, bits, image);
+
+    if (entry >= 3) {
+        RunDetectorEntry(entry, in, image, image.m_nWidth, image.m_nHeight);
+        return 0;
+    }
 
     if (entry == 2) {
         static const float kScales[] = {1.0f, 0.4f, 0.5f, 0.1f, 0.25f};

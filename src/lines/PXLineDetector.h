@@ -7,10 +7,14 @@
 // Sources by concern: PXLineDetector.cpp (settings and geometry),
 // PXLineMerge.cpp (joining segments into side lines), PXFrameCorners.cpp
 // (corners from the chosen side lines). The detection entries for video
-// frames and still images add their own files beside these.
+// frames and still images add their own files beside these:
+// PXStillImageLines.cpp (LSD and Edge Drawing on still images and bands),
+// PXStillImageRnfa.cpp (RNFA lines sorted into side strips).
 #include <vector>
 
 #include "lines/LineRecords.h"
+
+class CRawImage;
 
 class CPXLineDetector {
 public:
@@ -86,6 +90,83 @@ public:
     // scales in place); answers 0.
     int pxfindFourLine(const std::vector<LIINE_INFO>& horizontal, const std::vector<LIINE_INFO>& vertical,
                        int unused1, int unused2, int indexes[4]);
+
+    // ---- Still images (PXStillImageLines.cpp) ----
+    // Sides: 1 left, 2 right, 3 top, 4 bottom. Four-side entries fill their
+    // lists and flags in the order left, top, right, bottom.
+
+    // LSD of 8-bit rows: lines within 14 degrees of the axes (ForCG: split
+    // at 45 degrees) in full-image coordinates, sorted, with lengths; 0.
+    int pxlsdFrameLine(unsigned char** rows, int width, int height, double zoom, std::vector<LIINE_INFO>& horizontal,
+                       std::vector<LIINE_INFO>& vertical);
+    int pxlsdFrameLineForCG(unsigned char** rows, int width, int height, double zoom,
+                            std::vector<LIINE_INFO>& horizontal, std::vector<LIINE_INFO>& vertical);
+    // Append the chained LSD lines of the rows to the lists; 1.
+    int pxdetectLineBasedLsd(unsigned char** rows, int width, int height, std::vector<LIINE_INFO>& horizontal,
+                             std::vector<LIINE_INFO>& vertical);
+    int pxdetectLineBasedLsd4CG(unsigned char** rows, int width, int height, std::vector<LIINE_INFO>& horizontal,
+                                std::vector<LIINE_INFO>& vertical);
+    // Into existing rows of trunc(width·zoomX) x trunc(height·zoomY); 1.
+    static int pxzoomGrayImg(unsigned char** src, int width, int height, unsigned char** dst, double zoomX,
+                             double zoomY, bool bilinear);
+
+    int pxDetectLinesBaseEDNew(CRawImage& image, double zoom, int gradientThreshold, int minChainLength,
+                               std::vector<LIINE_INFO>& horizontal, std::vector<LIINE_INFO>& vertical);
+    int pxDetectLinesBaseED4ID(CRawImage& image, double zoom, int gradientThreshold, int minChainLength,
+                               std::vector<LIINE_INFO>& horizontal, std::vector<LIINE_INFO>& vertical);
+    int pxDetectSingleEdgeBaseED(CRawImage& image, tagRECT band, double zoom, int gradientThreshold,
+                                 int minChainLength, std::vector<LIINE_INFO>& lines, bool horizontal);
+    // r1 is not used.
+    int pxDetectCardLineBaseED(CRawImage& image, tagRECT r1, tagRECT inner, tagRECT outer, double zoom,
+                               std::vector<LIINE_INFO>& left, std::vector<LIINE_INFO>& top,
+                               std::vector<LIINE_INFO>& right, std::vector<LIINE_INFO>& bottom, int flags[4]);
+    int pxDetectCardLineBaseED(unsigned char** rows, int width, int height, tagRECT region, double zoom,
+                               std::vector<LIINE_INFO>& left, std::vector<LIINE_INFO>& top,
+                               std::vector<LIINE_INFO>& right, std::vector<LIINE_INFO>& bottom, int flags[4]);
+    // r1 and the zoom are not used.
+    int pxDetectCardLineBaseLSDFourEdge(CRawImage& image, tagRECT r1, tagRECT inner, tagRECT outer, double zoom,
+                                        std::vector<LIINE_INFO>& left, std::vector<LIINE_INFO>& top,
+                                        std::vector<LIINE_INFO>& right, std::vector<LIINE_INFO>& bottom,
+                                        int flags[4], bool strict);
+    int pxDetectCardLineBaseLSDSingleEdge(CRawImage& image, tagRECT inner, tagRECT outer, double zoom,
+                                          std::vector<LIINE_INFO>& lines, int side);
+    int VspxDetectCardLineBaseLSDSingleEdge(CRawImage& image, std::vector<LIINE_INFO>& lines, int side);
+
+    // Side strip around a region of interest; 0 (band untouched) for an
+    // empty or too large region or a divisor below 3.
+    static int pxSetHandleRegion(tagRECT& band, tagRECT region, int width, int height, int n, int side);
+    // The band between inner and outer on one side; 0 (band zeroed) for
+    // other sides.
+    static int GetEdgeSelectRegion(tagRECT& band, tagRECT inner, tagRECT outer, int side);
+
+    // dst becomes a copy of src, brightened by v² / mean when src is 8-bit,
+    // at most 400 x 300 and its mean gray is at least 140.
+    static void enhance_gray(CRawImage src, CRawImage& dst);
+    // dst becomes a copy of src, cut to a width that is a multiple of 4 and
+    // without its last row when that is needed.
+    static void AddProcess(const CRawImage& src, CRawImage& dst);
+    // In place, for a mean gray of 140..180.
+    static void enhance_grayEx(unsigned char** rows, int width, int height);
+
+    // ---- RNFA lines in side strips (PXStillImageRnfa.cpp) ----
+    // Both may turn a 24-bit image gray in place, also when they fail, and
+    // leave their lists as they were when they fail before sorting lines.
+
+    int pxDetectCardLineBaseRNFALines(CRawImage& image, tagRECT region, std::vector<LIINE_INFO>& left,
+                                      std::vector<LIINE_INFO>& top, std::vector<LIINE_INFO>& right,
+                                      std::vector<LIINE_INFO>& bottom, int flags[4]);
+    int RTpxDetectCardLineBaseRNFALines(CRawImage& image, std::vector<LIINE_INFO>& vertical,
+                                        std::vector<LIINE_INFO>& horizontal);
+    static bool isRegion2(LIINE_INFO line, tagRECT rect, int side);
+    // Rectangles in the order left, top, right, bottom; 1 when every list
+    // received a line.
+    static int pxSelectCardLine(std::vector<LIINE_INFO> lines, std::vector<LIINE_INFO>& left,
+                                std::vector<LIINE_INFO>& top, std::vector<LIINE_INFO>& right,
+                                std::vector<LIINE_INFO>& bottom, tagRECT rcLeft, tagRECT rcTop, tagRECT rcRight,
+                                tagRECT rcBottom);
+    static int FilterCardLineAngle(std::vector<LIINE_INFO>& lines);
+    static int RTFilterCardLineAngle(std::vector<LIINE_INFO>& lines, int tolerance, std::vector<LIINE_INFO>& vertical,
+                                     std::vector<LIINE_INFO>& horizontal);
 
 private:
     enum class Finder { IdCard, DrivingLicense, BusinessCard };
