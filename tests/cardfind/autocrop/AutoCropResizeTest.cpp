@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "AutoCropSupport.h"
 
 using namespace autocroptest;
@@ -172,4 +174,27 @@ TEST(AutoCropResize, GradientBandImage) {
     EXPECT_EQ(pxtest::GrayAt(out, 20, 8), 155);
     EXPECT_EQ(pxtest::GrayAt(out, 21, 8), 255);
     EXPECT_EQ(pxtest::GrayAt(out, 10, 9), 255);
+}
+
+TEST(AutoCropResize, PassportPageFromItsCodeLine) {
+    CAutoCrop crop;
+    Page(crop, 2000, 2000, 5);
+    // Code line at the bottom, characters 20 x 30: s = 16 x 60 = 960,
+    // a = 960 x 125 / 88 = 1363.
+    crop.m_vecKeyLineRects = {R(100, 610, 900, 640)};
+    for (int x = 100; x < 900; x += 25) crop.m_vecKeyLineRects.push_back(R(x, 610, x + 20, 640));
+    tagRECT n = R(0, 0, 1000, 700);
+    int kind = 0;
+    float angle = 1.0f;
+    crop.ResizeRegionByJiduma(true, n, kind, angle);
+    EXPECT_EQ(kind, 1);
+    EXPECT_EQ(angle, 0.0f);
+    EXPECT_TRUE(Same(n, R(100 - 6 * 1363 / 125, std::max(1, 640 - 81 * 960 / 88), 900 + 9 * 1363 / 125,
+                          640 - 81 * 960 / 88 + 960)));
+    // Code line in the upper half: turned by 180 degrees.
+    crop.m_vecKeyLineRects[0] = R(100, 200, 900, 230);
+    n = R(0, 0, 1000, 700);
+    crop.ResizeRegionByJiduma(true, n, kind, angle);
+    EXPECT_EQ(kind, 3);
+    EXPECT_EQ(n.top, 200 - 960 / 11);
 }
