@@ -1,6 +1,7 @@
 // Binarisation methods against OpenCV's nearest counterparts on the same
-// gray text pages, single-threaded. After the runs it prints, per image
-// size, the time ratio of each method to its counterpart.
+// gray text pages, single-threaded; method 8 against a plain implementation
+// of its rule on OpenCV's integral images. After the runs it prints, per
+// image size, the ratio of the median times (5 repetitions) to the target 1.0.
 #include <benchmark/benchmark.h>
 
 #include <opencv2/core.hpp>
@@ -15,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "BenchMedian.h"
 #include "../tests/support/BinarImages.h"
 #include "image/binarise/GrayToBinary.h"
 #include "image/core/RawImage.h"
@@ -46,23 +48,27 @@ const Page& PageOf(int width, int height) {
     return *slot;
 }
 
+std::string Key(const char* what, const benchmark::State& state) {
+    return std::string(what) + "/" + std::to_string(state.range(0)) + "/" + std::to_string(state.range(1));
+}
+
 void Ours(benchmark::State& state, int method) {
     const Page& page = PageOf(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     CRawImage source(page.image);
     CRawImage dst;
     CGrayToBinary op(&source);
     op.SetMethod(method);
-    for (auto _ : state) {
+    for (auto _ : pxbench::Timed(state, Key(("Method" + std::to_string(method)).c_str(), state))) {
         op.ProcessTo(&dst);
         benchmark::DoNotOptimize(dst.m_lpBits);
     }
 }
 
 template <typename F>
-void OpenCV(benchmark::State& state, F run) {
+void OpenCV(benchmark::State& state, const char* what, F run) {
     const Page& page = PageOf(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     cv::Mat dst;
-    for (auto _ : state) {
+    for (auto _ : pxbench::Timed(state, Key(what, state))) {
         run(page.mat, dst);
         benchmark::DoNotOptimize(dst.data);
     }
@@ -93,8 +99,86 @@ void IntegralThreshold(const cv::Mat& src, cv::Mat& dst, int r, T threshold) {
     }
 }
 
+// Method 8's rule written plainly on OpenCV's integral images: Sauvola's
+// labelling (window 41, k 0.2), the background surface from the background
+// pixels within 20, the logistic distance table and the final decision.
+void SauvolaPlain(const cv::Mat& src, cv::Mat& dst) {
+    const int W = src.cols, H = src.rows, r = 20;
+    cv::Mat sum, sq;
+    cv::integral(src, sum, sq, CV_32S, CV_64F);
+    cv::Mat label(H, W, CV_8UC1), masked(H, W, CV_8UC1);
+    for (int y = 0; y < H; ++y) {
+        const int y0 = std::max(y - r, 0), y1 = std::min(y + r, H - 1) + 1;
+        const int* s0 = sum.ptr<int>(y0);
+        const int* s1 = sum.ptr<int>(y1);
+        const double* q0 = sq.ptr<double>(y0);
+        const double* q1 = sq.ptr<double>(y1);
+        const uint8_t* p = src.ptr<uint8_t>(y);
+        uint8_t* l = label.ptr<uint8_t>(y);
+        uint8_t* m = masked.ptr<uint8_t>(y);
+        for (int x = 0; x < W; ++x) {
+            const int x0 = std::max(x - r, 0), x1 = std::min(x + r, W - 1) + 1;
+            const int n = (y1 - y0) * (x1 - x0);
+            const float f1 = static_cast<float>(s1[x1] - s1[x0] - s0[x1] + s0[x0]);
+            const float f2 = static_cast<float>(q1[x1] - q1[x0] - q0[x1] + q0[x0]);
+            const float fn = static_cast<float>(n);
+            const float mean = f1 / fn;
+            const float var = std::max((f2 - f1 * f1 / fn) / (n < 2 ? 1.0f : fn - 1.0f), 0.0f);
+            const float dev = (H > 300 && var < 16384) ? static_cast<float>(static_cast<int>(sqrtf(static_cast<int>(var))))
+                                                       : sqrtf(var);
+            const float t = static_cast<float>(mean * (1.0 + 0.2 * (dev / 128.0 - 1.0)));
+            l[x] = t <= p[x];
+            m[x] = l[x] ? p[x] : 0;
+        }
+    }
+    cv::Mat count, total;
+    cv::integral(label, count, CV_32S);
+    cv::integral(masked, total, CV_32S);
+    cv::Mat surface(H, W, CV_8UC1);
+    uint32_t distance = 0;
+    for (int y = 0; y < H; ++y) {
+        const int y0 = std::max(y - 20, 0) + 1, y1 = std::min(y + 20, H - 1) + 1;
+        const uint8_t* p = src.ptr<uint8_t>(y);
+        const uint8_t* l = label.ptr<uint8_t>(y);
+        uint8_t* b = surface.ptr<uint8_t>(y);
+        for (int x = 0; x < W; ++x) {
+            if (l[x]) {
+                b[x] = p[x];
+                continue;
+            }
+            const int x0 = std::max(x - 20, 0) + 1, x1 = std::min(x + 20, W - 1) + 1;
+            int c = 0, t = 0;
+            if (y1 > y0 && x1 > x0) {
+                c = count.at<int>(y1, x1) - count.at<int>(y0, x1) - count.at<int>(y1, x0) + count.at<int>(y0, x0);
+                t = total.at<int>(y1, x1) - total.at<int>(y0, x1) - total.at<int>(y1, x0) + total.at<int>(y0, x0);
+            }
+            b[x] = c ? static_cast<uint8_t>(t / c) : 0;
+            distance += static_cast<uint32_t>(b[x] - p[x]);
+        }
+    }
+    const uint32_t nb = static_cast<uint32_t>(count.at<int>(H, W) - count.at<int>(1, W) - count.at<int>(H, 1) + count.at<int>(1, 1));
+    const uint32_t sb = static_cast<uint32_t>(total.at<int>(H, W) - total.at<int>(1, W) - total.at<int>(H, 1) + total.at<int>(1, 1));
+    const int64_t others = static_cast<int64_t>(W) * H - nb;
+    const double delta = static_cast<double>(distance) / static_cast<double>(others ? others : 1);
+    double level = static_cast<double>(sb) / (nb ? nb : 1);
+    if (level < 1e-8) level = 1;
+    int required[256];
+    for (int L = 0; L < 256; ++L) {
+        const float e = static_cast<float>(-4.0 * L / (level * 0.5) + 6.0);
+        const float d = static_cast<float>(delta * 0.7) * static_cast<float>(0.2 / (1.0 + exp(static_cast<double>(e))) + 0.8);
+        required[L] = d < 2147483648.0f ? static_cast<int>(d) : INT32_MAX;
+    }
+    dst.create(H, W, CV_8UC1);
+    for (int y = 0; y < H; ++y) {
+        const uint8_t* p = src.ptr<uint8_t>(y);
+        const uint8_t* b = surface.ptr<uint8_t>(y);
+        uint8_t* o = dst.ptr<uint8_t>(y);
+        for (int x = 0; x < W; ++x) o[x] = b[x] - p[x] > required[b[x]] ? 0 : 255;
+    }
+}
+
 void Sizes(benchmark::internal::Benchmark* b) {
-    b->Args({1280, 960})->Args({4000, 3000})->Unit(benchmark::kMillisecond);
+    b->Args({1280, 960})->Args({4000, 3000})->Unit(benchmark::kMillisecond)->Repetitions(5);
 }
 
 void BM_Method6(benchmark::State& s) { Ours(s, 6); }
@@ -105,26 +189,27 @@ void BM_Method3(benchmark::State& s) { Ours(s, 3); }
 void BM_Method8(benchmark::State& s) { Ours(s, 8); }
 
 void BM_AdaptiveGaussian7(benchmark::State& s) {
-    OpenCV(s, [](const cv::Mat& m, cv::Mat& d) {
+    OpenCV(s, "AdaptiveGaussian7", [](const cv::Mat& m, cv::Mat& d) {
         cv::adaptiveThreshold(m, d, 255, cv::ADAPTIVE_THRESH_GAUSSIAN_C, cv::THRESH_BINARY, 7, 10);
     });
 }
 void BM_Otsu(benchmark::State& s) {
-    OpenCV(s, [](const cv::Mat& m, cv::Mat& d) { cv::threshold(m, d, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU); });
+    OpenCV(s, "Otsu", [](const cv::Mat& m, cv::Mat& d) { cv::threshold(m, d, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU); });
 }
 void BM_AdaptiveMean(benchmark::State& s) {
-    OpenCV(s, [](const cv::Mat& m, cv::Mat& d) {
+    OpenCV(s, "AdaptiveMean", [](const cv::Mat& m, cv::Mat& d) {
         const int a = CWillnerBinary::HalfWindow(m.rows);
         cv::adaptiveThreshold(m, d, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY, 2 * a + 1, 15);
     });
 }
 void BM_NiblackIntegral(benchmark::State& s) {
-    OpenCV(s, [](const cv::Mat& m, cv::Mat& d) {
+    OpenCV(s, "NiblackIntegral", [](const cv::Mat& m, cv::Mat& d) {
         IntegralThreshold(m, d, 7, [](double mean, double dev) { return mean - 0.2 * dev; });
     });
 }
+void BM_SauvolaPlain(benchmark::State& s) { OpenCV(s, "SauvolaPlain", SauvolaPlain); }
 void BM_SauvolaIntegral(benchmark::State& s) {
-    OpenCV(s, [](const cv::Mat& m, cv::Mat& d) {
+    OpenCV(s, "SauvolaIntegral", [](const cv::Mat& m, cv::Mat& d) {
         IntegralThreshold(m, d, 20, [](double mean, double dev) { return mean * (1 + 0.2 * (dev / 128 - 1)); });
     });
 }
@@ -140,45 +225,7 @@ BENCHMARK(BM_Method3)->Apply(Sizes);
 BENCHMARK(BM_NiblackIntegral)->Apply(Sizes);
 BENCHMARK(BM_Method8)->Apply(Sizes);
 BENCHMARK(BM_SauvolaIntegral)->Apply(Sizes);
-
-// Keeps the time of every run, keyed by benchmark and size.
-class PairReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-            const std::string name = run.benchmark_name();
-            const size_t slash = name.find('/');
-            m_ms[name.substr(3, slash - 3)][name.substr(slash + 1)] = run.GetAdjustedRealTime();
-        }
-        benchmark::ConsoleReporter::ReportRuns(runs);
-    }
-    void Print() const {
-        static const char* const kPairs[][3] = {
-            {"Method6", "AdaptiveGaussian7", "target <= 2"},
-            {"Method6", "Otsu", "floor"},
-            {"Method7", "Otsu", ""},
-            {"Method5", "Otsu", ""},
-            {"Method11", "AdaptiveMean", ""},
-            {"Method3", "NiblackIntegral", ""},
-            {"Method8", "SauvolaIntegral", ""},
-        };
-        std::printf("\ntime ratio, ours / OpenCV\n");
-        for (const auto& pair : kPairs) {
-            const auto ours = m_ms.find(pair[0]), theirs = m_ms.find(pair[1]);
-            if (ours == m_ms.end() || theirs == m_ms.end()) continue;
-            for (const auto& size : ours->second) {
-                const auto other = theirs->second.find(size.first);
-                if (other == theirs->second.end() || other->second <= 0) continue;
-                std::printf("  %-9s / %-18s %-10s %7.2f  %s\n", pair[0], pair[1], size.first.c_str(),
-                            size.second / other->second, pair[2]);
-            }
-        }
-    }
-
-private:
-    std::map<std::string, std::map<std::string, double>> m_ms;
-};
+BENCHMARK(BM_SauvolaPlain)->Apply(Sizes);
 
 }  // namespace
 
@@ -186,9 +233,22 @@ int main(int argc, char** argv) {
     cv::setNumThreads(1);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    PairReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.Print();
+    benchmark::RunSpecifiedBenchmarks();
+    static const char* const kPairs[][3] = {
+        {"Method6", "AdaptiveGaussian7", ""},
+        {"Method7", "Otsu", " (+ copy, flattening pass)"},
+        {"Method5", "Otsu", " (+ 2nd level, 2 run histograms)"},
+        {"Method11", "AdaptiveMean", ""},
+        {"Method3", "NiblackIntegral", ""},
+        {"Method8", "SauvolaPlain", ""},
+        {"Method8", "SauvolaIntegral", " (labelling only)"},
+    };
+    std::vector<pxbench::Pair> pairs;
+    for (const auto& p : kPairs)
+        for (const char* size : {"/1280/960", "/4000/3000"})
+            pairs.push_back({std::string(p[0]) + " / " + p[1] + p[2] + size, std::string(p[0]) + size,
+                             std::string(p[1]) + size, false});
+    pxbench::PrintMedianTable("time ratio, ours / reference", pairs, 56);
     benchmark::Shutdown();
     return 0;
 }

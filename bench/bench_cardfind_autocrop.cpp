@@ -16,7 +16,7 @@
 
 #include "cardfind/autocrop/AutoCrop.h"
 #include "cardfind/autocrop/ScanPage.h"
-#include "lines/PXLineDetector.h"
+#include "lines/card/PXLineDetector.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
-// Scaling, quarter turns, rotation by angle and shape correction against
-// OpenCV on the same 24-bit pixels, single-threaded. Prints the time ratio
-// of each pair at the end.
+// Scaling, quarter turns, rotation by angle, shape correction and the
+// perspective warp against OpenCV on the same 24-bit pixels,
+// single-threaded. Prints the ratio of the medians of each pair at the end.
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
-#include "BenchRatio.h"
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -45,6 +45,10 @@ cv::Mat View(const CRawImage& img) {
 }
 
 const double kFactor = 0.6;
+
+// A card photographed at a slant, cut out to 1000 x 630.
+const int kCardW = 1000, kCardH = 630;
+const int kCorners[8] = {500, 420, 3480, 600, 380, 2480, 3620, 2650};  // TL, TR, BL, BR
 const double kAngle = 0.05;
 
 // The corners of a quadrilateral inside the image whose sides meet above it.
@@ -159,13 +163,41 @@ void Cv_WarpPerspectiveNearest(benchmark::State& state) {
     }
 }
 
+void Ours_Perspective(benchmark::State& state) {
+    CRawImage src = Image(4000);
+    CRawImage dst;
+    for (auto _ : state) {
+        src.PerspectiveTransform(&dst, kCorners[0], kCorners[1], kCorners[2], kCorners[3], kCorners[4], kCorners[5],
+                                 kCorners[6], kCorners[7], kCardW, kCardH);
+        benchmark::DoNotOptimize(dst.m_lpBits);
+    }
+}
+void Cv_WarpPerspectiveLinear(benchmark::State& state) {
+    const cv::Mat src = View(Image(4000));
+    const cv::Point2f from[4] = {{float(kCorners[0]), float(kCorners[1])}, {float(kCorners[2]), float(kCorners[3])},
+                                 {float(kCorners[4]), float(kCorners[5])}, {float(kCorners[6]), float(kCorners[7])}};
+    const cv::Point2f to[4] = {{0, 0}, {kCardW - 1.0f, 0}, {0, kCardH - 1.0f}, {kCardW - 1.0f, kCardH - 1.0f}};
+    const cv::Mat m = cv::getPerspectiveTransform(from, to);
+    cv::Mat dst;
+    for (auto _ : state) {
+        cv::warpPerspective(src, dst, m, cv::Size(kCardW, kCardH), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+                            cv::Scalar::all(255));
+        benchmark::DoNotOptimize(dst.data);
+    }
+}
+
+const int kRepetitions = 5;
+
 void Sizes(benchmark::internal::Benchmark* b) {
-    b->Arg(1280)->Arg(4000)->Unit(benchmark::kMillisecond)->UseRealTime();
+    b->Arg(1280)->Arg(4000)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(kRepetitions);
 }
 void SizesAndCodes(benchmark::internal::Benchmark* b) {
     for (int w : {1280, 4000})
         for (int code = 1; code <= 3; ++code) b->Args({w, code});
-    b->Unit(benchmark::kMillisecond)->UseRealTime();
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(kRepetitions);
+}
+void Card(benchmark::internal::Benchmark* b) {
+    b->Arg(4000)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(kRepetitions);
 }
 
 BENCHMARK(Ours_ResizeImage)->Apply(Sizes);
@@ -178,33 +210,76 @@ BENCHMARK(Ours_RotateEx)->Apply(Sizes);
 BENCHMARK(Cv_WarpAffineLinear)->Apply(Sizes);
 BENCHMARK(Ours_ShapeCorrect)->Apply(Sizes);
 BENCHMARK(Cv_WarpPerspectiveNearest)->Apply(Sizes);
+BENCHMARK(Ours_Perspective)->Apply(Card);
+BENCHMARK(Cv_WarpPerspectiveLinear)->Apply(Card);
 
-// Prints ours / OpenCV for each pair with its target.
-void PrintRatios(const pxbench::RatioReporter& reporter) {
-    const struct { const char* ours; const char* cv; double target; } pairs[] = {
-        {"Ours_ResizeImage", "Cv_ResizeLinear", 4},
-        {"Ours_ImageScaleNearest", "Cv_ResizeNearest", 2},
-        {"Ours_Rotate", "Cv_Rotate", 2},
-        {"Ours_RotateEx", "Cv_WarpAffineLinear", 4},
-        {"Ours_ShapeCorrect", "Cv_WarpPerspectiveNearest", 4},
+// Keeps the median of each benchmark's repetitions (the time of a single
+// run when it was run once).
+class MedianReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) {
+            if (r.error_occurred) continue;
+            const std::string name = r.run_name.str();
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+                m_median[name] = r.GetAdjustedRealTime();
+            else if (r.run_type == Run::RT_Iteration && !m_median.count(name))
+                m_single[name] = r.GetAdjustedRealTime();
+        }
+        benchmark::ConsoleReporter::ReportRuns(runs);
+    }
+    double Time(const std::string& name) const {
+        auto it = m_median.find(name);
+        if (it != m_median.end()) return it->second;
+        it = m_single.find(name);
+        return it != m_single.end() ? it->second : 0;
+    }
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const auto& kv : m_single) names.push_back(kv.first);
+        for (const auto& kv : m_median)
+            if (!m_single.count(kv.first)) names.push_back(kv.first);
+        return names;
+    }
+
+private:
+    std::map<std::string, double> m_median, m_single;
+};
+
+// ours / OpenCV per pair and size; where the operator has to do more than
+// OpenCV's function, the label says what.
+void PrintRatios(const MedianReporter& reporter) {
+    const struct { const char* ours; const char* cv; const char* note; } pairs[] = {
+        {"Ours_ResizeImage", "Cv_ResizeLinear", "new image per call"},
+        {"Ours_ImageScaleNearest", "Cv_ResizeNearest", "double positions"},
+        {"Ours_Rotate", "Cv_Rotate", "zero-filled destination"},
+        {"Ours_RotateEx", "Cv_WarpAffineLinear", "double-precision blend"},
+        {"Ours_ShapeCorrect", "Cv_WarpPerspectiveNearest", "double division per pixel"},
+        {"Ours_Perspective", "Cv_WarpPerspectiveLinear", "float division per pixel"},
     };
-    const auto& times = reporter.Times();
-    std::printf("\nratio ours / OpenCV\n");
+    std::printf("\nours / OpenCV, medians of %d runs, single thread\n", kRepetitions);
+    std::printf("  %-36s %-28s %6s  %s\n", "benchmark", "our extra work", "ratio", "target");
     for (const auto& p : pairs)
-        for (const auto& t : times) {
-            const std::string& name = t.first;
-            if (name.compare(0, std::string(p.ours).size() + 1, std::string(p.ours) + "/") != 0) continue;
-            const std::string other = p.cv + name.substr(std::string(p.ours).size());
-            const auto it = times.find(other);
-            if (it == times.end() || it->second <= 0) continue;
-            const double ratio = t.second / it->second;
-            std::printf("  %-34s %6.2f  (target <= %.0f)%s\n", name.c_str(), ratio, p.target,
-                        ratio <= p.target ? "" : "  MISSED");
+        for (const std::string& name : reporter.Names()) {
+            const std::string ours(p.ours);
+            if (name.compare(0, ours.size() + 1, ours + "/") != 0) continue;
+            const double cv = reporter.Time(p.cv + name.substr(ours.size()));
+            if (cv <= 0) continue;
+            const double ratio = reporter.Time(name) / cv;
+            const std::string label = name.substr(0, name.find("/repeats:"));
+            std::printf("  %-36s %-28s %6.2f  1.0%s\n", label.c_str(), p.note, ratio, ratio <= 1.0 ? "" : "  above");
         }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    return pxbench::RunWithRatios(argc, argv, PrintRatios);
+    cv::setNumThreads(1);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    PrintRatios(reporter);
+    benchmark::Shutdown();
+    return 0;
 }

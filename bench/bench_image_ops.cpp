@@ -3,6 +3,7 @@
 // each pair (ours / OpenCV) after the runs.
 #include <benchmark/benchmark.h>
 
+#include "BenchMedian.h"
 #include "BenchRatio.h"
 
 #include <opencv2/core.hpp>
@@ -75,11 +76,14 @@ const int64_t kPixels = static_cast<int64_t>(kWidth) * kHeight;
 
 // ---- colour to gray -------------------------------------------------------
 
+// Every filter mode (-1 is the default weights; 0 the red drop-out most
+// templates name) against the same baseline.
 void BM_ColorToGray_Ours(benchmark::State& state) {
     Fixture& f = Photo();
     CRawImage dst;
-    for (auto _ : state) {
-        f.colour.TrueColorToGray(&dst, -1);
+    const int mode = static_cast<int>(state.range(0));
+    for (auto _ : pxbench::Timed(state, "BM_ColorToGray_Ours/" + std::to_string(mode))) {
+        f.colour.TrueColorToGray(&dst, mode);
         benchmark::DoNotOptimize(dst.m_lpBits);
     }
     Pixels(state, kPixels);
@@ -87,27 +91,17 @@ void BM_ColorToGray_Ours(benchmark::State& state) {
 void BM_ColorToGray_OpenCV(benchmark::State& state) {
     Fixture& f = Photo();
     cv::Mat dst;
-    for (auto _ : state) {
+    for (auto _ : pxbench::Timed(state, "BM_ColorToGray_OpenCV/" + std::to_string(state.range(0)))) {
         cv::cvtColor(f.colourMat, dst, cv::COLOR_BGR2GRAY);
         benchmark::DoNotOptimize(dst.data);
     }
     Pixels(state, kPixels);
 }
-// The red drop-out filter most templates name, against the same baseline.
-void BM_ColorToGrayMode0_Ours(benchmark::State& state) {
-    Fixture& f = Photo();
-    CRawImage dst;
-    for (auto _ : state) {
-        f.colour.TrueColorToGray(&dst, 0);
-        benchmark::DoNotOptimize(dst.m_lpBits);
-    }
-    Pixels(state, kPixels);
+void Modes(benchmark::internal::Benchmark* b) {
+    b->DenseRange(-1, 16)->Unit(benchmark::kMillisecond)->Repetitions(5)->MinTime(0.2);
 }
-void BM_ColorToGrayMode0_OpenCV(benchmark::State& state) { BM_ColorToGray_OpenCV(state); }
-BENCHMARK(BM_ColorToGray_Ours)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ColorToGray_OpenCV)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ColorToGrayMode0_Ours)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ColorToGrayMode0_OpenCV)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColorToGray_Ours)->Apply(Modes);
+BENCHMARK(BM_ColorToGray_OpenCV)->Apply(Modes);
 
 // ---- crop -----------------------------------------------------------------
 
@@ -116,7 +110,7 @@ const tagRECT kCropRect = {450, 380, 3650, 2700};
 void BM_Crop_Ours(benchmark::State& state) {
     Fixture& f = Photo();
     CRawImage dst;
-    for (auto _ : state) {
+    for (auto _ : pxbench::Timed(state, "BM_Crop_Ours")) {
         f.colour.Crop(&dst, kCropRect);
         benchmark::DoNotOptimize(dst.m_lpBits);
     }
@@ -125,21 +119,21 @@ void BM_Crop_Ours(benchmark::State& state) {
 void BM_Crop_OpenCV(benchmark::State& state) {
     Fixture& f = Photo();
     const cv::Rect r(kCropRect.left, kCropRect.top, kCropRect.right - kCropRect.left, kCropRect.bottom - kCropRect.top);
-    for (auto _ : state) {
+    for (auto _ : pxbench::Timed(state, "BM_Crop_OpenCV")) {
         cv::Mat dst = f.colourMat(r).clone();
         benchmark::DoNotOptimize(dst.data);
     }
     Pixels(state, static_cast<int64_t>(r.width) * r.height);
 }
-BENCHMARK(BM_Crop_Ours)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Crop_OpenCV)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Crop_Ours)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_Crop_OpenCV)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 // ---- reduce by 2 ----------------------------------------------------------
 
 void BM_ReduceColor_Ours(benchmark::State& state) {
     Fixture& f = Photo();
     CRawImage dst;
-    for (auto _ : state) {
+    for (auto _ : pxbench::Timed(state, "BM_ReduceColor_Ours")) {
         f.colour.ReduceImage(&dst, 2);
         benchmark::DoNotOptimize(dst.m_lpBits);
     }
@@ -148,7 +142,7 @@ void BM_ReduceColor_Ours(benchmark::State& state) {
 void BM_ReduceColor_OpenCV(benchmark::State& state) {
     Fixture& f = Photo();
     cv::Mat dst;
-    for (auto _ : state) {
+    for (auto _ : pxbench::Timed(state, "BM_ReduceColor_OpenCV")) {
         cv::resize(f.colourMat, dst, cv::Size(kWidth / 2, kHeight / 2), 0, 0, cv::INTER_AREA);
         benchmark::DoNotOptimize(dst.data);
     }
@@ -157,7 +151,7 @@ void BM_ReduceColor_OpenCV(benchmark::State& state) {
 void BM_ReduceGray_Ours(benchmark::State& state) {
     Fixture& f = Photo();
     CRawImage dst;
-    for (auto _ : state) {
+    for (auto _ : pxbench::Timed(state, "BM_ReduceGray_Ours")) {
         f.gray.ReduceImage(&dst, 2);
         benchmark::DoNotOptimize(dst.m_lpBits);
     }
@@ -166,55 +160,56 @@ void BM_ReduceGray_Ours(benchmark::State& state) {
 void BM_ReduceGray_OpenCV(benchmark::State& state) {
     Fixture& f = Photo();
     cv::Mat dst;
-    for (auto _ : state) {
+    for (auto _ : pxbench::Timed(state, "BM_ReduceGray_OpenCV")) {
         cv::resize(f.grayMat, dst, cv::Size(kWidth / 2, kHeight / 2), 0, 0, cv::INTER_AREA);
         benchmark::DoNotOptimize(dst.data);
     }
     Pixels(state, kPixels);
 }
-BENCHMARK(BM_ReduceColor_Ours)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReduceColor_OpenCV)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReduceGray_Ours)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReduceGray_OpenCV)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReduceColor_Ours)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_ReduceColor_OpenCV)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_ReduceGray_Ours)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_ReduceGray_OpenCV)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 // ---- 3 x 3 mean -----------------------------------------------------------
 
 // The smoothing works in place: each run smooths a fresh copy, and the copy
 // is timed on the OpenCV side too.
-void BlurOurs(benchmark::State& state, int mode) {
+void BlurOurs(benchmark::State& state, int mode, const char* name) {
     Fixture& f = Photo();
     CRawImage work;
-    for (auto _ : state) {
+    for (auto _ : pxbench::Timed(state, name)) {
         work.Copy(&f.gray);
         work.coBlurAverage_c(nullptr, mode);
         benchmark::DoNotOptimize(work.m_lpBits);
     }
     Pixels(state, kPixels);
 }
-void BM_BlurCentred_Ours(benchmark::State& state) { BlurOurs(state, 1); }
-void BM_BlurCorner_Ours(benchmark::State& state) { BlurOurs(state, 0); }
-void BM_BlurCentred_OpenCV(benchmark::State& state) {
+void BM_BlurCentred_Ours(benchmark::State& state) { BlurOurs(state, 1, "BM_BlurCentred_Ours"); }
+void BM_BlurCorner_Ours(benchmark::State& state) { BlurOurs(state, 0, "BM_BlurCorner_Ours"); }
+void BlurOpenCV(benchmark::State& state, const char* name) {
     Fixture& f = Photo();
     cv::Mat work, dst;
-    for (auto _ : state) {
+    for (auto _ : pxbench::Timed(state, name)) {
         f.grayMat.copyTo(work);
         cv::blur(work, dst, cv::Size(3, 3));
         benchmark::DoNotOptimize(dst.data);
     }
     Pixels(state, kPixels);
 }
-void BM_BlurCorner_OpenCV(benchmark::State& state) { BM_BlurCentred_OpenCV(state); }
-BENCHMARK(BM_BlurCentred_Ours)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BlurCentred_OpenCV)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BlurCorner_Ours)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BlurCorner_OpenCV)->Unit(benchmark::kMillisecond);
+void BM_BlurCentred_OpenCV(benchmark::State& state) { BlurOpenCV(state, "BM_BlurCentred_OpenCV"); }
+void BM_BlurCorner_OpenCV(benchmark::State& state) { BlurOpenCV(state, "BM_BlurCorner_OpenCV"); }
+BENCHMARK(BM_BlurCentred_Ours)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_BlurCentred_OpenCV)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_BlurCorner_Ours)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_BlurCorner_OpenCV)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 // ---- horizontal flip ------------------------------------------------------
 
 void BM_FlipColor_Ours(benchmark::State& state) {
     Fixture& f = Photo();
     CRawImage dst;
-    for (auto _ : state) {
+    for (auto _ : pxbench::Timed(state, "BM_FlipColor_Ours")) {
         f.colour.FlipHori(&dst);
         benchmark::DoNotOptimize(dst.m_lpBits);
     }
@@ -223,7 +218,7 @@ void BM_FlipColor_Ours(benchmark::State& state) {
 void BM_FlipColor_OpenCV(benchmark::State& state) {
     Fixture& f = Photo();
     cv::Mat dst;
-    for (auto _ : state) {
+    for (auto _ : pxbench::Timed(state, "BM_FlipColor_OpenCV")) {
         cv::flip(f.colourMat, dst, 1);
         benchmark::DoNotOptimize(dst.data);
     }
@@ -232,7 +227,7 @@ void BM_FlipColor_OpenCV(benchmark::State& state) {
 void BM_FlipGray_Ours(benchmark::State& state) {
     Fixture& f = Photo();
     CRawImage dst;
-    for (auto _ : state) {
+    for (auto _ : pxbench::Timed(state, "BM_FlipGray_Ours")) {
         f.gray.FlipHori(&dst);
         benchmark::DoNotOptimize(dst.m_lpBits);
     }
@@ -241,16 +236,16 @@ void BM_FlipGray_Ours(benchmark::State& state) {
 void BM_FlipGray_OpenCV(benchmark::State& state) {
     Fixture& f = Photo();
     cv::Mat dst;
-    for (auto _ : state) {
+    for (auto _ : pxbench::Timed(state, "BM_FlipGray_OpenCV")) {
         cv::flip(f.grayMat, dst, 1);
         benchmark::DoNotOptimize(dst.data);
     }
     Pixels(state, kPixels);
 }
-BENCHMARK(BM_FlipColor_Ours)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FlipColor_OpenCV)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FlipGray_Ours)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FlipGray_OpenCV)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlipColor_Ours)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_FlipColor_OpenCV)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_FlipGray_Ours)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_FlipGray_OpenCV)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 // ---- perspective crop -----------------------------------------------------
 
@@ -288,6 +283,18 @@ BENCHMARK(BM_Perspective_OpenCV)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     return pxbench::RunWithRatios(argc, argv, [](const pxbench::RatioReporter& r) {
-        r.PrintOursOpenCV("target <= 3; the centred mean is reported only", 24);
+        // Where the mode's rule asks for more than OpenCV's fixed-point weights.
+        const std::map<std::string, std::string> notes = {
+            {"ColorToGray/4", "(running maximum in scan order: one serial pass)"},
+            {"ColorToGray/10", "(double-precision weights per pixel)"},
+            {"ColorToGray/13", "(single-precision deviation and a square root per pixel)"},
+            {"ColorToGray/5", "(luminance of three separately divided products)"},
+            {"ColorToGray/6", "(luminance of three separately divided products)"},
+            {"ColorToGray/7", "(luminance of three separately divided products)"},
+            {"ColorToGray/8", "(luminance of three separately divided products)"},
+            {"ColorToGray/9", "(luminance of three separately divided products)"},
+            {"BlurCentred", "(reported only)"},
+        };
+        pxbench::PrintOursOpenCVMedians("the centred mean is reported only", r, 24, notes);
     });
 }

@@ -6,8 +6,10 @@
 //   libvorrecog.so against Tesseract on the same line image: the loader's
 //   and the plug-in's share (target: under 10 % of Tesseract's own time);
 //   both report milliseconds per line.
-// Run with LD_LIBRARY_PATH=<build>/plugins/tesseract so that the bare-name
-// plug-in is found, and OMP_THREAD_LIMIT=1 for steady Tesseract timings.
+// The bare-name plug-in is found through the program's build run path; run
+// with OMP_THREAD_LIMIT=1 for steady Tesseract timings. The table prints
+// the medians over the repetitions and, where the engine is part of our
+// call, our time minus the engine's.
 #include <benchmark/benchmark.h>
 #include <libsvm/svm.h>
 
@@ -18,6 +20,7 @@
 
 #include "../tests/support/KernalSvmTrain.h"
 #include "../tests/support/KernalTextRender.h"
+#include "BenchMedian.h"
 #include "TessLine.h"
 #include "kernel/Kernal.h"
 #include "kernel/KernelTesting.h"
@@ -79,13 +82,13 @@ void BM_SvmPredict(benchmark::State& state) {
         return;
     }
     OCR_RESULT result;
-    for (auto _ : state) {
+    for (auto _ : pxbench::Timed(state, "SvmPredict")) {
         s.recog.Predict(1, -1, -1, s.r40.region, result);
         benchmark::DoNotOptimize(result);
     }
     state.counters["support_vectors"] = s.supportVectors;
 }
-BENCHMARK(BM_SvmPredict);
+BENCHMARK(BM_SvmPredict)->Repetitions(9);
 
 void BM_SvmBareLibsvm(benchmark::State& state) {
     SvmSetup& s = Svm();
@@ -102,10 +105,11 @@ void BM_SvmBareLibsvm(benchmark::State& state) {
     CSVMRecog::BuildNodes(range, feat, nodes);
     svm_model* model = s.recog.CurrentModel();
     std::vector<double> prob(static_cast<size_t>(svm_get_nr_class(model)));
-    for (auto _ : state) benchmark::DoNotOptimize(svm_predict_probability(model, nodes.data(), prob.data()));
+    for (auto _ : pxbench::Timed(state, "SvmBareLibsvm"))
+        benchmark::DoNotOptimize(svm_predict_probability(model, nodes.data(), prob.data()));
     state.counters["support_vectors"] = s.supportVectors;
 }
-BENCHMARK(BM_SvmBareLibsvm);
+BENCHMARK(BM_SvmBareLibsvm)->Repetitions(9);
 
 const char kLine[] = "ERIKSSON ANNA MARIA 1974 UTOPIA";
 
@@ -114,7 +118,7 @@ void BM_LinePlugin(benchmark::State& state) {
     const std::string dir = MakeKernelDir();
     KernalResetState();
     if (KernalInit(KERNAL_LINE, 1, dir.c_str()) != 0) {
-        state.SkipWithError("libvorrecog.so not found: set LD_LIBRARY_PATH to <build>/plugins/tesseract");
+        state.SkipWithError("libvorrecog.so not found in the run path (<build>/plugins/tesseract)");
         return;
     }
     KernalSetParameter(KERNAL_LINE, 1, -1, -1);
@@ -128,10 +132,10 @@ void BM_LinePlugin(benchmark::State& state) {
     region.nHeight = line.height;
     region.nBytesPerLine = line.width;
     region.pBits = line.pixels.data();
-    for (auto _ : state) benchmark::DoNotOptimize(KernalRecogRegion(&region));
+    for (auto _ : pxbench::Timed(state, "LinePlugin")) benchmark::DoNotOptimize(KernalRecogRegion(&region));
     KernalResetState();
 }
-BENCHMARK(BM_LinePlugin)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_LinePlugin)->Unit(benchmark::kMillisecond)->MinTime(3.0)->Repetitions(3);
 
 void BM_LineTesseract(benchmark::State& state) {
     pxtest::GrayLine line = pxtest::RenderLine(std::string(kLine), 32);
@@ -140,11 +144,21 @@ void BM_LineTesseract(benchmark::State& state) {
         state.SkipWithError("no Tesseract English data");
         return;
     }
-    for (auto _ : state)
+    for (auto _ : pxbench::Timed(state, "LineTesseract"))
         benchmark::DoNotOptimize(tess.Recognise(line.pixels.data(), line.width, line.height, line.width, 7));
 }
-BENCHMARK(BM_LineTesseract)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_LineTesseract)->Unit(benchmark::kMillisecond)->MinTime(3.0)->Repetitions(3);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    pxbench::PrintMedianTable("ours - engine, target: the difference brought down (line: under 10 % of Tesseract)",
+                              {{"SVM Predict - bare svm_predict_probability", "SvmPredict", "SvmBareLibsvm", true},
+                               {"line through the plug-in - bare Tesseract", "LinePlugin", "LineTesseract", true}},
+                              44);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "image/core/RawImage.h"
-#include "lines/HoughCircle.h"
-#include "lines/LineDetect.h"
+#include "lines/hough/HoughCircle.h"
+#include "lines/hough/LineDetect.h"
 
 namespace {
 

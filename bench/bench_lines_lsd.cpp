@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "lines/LineDectorOnLSD.h"
+#include "lines/lsd/LineDectorOnLSD.h"
 
 namespace {
 

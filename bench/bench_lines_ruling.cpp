@@ -13,7 +13,7 @@
 
 #include "../tests/support/RuledForm.h"
 #include "image/core/RawImage.h"
-#include "lines/DirLine.h"
+#include "lines/ruling/DirLine.h"
 
 namespace {
 

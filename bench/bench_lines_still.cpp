@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "image/core/RawImage.h"
-#include "lines/EdgeDrawing.h"
-#include "lines/RnfaLines.h"
+#include "lines/edges/EdgeDrawing.h"
+#include "lines/edges/RnfaLines.h"
 
 namespace {
 

@@ -8,12 +8,14 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "image/core/RawImage.h"
-#include "lines/CannyEdge.h"
+#include "lines/edges/CannyEdge.h"
+#include "lines/card/PXLineDetector.h"
 
 namespace {
 
@@ -95,11 +97,122 @@ void BM_CannyFilter_OpenCV(benchmark::State& state) {
 BENCHMARK(BM_CannyFilter_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CannyFilter_OpenCV)->Unit(benchmark::kMillisecond);
 
+// ---- Frame lines of a card in a 1280 x 720 camera frame -----------------
+
+const int kFrameWidth = 1280;
+const int kFrameHeight = 720;
+const tagRECT kGuide = {320, 158, 960, 562};
+const double kZoom = 0.4;
+const int kDivisor = 8;
+
+// A 640 x 404 card turned by 3 degrees on the guide region, with text, on a
+// noisy darker ground, blurred as a camera does.
+cv::Mat DrawCardFrame() {
+    cv::Mat m(kFrameHeight, kFrameWidth, CV_8UC1, cv::Scalar(80));
+    const cv::RotatedRect card(cv::Point2f(640, 360), cv::Size2f(640, 404), -3);
+    cv::Point2f p[4];
+    card.points(p);
+    std::vector<cv::Point> quad;
+    for (const cv::Point2f& q : p) quad.emplace_back(cvRound(q.x), cvRound(q.y));
+    cv::fillConvexPoly(m, quad, cv::Scalar(200), cv::LINE_AA);
+    for (int i = 0; i < 4; ++i)
+        cv::putText(m, "NAME 0123 ABCD", cv::Point(450, 280 + 50 * i), cv::FONT_HERSHEY_SIMPLEX, 1.0,
+                    cv::Scalar(40), 2, cv::LINE_AA);
+    cv::GaussianBlur(m, m, cv::Size(0, 0), 1.6);
+    cv::Mat noise(kFrameHeight, kFrameWidth, CV_16SC1);
+    cv::randu(noise, cv::Scalar(-5), cv::Scalar(6));
+    cv::Mat wide;
+    m.convertTo(wide, CV_16SC1);
+    wide += noise;
+    wide.convertTo(m, CV_8UC1);
+    return m;
+}
+
+struct FrameFixture {
+    cv::Mat mat;
+    std::vector<unsigned char*> rows;
+    std::vector<cv::Rect> strips;  // the entry's four strips
+    std::vector<cv::Mat> enhanced;  // the strips as the entry hands them to LSD
+    FrameFixture() {
+        mat = DrawCardFrame();
+        for (int y = 0; y < kFrameHeight; ++y) rows.push_back(mat.ptr(y));
+        const int dx = (kGuide.right - kGuide.left) / kDivisor, dy = (kGuide.bottom - kGuide.top) / kDivisor;
+        auto cx = [](int v) { return std::max(0, std::min(v, kFrameWidth - 1)); };
+        auto cy = [](int v) { return std::max(0, std::min(v, kFrameHeight - 1)); };
+        auto add = [&](int x0, int y0, int x1, int y1) {
+            strips.emplace_back(cx(x0), cy(y0), cx(x1) - cx(x0), cy(y1) - cy(y0));
+        };
+        const tagRECT& g = kGuide;
+        add(g.left - dx, g.top - dy, g.left + dx, g.bottom + dy);
+        add(g.left - dx, g.top - dy, g.right + dx, g.top + dy);
+        add(g.right - dx, g.top - dy, g.right + dx, g.bottom + dy);
+        add(g.left - dx, g.bottom - dy, g.right + dx, g.bottom + dy);
+        for (size_t i = 0; i < strips.size(); ++i) {
+            cv::Mat m = mat(strips[i]).clone();
+            std::vector<unsigned char*> r;
+            for (int y = 0; y < m.rows; ++y) r.push_back(m.ptr(y));
+            CPXLineDetector::pxGrayEnhance(r.data(), m.cols, m.rows, i % 2 == 0 ? 1 : 0);
+            enhanced.push_back(m);
+        }
+    }
+};
+
+FrameFixture& CardFrame() {
+    static FrameFixture* f = new FrameFixture;
+    return *f;
+}
+
+void BM_FrameLine3_Ours(benchmark::State& state) {
+    FrameFixture& f = CardFrame();
+    int found = 0;
+    for (auto _ : state) {
+        CPXLineDetector d;
+        d.pxsetMinRegionInfo(400, 250, 640.0 / 404.0);
+        int flags[4], corners[4][2];
+        LIINE_INFO lines[4];
+        found = d.pxdetectFrameLine3(f.rows.data(), kFrameWidth, kFrameHeight, kGuide, kZoom, kDivisor, flags, lines,
+                                     corners);
+        benchmark::DoNotOptimize(corners);
+    }
+    state.counters["found"] = found;
+}
+
+// OpenCV's LSD with the advanced refinement on the same four strips, each
+// scaled to 0.4 inside the loop: as the entry hands them to its LSD (edge
+// enhanced, the pair's ratio), and as plain frame pixels (printed apart).
+// The enhancement sharpens the ground's grain too, which leaves LSD more
+// regions to grow.
+void RunOpenCVStrips(benchmark::State& state, bool enhanced) {
+    FrameFixture& f = CardFrame();
+    cv::Ptr<cv::LineSegmentDetector> lsd = cv::createLineSegmentDetector(cv::LSD_REFINE_ADV);
+    std::vector<cv::Vec4f> lines;
+    cv::Mat small;
+    for (auto _ : state) {
+        for (size_t i = 0; i < f.strips.size(); ++i) {
+            cv::resize(enhanced ? f.enhanced[i] : f.mat(f.strips[i]), small, cv::Size(), kZoom, kZoom,
+                       cv::INTER_NEAREST);
+            lsd->detect(small, lines);
+            benchmark::DoNotOptimize(lines.data());
+        }
+    }
+}
+void BM_FrameLine3_OpenCV(benchmark::State& state) { RunOpenCVStrips(state, true); }
+void BM_FrameLine3PlainStrips_OpenCV(benchmark::State& state) { RunOpenCVStrips(state, false); }
+
+BENCHMARK(BM_FrameLine3_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameLine3_OpenCV)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameLine3PlainStrips_OpenCV)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
     return pxbench::RunWithRatios(argc, argv, [](const pxbench::RatioReporter& r) {
         std::printf("\nCannyFilter thresholds on the frame: high %d, low %d\n", CannyFrame().high, CannyFrame().low);
         r.PrintOursOpenCV("time per frame, single-threaded; target at most 1.5", 24);
+        const auto& t = r.Times();
+        const auto ours = t.find("BM_FrameLine3_Ours"), plain = t.find("BM_FrameLine3PlainStrips_OpenCV");
+        if (ours != t.end() && plain != t.end() && plain->second > 0)
+            std::printf("  %-24s %6.2f  (OpenCV on the strips without the enhancement)\n", "FrameLine3",
+                        ours->second / plain->second);
     });
 }

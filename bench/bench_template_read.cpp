@@ -17,7 +17,9 @@
 #include "BenchRatio.h"
 #include "markup/Markup.h"
 #include "support/TemplateWriter.h"
+#include "template/IDCardTemplate.h"
 #include "template/Region.h"
+#include "util/Commanfunc.h"
 
 namespace {
 
@@ -35,8 +37,27 @@ struct Fixture {
         const std::string xml = pxtest::ToXml(pxtest::SampleRegionList(24, 6, 2));
         bytes = xml.size();
         path = pxtest::WriteXmlFile(folder, "regions.xml", xml);
+        // A template file: the same regions in one template with two
+        // sub-templates that replace two regions and add one.
+        pxtest::XmlElement t = pxtest::XmlCardTemplate(2, "Card", "Card-en", "0", 1);
+        t.Child(pxtest::SampleRegionList(24, 6, 2));
+        t.Child(pxtest::XmlList("vecOutPutResult", {pxtest::XmlOutputField(0, "a", 0), pxtest::XmlOutputField(1, "b", 4)}));
+        std::vector<pxtest::XmlElement> subs;
+        for (int id : {2, 5}) {
+            pxtest::XmlElement sub = pxtest::XmlSubTemplate(id, "Sub", "Sub-en", "0");
+            sub.Child(pxtest::XmlList("vecRegion", {pxtest::XmlTemplateRegion(0, 1, "3"), pxtest::XmlTemplateRegion(1, 1, "2"),
+                                                    pxtest::XmlTemplateRegion(90, 1, "1")}));
+            subs.push_back(sub);
+        }
+        t.Child(pxtest::XmlList("vecSubTemplate", subs));
+        const std::string file = pxtest::ToXml(pxtest::XmlTemplateFile({}, {t}));
+        templateBytes = file.size();
+        templatePath = pxtest::WriteXmlFile(folder, "template.xml", file);
     }
+    std::string templatePath;
+    size_t templateBytes = 0;
     ~Fixture() {
+        unlink(templatePath.c_str());
         unlink(path.c_str());
         rmdir(folder.c_str());
     }
@@ -75,6 +96,28 @@ void BM_ReadRegions_Pugixml(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(File().bytes));
 }
 BENCHMARK(BM_ReadRegions_Pugixml)->Unit(benchmark::kMillisecond);
+
+void BM_ReadTemplateFile_Ours(benchmark::State& state) {
+    const std::wstring path = CCommanfuncIDCard::s2ws(File().templatePath);
+    for (auto _ : state) {
+        libPelvarodinex::CIDCardTemplate reader;
+        std::vector<std::vector<libPelvarodinex::CIDCardTemplate>> groups;
+        std::vector<libPelvarodinex::CProcessImage> steps;
+        reader.ReadIDCardTemplate(path.c_str(), groups, steps);
+        if (groups.empty() || groups[0].size() != 2) state.SkipWithError("template not expanded");
+        benchmark::DoNotOptimize(groups.data());
+    }
+}
+BENCHMARK(BM_ReadTemplateFile_Ours)->Unit(benchmark::kMillisecond);
+
+void BM_ReadTemplateFile_Pugixml(benchmark::State& state) {
+    for (auto _ : state) {
+        pugi::xml_document doc;
+        if (!doc.load_file(File().templatePath.c_str())) state.SkipWithError("parse failed");
+        benchmark::DoNotOptimize(doc.first_child());
+    }
+}
+BENCHMARK(BM_ReadTemplateFile_Pugixml)->Unit(benchmark::kMillisecond);
 
 void BM_CopyUnits(benchmark::State& state) {
     const std::vector<CRegion> regions = ReadRegions();
@@ -120,6 +163,10 @@ void Print(const pxbench::RatioReporter& reporter) {
     const double copies = at("BM_CopyUnits") + at("BM_CopyLines") + at("BM_CopyRegions");
     std::printf("\nfile: %zu bytes\n", File().bytes);
     if (pugi > 0) std::printf("ratio ours / bare pugixml parse (reported, no target): %.2f\n", ours / pugi);
+    const double file = at("BM_ReadTemplateFile_Ours"), filePugi = at("BM_ReadTemplateFile_Pugixml");
+    if (filePugi > 0)
+        std::printf("template file of %zu bytes with two sub-templates: ratio ours / bare pugixml parse (reported, no target): %.2f\n",
+                    File().templateBytes, file / filePugi);
     if (ours > 0) std::printf("share of the read spent copying working records (units + lines + regions once): %.0f%%\n",
                               100.0 * copies / ours);
 }

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "lines/DirLine.h"
+#include "lines/ruling/DirLine.h"
 #include "support/RuledForm.h"
 
 namespace pxfuzz {

@@ -378,6 +378,13 @@ void LineSeeds() {
     for (int op = 6; op <= 10; ++op)
         Seed("fuzz_lines_merge", "merge-vertical-" + std::to_string(op), MergeSeed(op, pieces, columns, card));
     Seed("fuzz_lines_merge", "four-lines", MergeSeed(14, pieces, columns, card));
+    // Business-card region (the geometry op): the card's four sides, and
+    // with a printed rule under the top; tolerance 20.
+    const std::vector<int> region = {20, 0, 1, 0, 1, 8, 640, 480, 0, 0, 640, 480, 160, 100};
+    std::vector<MergeLine> ruled = hor;
+    ruled.insert(ruled.begin() + 1, MergeLine{95, 112, 270, 112, 0, 175});
+    Seed("fuzz_lines_merge", "card-region", MergeSeed(16, hor, ver, region));
+    Seed("fuzz_lines_merge", "card-region-rule", MergeSeed(16, ruled, ver, region));
 }
 
 // Hough lines, circles and edge maps: the target reads its choices from the
@@ -412,6 +419,10 @@ void KernelData(const std::string& dir) {
     const std::string lib = Bytes(graylib::WriteLib(graylib::BuildFromFonts(spec, &report)));
     WriteText(dir + "/pntPXGEN.lib", lib);
     WriteText(dir + "/zemlo_sid.lib", lib);
+    // Sub types 12, 17 and 23 for the card checks and orientation judges.
+    WriteText(dir + "/pntPXGENBC.lib", lib);
+    WriteText(dir + "/zemlo_vl_all.lib", lib);
+    WriteText(dir + "/ZEMLO_ocrb.lib", lib);
     Seed("fuzz_gray_datafile", "dejavu-513.lib", lib);
     spec.train.engineType = 514;
     const std::string small = Bytes(graylib::WriteLib(graylib::BuildFromFonts(spec, &report)));
@@ -549,6 +560,16 @@ void CardfindSeeds() {
         Seed("fuzz_cardfind_quality", "pattern" + std::to_string(k), bytes.substr(0, 300));
         Seed("fuzz_cardfind_autocrop", "pattern" + std::to_string(k), bytes.substr(0, 400));
     }
+    // One seed per action of the orientation target: the action is the
+    // third byte from the end (FuzzedDataProvider takes integers there).
+    for (int action = 0; action < 7; ++action) {
+        std::string bytes;
+        for (int i = 0; i < 400; ++i) bytes += static_cast<char>((i * 53 + action * 29) & 0xFF);
+        bytes += static_cast<char>(action);
+        bytes += static_cast<char>(1);
+        bytes += static_cast<char>(2);
+        Seed("fuzz_cardfind_orient", "action" + std::to_string(action), bytes);
+    }
 }
 
 // ---- ruling lines ----
@@ -611,6 +632,17 @@ void RulingSeeds() {
         page.rules.push_back({static_cast<int>(r.x0), static_cast<int>(r.y0), static_cast<int>(r.x1),
                               static_cast<int>(r.y1), r.thickness});
     Seed(target, "page-rules", page.Encode());
+    // The frame detector reads its controls from the last four bytes: a last
+    // dot off the image picks erase type 3 with quality 0.75 and length 80,
+    // or type 1.
+    for (int type : {3, 1}) {
+        Input frame = form;
+        const uint32_t y = 80;
+        uint32_t x = 150u << 8;
+        while (((x | (y << 16)) % 7) != static_cast<uint32_t>(type + 1)) ++x;
+        frame.dots.push_back({static_cast<int>(x), static_cast<int>(y)});
+        Seed(target, type == 3 ? "form-frame-erase3" : "form-frame-erase1", frame.Encode());
+    }
 }
 
 // Edge-detector frames: the fuzzed-data layout is the target's own; a few
@@ -620,6 +652,42 @@ void LinesVideoSeeds() {
         std::string bytes;
         for (int i = 0; i < 300; ++i) bytes += static_cast<char>((i * (k + 5) * 37 + k * 11) & 0xFF);
         Seed("fuzz_lines_video", "pattern" + std::to_string(k), bytes);
+    }
+}
+
+// The four kinds of template file, and byte strings for the text and step
+// targets (which spell their inputs from the bytes).
+void TemplateFileSeeds() {
+    using pxtest::XmlElement;
+    using pxtest::XmlList;
+    const XmlElement step = XmlElement("CProcessImage").Attr("processType", 13).Attr("nEnable", "3")
+                                .Child(XmlElement("CInvertImage").Child(pxtest::XmlRect(0, 0, 5000, 5000)));
+    Seed("fuzz_template_files", "list.xml", pxtest::ToXml(pxtest::XmlTemplateListFile({step}, {"2.xml", "13.xml"})));
+    XmlElement t = pxtest::XmlCardTemplate(2, "Card", "Card-en", "1", 1);
+    t.Child(XmlList("vecProcessImage", {step}));
+    t.Child(XmlList("vecRegion", {pxtest::XmlTemplateRegion(1, 1, "2"), pxtest::XmlTemplateRegion(2, 1, "1")}));
+    t.Child(XmlList("vecDeriveUnit", {XmlElement("CDeriveUnit").Attr("nIndex", 3).Attr("nType", 2).Attr("nSrcRecogUnitIndex", 1)
+                                          .Attr("nStartCharIndex", -1).Attr("nEndCharIndex", -1)
+                                          .Child(XmlList("vecFlagFind", {XmlElement("CFlagFind").Attr("nFindType", 1).Attr("strFlag", "\\D")
+                                                                             .Attr("bStart", 1).Attr("nStartIndex", 0).Attr("nNum", 2)
+                                                                             .Attr("nPosType", 0).Attr("nIndexPlus", 0)}))}));
+    t.Child(XmlList("vecOutPutResult", {pxtest::XmlOutputField(1, "name", 0), pxtest::XmlOutputField(2, "date", 4)}));
+    t.Child(XmlList("vecMergeUnit", {XmlElement("CMergeUnit").Attr("nOperateType", 17).Attr("nSrcUnitIndex", 2)}));
+    XmlElement sub = pxtest::XmlSubTemplate(2, "Sub", "Sub-en", "0");
+    sub.Child(XmlList("vecRegion", {pxtest::XmlTemplateRegion(2, 3, "0"), pxtest::XmlTemplateRegion(9, 1, "5")}));
+    sub.Child(XmlList("vecOutPutResult", {pxtest::XmlOutputField(2, "DATE", 5)}));
+    t.Child(XmlList("vecSubTemplate", {sub, pxtest::XmlSubTemplate(5, "", "Five", nullptr)}));
+    Seed("fuzz_template_files", "template.xml", pxtest::ToXml(pxtest::XmlTemplateFile({step}, {t, pxtest::XmlCardTemplate(3, "b", "b", nullptr, 0)})));
+    Seed("fuzz_template_files", "cardinfo.xml", pxtest::ToXml(pxtest::XmlCardInfoFile({{"c", "e", "1", 2, 156, 1}})));
+    Seed("fuzz_template_files", "regioninfo.xml", pxtest::ToXml(pxtest::XmlRegionInfoFile({{"c", "China", 156}})));
+    std::string bytes;
+    for (int i = 0; i < 600; ++i) bytes += static_cast<char>((i * 37 + 11) & 0xFF);
+    Seed("fuzz_template_text", "mixed.bin", bytes);
+    Seed("fuzz_template_text", "zeros.bin", std::string(200, '\0'));
+    for (int kind = 0; kind < 11; ++kind) {
+        std::string b = bytes;
+        b[b.size() - 1] = static_cast<char>(kind);
+        Seed("fuzz_template_steps", "step" + std::to_string(kind) + ".bin", b);
     }
 }
 
@@ -643,6 +711,7 @@ int main(int argc, char** argv) {
     RulingSeeds();
     LinesVideoSeeds();
     LineHoughSeeds();
+    TemplateFileSeeds();
     KernelData(argv[2]);
     return g_failures == 0 ? 0 : 1;
 }

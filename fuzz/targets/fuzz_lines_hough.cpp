@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "image/core/RawImage.h"
-#include "lines/GetEdge.h"
-#include "lines/HoughCircle.h"
-#include "lines/LineDetect.h"
+#include "lines/edges/GetEdge.h"
+#include "lines/hough/HoughCircle.h"
+#include "lines/hough/LineDetect.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "lines/LineDectorOnLSD.h"
+#include "lines/lsd/LineDectorOnLSD.h"
 
 namespace {
 

@@ -6,14 +6,16 @@
 //   each, signed), ratio (1 byte, /32), then the lines: x1, y1, x2, y2
 //   (2 bytes, kept within +/-16383), angle and length (2 bytes, signed).
 // Checks that the lists stay the lists they were (no growth) and that
-// accepted corners were written.
+// accepted corners were written. The geometry op also runs the
+// business-card region on the lists with coordinates folded into 0..16383
+// and the gap, folded likewise, as its tolerance.
 #include <stddef.h>
 #include <stdint.h>
 
 #include <cstdlib>
 #include <vector>
 
-#include "lines/PXLineDetector.h"
+#include "lines/card/PXLineDetector.h"
 
 namespace {
 
@@ -112,7 +114,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (const LIINE_INFO& l : hor) Check(l.angle >= 0 && l.angle < 360);
         break;
     }
-    default:
+    default: {
+        // Its integer sums are sized for coordinates and tolerances of
+        // 0..16383.
+        std::vector<LIINE_INFO> h = hor, v = ver;
+        for (std::vector<LIINE_INFO>* list : {&h, &v})
+            for (LIINE_INFO& l : *list) {
+                l.x1 = std::abs(l.x1), l.y1 = std::abs(l.y1), l.x2 = std::abs(l.x2), l.y2 = std::abs(l.y2);
+            }
+        tagRECT region = {guide.left, guide.top, guide.right, guide.bottom};
+        const int found = CPXLineDetector::pxGetBusinessCardRegion(h, v, std::abs(gap) % 16384, region);
+        Check(found == (h.empty() || v.empty() ? 0 : 1) && h.size() == hor.size() && v.size() == ver.size());
+        if (!found)
+            Check(region.left == guide.left && region.top == guide.top && region.right == guide.right &&
+                  region.bottom == guide.bottom);
         for (size_t i = 0; i + 1 < hor.size(); i += 2) {
             CPXLineDetector::pxgetCrossPoint({hor[i].x1, hor[i].y1}, {hor[i].x2, hor[i].y2},
                                              {hor[i + 1].x1, hor[i + 1].y1}, {hor[i + 1].x2, hor[i + 1].y2});
@@ -120,6 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                                      {hor[i + 1].x1, hor[i + 1].y1});
         }
         break;
+    }
     }
     Check(hor.size() <= h0 && ver.size() <= v0);
     float a[4];

@@ -3,7 +3,10 @@
 // must be refused), the size (up to 2048 a side), the rules, boxes and dots
 // drawn, the parameter set and the rectangle (anywhere: reversed, outside,
 // beyond the image). The lines found are checked against the rectangle, and
-// the line operations run on them.
+// the line operations run on them. The frame-line detector then runs on a
+// copy: detection, fuzzed erase marks, erase parameters, merging, segments
+// and an erase type (0 to 3 and others), read from the input's last four
+// bytes.
 #include <stddef.h>
 #include <stdint.h>
 
@@ -11,7 +14,8 @@
 
 #include "RulingFuzzInput.h"
 #include "image/core/RawImage.h"
-#include "lines/DirLine.h"
+#include "lines/ruling/DirLine.h"
+#include "lines/ruling/FrameLine.h"
 
 namespace {
 
@@ -84,6 +88,68 @@ void RunDirection(const pxfuzz::RulingInput& in, CRawImage& image, int direction
     Check(d.DeleteSlantLine(in.ink * 0.001) == 0);
 }
 
+// The frame detector's controls: the last four bytes, little-endian.
+uint32_t FrameControls(const uint8_t* data, size_t size) {
+    uint32_t k = 0;
+    for (size_t i = size >= 4 ? size - 4 : 0, shift = 0; i < size; ++i, shift += 8) k |= uint32_t(data[i]) << shift;
+    return k;
+}
+
+void CheckSegments(const CFrameLine& frame) {
+    Check(frame.m_nSegs % 2 == 0 && frame.m_nSegs == static_cast<int>(frame.m_Segs.size()));
+    const int lines = frame.m_HorLine.m_nLines + frame.m_VerLine.m_nLines;
+    for (int k = 0; k + 1 < frame.m_nSegs; k += 2) {
+        const FrameLineSegStruct& f = frame.m_Segs[static_cast<size_t>(k)];
+        const FrameLineSegStruct& r = frame.m_Segs[static_cast<size_t>(k + 1)];
+        Check(f.nLine >= 0 && f.nLine < lines && r.nLine == f.nLine);
+        Check(r.x1 == f.x2 && r.y1 == f.y2 && r.x2 == f.x1 && r.y2 == f.y1);
+        Check(!(f.x1 == f.x2 && f.y1 == f.y2));
+        Check(r.dAngle > -3.2 && r.dAngle <= 3.2);
+    }
+}
+
+void RunFrame(const pxfuzz::RulingInput& in, const CRawImage& drawn, uint32_t k) {
+    CRawImage image = drawn;
+    const int width = image.m_nWidth, height = image.m_nHeight, bits = image.m_nBitCount;
+    CFrameLine frame;
+    const int rc = frame.DetectFrame(&image, in.rect);
+    Check(rc == 0 || rc == -1);
+    if (rc == 0) {
+        uint32_t marks = k >> 3;
+        for (CDirLine* d : {&frame.m_HorLine, &frame.m_VerLine})
+            for (int i = 0; i < d->m_nLines; ++i) {
+                FormLineStruct& l = d->m_Lines[static_cast<size_t>(i)];
+                l.nErase = static_cast<int>(marks % 7);  // 5 spares the line
+                l.nType = (marks & 8) ? 3 : 0;
+                marks = marks * 1103515245u + 12345u;
+            }
+        frame.MergeFrameLine(static_cast<int>((k >> 12) & 0x7f));
+        const int segs = frame.GetLineSegs(static_cast<int>((k >> 25) & 0x3f) - 2);
+        Check(segs == 0 || segs == -1);
+        CheckSegments(frame);
+        FormLineStruct* copy = nullptr;
+        const int n = frame.GetFormLine(copy);
+        Check(n == frame.m_HorLine.m_nLines + frame.m_VerLine.m_nLines || (n == -1 && copy == nullptr));
+        for (int i = 0; i + 1 < n && i < 16; ++i) {
+            tagPOINT p;
+            frame.GetCrossPoint(copy[i], copy[n - 1 - i], p, 20);
+        }
+        delete[] copy;
+    }
+    frame.SetEraseLineParams(static_cast<float>((k >> 8) & 0xff) / 200.0f, static_cast<int>((k >> 16) & 0x1ff));
+    const int type = static_cast<int>(k % 7) - 1;
+    const int erased = frame.EraseLine(type);
+    Check(type >= 0 && type <= 3 ? erased == 0 || rc != 0 : erased == -1);
+    Check(frame.EraseLine(3) == 0 || rc != 0);
+    // Erasing paints pixels only.
+    Check(image.m_nWidth == width && image.m_nHeight == height && image.m_nBitCount == bits);
+    // The pixel counters on fuzzed digital lines.
+    const int x = static_cast<int>(k & 0x7ff) - 8, y = static_cast<int>((k >> 11) & 0x7ff) - 8;
+    const int x2 = x + static_cast<int>((k >> 22) & 0x3ff), y2 = y + static_cast<int>((k >> 28) & 0xf) - 8;
+    CFrameLine::ExHorLine(image, x, y, x2, y2, static_cast<int>(k & 1));
+    CFrameLine::ExVerLine(image, y2, x, y, x2, static_cast<int>(k & 2));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -92,5 +158,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!MakeImage(in, image)) return 0;
     RunDirection(in, image, 1);
     RunDirection(in, image, 0);
+    RunFrame(in, image, FrameControls(data, size));
     return 0;
 }

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "image/core/RawImage.h"
-#include "lines/EdgeDrawing.h"
-#include "lines/PXLineDetector.h"
-#include "lines/RnfaLines.h"
+#include "lines/edges/EdgeDrawing.h"
+#include "lines/card/PXLineDetector.h"
+#include "lines/edges/RnfaLines.h"
 
 namespace {
 

@@ -1,18 +1,24 @@
-// The edge detectors that video frames reach, on frames whose size (up to
-// 1,500 a side), bit count (1, 8, 24 or packed 16) and pixels come from the
-// input: CCanyEdge, CCanny and CDetectEdge with fuzzed ratios, sigmas and
-// regions (reversed, outside or beyond the frame).
+// What video frames reach, on frames whose size (up to 1,500 a side), bit
+// count (1, 8, 24 or packed 16) and pixels come from the input: the edge
+// detectors CCanyEdge, CCanny and CDetectEdge with fuzzed ratios, sigmas and
+// regions (reversed, outside or beyond the frame), and the frame-line
+// entries of CPXLineDetector with fuzzed guide regions (the same kinds),
+// strip divisors (0 and negative included), minimum sizes and ratios, and
+// zooms from the callers' range (0.2 to 1). The four row entries get the
+// frame's gray form; the business-card region takes the frame as it is.
 #include <stddef.h>
 #include <stdint.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fuzzer/FuzzedDataProvider.h>
 #include <vector>
 
 #include "image/core/RawImage.h"
-#include "lines/Canny.h"
-#include "lines/CannyEdge.h"
-#include "lines/DetectEdge.h"
+#include "lines/edges/Canny.h"
+#include "lines/edges/CannyEdge.h"
+#include "lines/edges/DetectEdge.h"
+#include "lines/card/PXLineDetector.h"
 
 namespace {
 
@@ -105,12 +111,75 @@ void CannyClasses(FuzzedDataProvider& in, CRawImage& frame) {
     sink = sink + Touch(edges);
 }
 
+void Check(bool ok) {
+    if (!ok) std::abort();
+}
+
+bool ToGray(CRawImage& frame) {
+    if (frame.m_nBitCount == 24) frame.TrueColorToGray(nullptr, 0);
+    else if (frame.m_nBitCount == 1) frame.BinToGray(nullptr);
+    else if (frame.m_nKind == 2) frame.ConVertYUY2ToGray(nullptr);
+    return frame.IsGray() && frame.HasPixels();
+}
+
+void FrameLines(FuzzedDataProvider& in, CRawImage& frame) {
+    const int entry = in.ConsumeIntegralInRange<int>(0, 4);
+    const tagRECT guide = {Coordinate(in, frame.m_nWidth), Coordinate(in, frame.m_nHeight),
+                           Coordinate(in, frame.m_nWidth), Coordinate(in, frame.m_nHeight)};
+    const double zoom = in.ConsumeIntegralInRange<int>(20, 100) / 100.0;
+    const int n = in.ConsumeBool() ? in.ConsumeIntegralInRange<int>(-2, 20) : in.ConsumeIntegral<int32_t>();
+    CPXLineDetector d;
+    d.pxsetMinRegionInfo(in.ConsumeIntegralInRange<int>(-10, 2000), in.ConsumeIntegralInRange<int>(-10, 2000),
+                         in.ConsumeIntegralInRange<int>(0, 400) / 100.0);
+    if (entry == 4) {
+        tagRECT region = {-1, -1, -1, -1};
+        Check(d.pxdetectFrameLineBusinessCardEx(frame, guide, zoom, region) == 1);
+        std::vector<LIINE_INFO> hor, ver;
+        d.pxGetFrameLine(hor, ver);
+        if (!frame.IsGray() && frame.m_nBitCount != 24)
+            Check(hor.empty() && ver.empty() && region.left == 0 && region.top == 0 &&
+                  region.right == frame.m_nWidth && region.bottom == frame.m_nHeight);
+        return;
+    }
+    if (!ToGray(frame)) return;
+    const int W = frame.m_nWidth, H = frame.m_nHeight;
+    int flags[4] = {-9, -9, -9, -9};
+    if (entry == 3) {
+        std::vector<LIINE_INFO> lists[4];
+        const int r = d.pxdetectIDCardLine(frame.m_lpRows, W, H, guide, zoom, lists[0], lists[1], lists[2], lists[3],
+                                           flags);
+        Check(r == 0 || r == 1);
+        for (int i = 0; i < 4; ++i) {
+            Check(flags[i] == 0 || flags[i] == 1);
+            for (const LIINE_INFO& l : lists[i]) Check(l.x1 >= 0 && l.x2 < W && l.y1 >= 0 && l.y2 < H);
+        }
+        Check(d.m_dZoom == 1.0);
+        return;
+    }
+    LIINE_INFO lines[4] = {};
+    int corners[4][2] = {};
+    int r;
+    if (entry == 0) r = d.pxdetectFrameLine3(frame.m_lpRows, W, H, guide, zoom, n, flags, lines, corners);
+    else if (entry == 1) r = d.pxdetectFrameLineDrivingLicense(frame.m_lpRows, W, H, guide, zoom, n, flags, lines, corners);
+    else r = d.pxdetectFrameLineBusinessCard(frame.m_lpRows, W, H, guide, zoom, n, flags, lines, corners);
+    Check(r == 0 || r == 1);
+    for (int i = 0; i < 4; ++i) {
+        Check(flags[i] == -1 || flags[i] == 1);
+        if (flags[i] == 1) Check(lines[i].x1 >= 0 && lines[i].x2 < W && lines[i].y1 >= 0 && lines[i].y2 < H);
+    }
+    if (n < 1) Check(r == 0 && flags[0] == -1 && flags[3] == -1);
+    Check(d.m_dZoom == zoom);
+    float a[4];
+    d.pxgetLineAngle(a[0], a[1], a[2], a[3]);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
     CRawImage frame;
     if (!MakeFrame(in, frame)) return 0;
-    CannyClasses(in, frame);
+    if (in.ConsumeBool()) FrameLines(in, frame);
+    else CannyClasses(in, frame);
     return 0;
 }

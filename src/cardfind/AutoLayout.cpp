@@ -1,6 +1,7 @@
 #include "cardfind/AutoLayout.h"
 
 #include <stdlib.h>
+#include <math.h>
 #include <string.h>
 
 #include <algorithm>
@@ -186,11 +187,13 @@ bool CAutoLayout::SameChunk(const tagRECT& rc) const {
     return ChunkLabel(x1, y0) == l && ChunkLabel(x0, y1) == l && ChunkLabel(x1, y1) == l;
 }
 
-int CAutoLayout::AnalyzeTextLine(unsigned char** rows, int width, int height, tagRECT rect, int dpi) {
+// Steps shared by the analyses: -1 nothing to analyse, 1 no memory for the
+// chunk map, 0 ready with the clamped rectangle in rc.
+int CAutoLayout::BeginAnalysis(unsigned char** rows, int width, int height, tagRECT rect, int dpi, tagRECT& rc) {
     m_vecTextLines.clear();
     FreeWork();
     FreeCandLines();
-    if (!rows || width <= 0 || height <= 0) return 0;
+    if (!rows || width <= 0 || height <= 0) return -1;
     m_ppRows = rows;
     if (dpi < 100 || dpi > 1000) dpi = 300;
     m_nSizeHigh = static_cast<int>(dpi * 250 / 300.0 + 0.5);
@@ -202,11 +205,17 @@ int CAutoLayout::AnalyzeTextLine(unsigned char** rows, int width, int height, ta
     // the edge lists and link gaps.
     const int limitX = std::min(width, static_cast<int>(INT16_MAX));
     const int limitY = std::min(height, static_cast<int>(INT16_MAX));
-    tagRECT rc{std::max(rect.left, 0), std::max(rect.top, 0), std::min(rect.right, limitX),
-               std::min(rect.bottom, limitY)};
+    rc = tagRECT{std::max(rect.left, 0), std::max(rect.top, 0), std::min(rect.right, limitX),
+                 std::min(rect.bottom, limitY)};
 
     GroupChunks();
-    if (!BuildTagImage()) return 1;
+    return BuildTagImage() ? 0 : 1;
+}
+
+int CAutoLayout::AnalyzeTextLine(unsigned char** rows, int width, int height, tagRECT rect, int dpi) {
+    tagRECT rc;
+    const int begun = BeginAnalysis(rows, width, height, rect, dpi, rc);
+    if (begun != 0) return begun < 0 ? 0 : begun;
 
     int ok = 0;
     try {
@@ -272,6 +281,85 @@ void CAutoLayout::AssembleOutput() {
         t.m_vecBlocks.push_back(t.m_rcLine);
         m_vecTextLines.push_back(std::move(t));
     }
+}
+
+void CAutoLayout::EnableErasingSmallBlock(int maxWidth, int maxHeight, bool on) {
+    m_bEraseSmall = on;
+    m_nEraseMaxWidth = maxWidth;
+    m_nEraseMaxHeight = maxHeight;
+}
+
+bool CAutoLayout::Cluster2Line(const std::vector<TextLineInfo>& lines) { return !lines.empty(); }
+
+void CAutoLayout::CalcHoriProj(const std::vector<TextLineInfo>& lines) {
+    if (m_nHeight > 0 && m_vecRowIndex.size() < static_cast<size_t>(m_nHeight))
+        m_vecRowIndex.resize(static_cast<size_t>(m_nHeight), 0);
+    for (const TextLineInfo& line : lines) {
+        const tagRECT& rc = line.m_rcLine;
+        const int h = rc.bottom - rc.top;
+        if (h < 10) continue;
+        const int from = std::max<int>(rc.top, 0);
+        const int to = std::min<int>(rc.bottom, static_cast<int>(m_vecRowIndex.size()));
+        for (int y = from; y < to; ++y)
+            m_vecRowIndex[static_cast<size_t>(y)] += static_cast<int>(
+                (1.0 - fabs(static_cast<double>(rc.top) + rc.bottom - 2.0 * y) / h) * 1000.0);
+    }
+}
+
+bool CAutoLayout::IsDot(const tagRECT& rc) { return rc.bottom - rc.top <= 15 && rc.right - rc.left < 16; }
+
+int CAutoLayout::SegmentChars(CRawImage& image, tagRECT rect, int dpi) {
+    if (image.IsEmpty() || image.m_nBitCount != 1) {
+        m_vecTextLines.clear();
+        return 0;
+    }
+    tagRECT rc;
+    const int begun = BeginAnalysis(image.m_lpRows, image.m_nWidth, image.m_nHeight, rect, dpi, rc);
+    if (begun != 0) return begun < 0 ? 0 : begun;
+    int ok = 0;
+    try {
+        m_arrBlocks.m_nCount = 0;
+        ok = CalcConnectComponent(rc, m_arrBlocks);
+        if (ok && m_bEraseSmall) {
+            for (int i = 0; i < m_arrBlocks.m_nCount; ++i) {
+                CBlock& b = m_arrBlocks[i];
+                if (b.Width() < m_nEraseMaxWidth && b.Height() < m_nEraseMaxHeight) b.m_nClass = BLOCK_SMALL;
+            }
+            RemoveBlocks(BLOCK_SMALL);
+        }
+        ok = ok && LineHeightAnalysis();
+        if (ok) {
+            for (int i = 0; i < m_arrBlocks.m_nCount; ++i) SetAttribute2(m_arrBlocks[i]);
+            RemoveBlocks(BLOCK_REMOVED);
+            MergeHoriOverlap();
+            ok = LineHeightAnalysis();
+        }
+        if (ok) {
+            CalcBlockConf();
+            ok = CalcAllNeighbor(1);
+        }
+        if (ok) {
+            // No link survives: no candidate line forms.
+            for (int i = 0; i < m_arrBlocks.m_nCount; ++i) m_arrBlocks[i].ResetLinks();
+            for (int i = 0; i < m_arrBlocks.m_nCount; ++i) {
+                TextLineInfo t;
+                t.m_rcLine = m_arrBlocks[i].m_rc;
+                t.m_nAttr = 6;
+                t.m_vecBlocks.push_back(t.m_rcLine);
+                m_vecTextLines.push_back(std::move(t));
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        ok = 0;
+    }
+    m_hEvents.clear();
+    m_vEvents.clear();
+    if (!ok) {
+        FreeWork();
+        m_vecTextLines.clear();
+        return 4;
+    }
+    return 0;
 }
 
 }  // namespace libIPLayout

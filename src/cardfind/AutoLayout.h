@@ -72,6 +72,9 @@ public:
 
     int GetAllBlock3(tagRECT rc, bool forTable);
     int CalcConnectComponent1(tagRECT rc, CSimpleArrayZM<CBlock>& blocks);
+    // The same labelling keeping every component of at least 16 pixels'
+    // box area.
+    int CalcConnectComponent(tagRECT rc, CSimpleArrayZM<CBlock>& blocks);
     // Size statistics of the blocks; 0 when the peak list cannot be had.
     int PeakValue();
     void SetAttribute(CBlock& block) const;
@@ -116,11 +119,36 @@ public:
     int CalculateSkewByWordLines(std::vector<CCN_LINE>& lines, bool horizontal);
     int CandLineToLine();
 
+    // ---- Options and helpers nothing in the library uses ----
+
+    // The character boxes of the rectangle: every block comes out as a line
+    // of its own with attribute 6. Results as Analyze.
+    int SegmentChars(CRawImage& image, tagRECT rect, int dpi);
+    // Size statistics from the histogram of block heights.
+    int LineHeightAnalysis();
+    void MergeHoriOverlap();
+
+    // After the components, blocks narrower than maxWidth and lower than
+    // maxHeight are removed.
+    void EnableErasingSmallBlock(int maxWidth, int maxHeight, bool on);
+    // Whether the list holds a line.
+    static bool Cluster2Line(const std::vector<TextLineInfo>& lines);
+    // A tent (1 - |top + bottom - 2y| / height) x 1,000 per row of each line
+    // at least 10 pixels high, added into m_vecRowIndex (one entry per row
+    // of the image).
+    void CalcHoriProj(const std::vector<TextLineInfo>& lines);
+    static int MergeContainment() { return 1; }
+    // Height at most 15 and width under 16.
+    static bool IsDot(const tagRECT& rc);
+
     // Chunk label at a pixel of the label map (clamped to the image).
     int ChunkLabel(int x, int y) const;
     bool SameChunk(const tagRECT& rc) const;
 
 private:
+    int LabelBlocks(tagRECT rc, CSimpleArrayZM<CBlock>& blocks, bool characterSized);
+    int SizeStatistics(bool heightsOnly);
+    int BeginAnalysis(unsigned char** rows, int width, int height, tagRECT rect, int dpi, tagRECT& rc);
     void FreeWork();
     void FreeCandLines();
     void GroupChunks();

@@ -17,19 +17,41 @@ bool Overlaps(const tagRECT& a, const tagRECT& b) {
 
 }  // namespace
 
-int CEvaluateBinary::Evaluelate(CRawImage& image, int method) {
-    if (image.IsEmpty()) return 0;
-    CRawImage gray;
+namespace {
+
+// The gray copy both evaluations work on; false when there is none.
+bool GrayCopy(CRawImage& image, CRawImage& gray) {
+    if (image.IsEmpty()) return false;
     int ok = 0;
     switch (image.m_nBitCount) {
         case 24: ok = image.TrueColorToGray(&gray, 0); break;
         case 8: ok = gray.Copy(&image); break;
         case 1: ok = image.BinToGray(&gray); break;
-        default: return 0;
+        default: return false;
     }
-    if (!ok || gray.IsEmpty() || gray.m_nBitCount != 8) return 0;
+    if (!ok || gray.IsEmpty() || gray.m_nBitCount != 8) return false;
     if (static_cast<int64_t>(image.m_nWidth) * image.m_nHeight > 1009999) gray.ReduceImage(&gray, 2);
-    if (gray.IsEmpty()) return 0;
+    return !gray.IsEmpty();
+}
+
+// The pixels of rect inside the image.
+bool Clip(const CRawImage& image, const tagRECT& rect, int& x0, int& y0, int& x1, int& y1) {
+    x0 = std::max<int>(rect.left, 0);
+    y0 = std::max<int>(rect.top, 0);
+    x1 = std::min<int>(rect.right, image.m_nWidth);
+    y1 = std::min<int>(rect.bottom, image.m_nHeight);
+    return x0 < x1 && y0 < y1 && image.HasPixels() && image.IsGray();
+}
+
+bool Black(const CRawImage& binary, int x, int y) {
+    return (binary.m_lpRows[y][x >> 3] & (0x80u >> (x & 7))) != 0;
+}
+
+}  // namespace
+
+int CEvaluateBinary::Evaluelate(CRawImage& image, int method) {
+    CRawImage gray;
+    if (!GrayCopy(image, gray)) return 0;
     CRawImage binary;
     if (!gray.GrayToBinary(&binary, method) || binary.IsEmpty() || binary.m_nBitCount != 1) return 0;
     std::vector<tagRECT> characters, specks, lines;
@@ -147,4 +169,168 @@ int CEvaluateBinary::EvaluateLine(const std::vector<tagRECT>& lines, const std::
         counts.push_back(s);
     }
     return CombineLines(counts, verdicts);
+}
+
+// ---- Comparison of two methods ----
+
+int CEvaluateBinary::Evaluelate(CRawImage& image, int firstMethod, int secondMethod) {
+    CRawImage gray;
+    if (!GrayCopy(image, gray)) return -1;
+    CRawImage first, second;
+    gray.GrayToBinary(&first, firstMethod);
+    gray.GrayToBinary(&second, secondMethod);
+    std::vector<tagRECT> chars1, chars2, specks;
+    if (first.Is1Bit()) CalConnectedComponents(first, chars1, specks);
+    if (second.Is1Bit()) CalConnectedComponents(second, chars2, specks);
+    std::vector<tagRECT> same1, same2;
+    CalSameComponents(chars1, chars2, same1, same2);
+    if (same1.empty() || same2.empty()) return chars1.size() > chars2.size() ? firstMethod : secondMethod;
+    const int64_t g1 = CalGradient(gray, first, same1);
+    const int64_t g2 = CalGradient(gray, second, same2);
+    return g1 > g2 ? firstMethod : secondMethod;
+}
+
+bool CEvaluateBinary::IsOverlabRegion(const tagRECT& a, const tagRECT& b) {
+    return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+}
+
+void CEvaluateBinary::CalSameComponents(const std::vector<tagRECT>& a, const std::vector<tagRECT>& b,
+                                        std::vector<tagRECT>& outA, std::vector<tagRECT>& outB) {
+    outA.clear();
+    outB.clear();
+    std::vector<bool> takenB(b.size(), false);
+    for (const tagRECT& ra : a) {
+        bool any = false;
+        for (size_t j = 0; j < b.size(); ++j) {
+            if (!IsOverlabRegion(ra, b[j])) continue;
+            any = true;
+            if (!takenB[j]) {
+                takenB[j] = true;
+                outB.push_back(b[j]);
+            }
+        }
+        if (any) outA.push_back(ra);
+    }
+}
+
+void CEvaluateBinary::CalSameComponents(const std::vector<tagRECT>& a, const std::vector<tagRECT>& b,
+                                        std::vector<tagRECT>& out) {
+    out.clear();
+    auto area = [](const tagRECT& r) { return static_cast<int64_t>(r.right - r.left) * (r.bottom - r.top); };
+    for (const tagRECT& ra : a)
+        for (const tagRECT& rb : b)
+            if (IsOverlabRegion(ra, rb)) {
+                out.push_back(area(rb) > area(ra) ? rb : ra);
+                break;
+            }
+}
+
+int CEvaluateBinary::CalRegionGradient(CRawImage& gray, CRawImage& binary, const tagRECT& rect) {
+    if (!gray.HasPixels() || !gray.IsGray() || !binary.HasPixels() || !binary.Is1Bit()) return 0;
+    // Inner pixels, with both neighbours inside the rectangle and both images.
+    const int x0 = std::max<int>(rect.left + 1, 1), y0 = std::max<int>(rect.top + 1, 1);
+    const int x1 = std::min<int>({rect.right - 1, gray.m_nWidth - 1, binary.m_nWidth - 1});
+    const int y1 = std::min<int>({rect.bottom - 1, gray.m_nHeight - 1, binary.m_nHeight - 1});
+    double sum = 0;
+    int64_t n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            if (!Black(binary, x, y)) continue;
+            const int dv = gray.m_lpRows[y + 1][x] - gray.m_lpRows[y - 1][x];
+            const int dh = gray.m_lpRows[y][x + 1] - gray.m_lpRows[y][x - 1];
+            sum += abs(dv) / 2.0 + abs(dh) / 2.0;
+            ++n;
+        }
+    return n ? static_cast<int>(sum / static_cast<double>(n) * 100.0) : 0;
+}
+
+int64_t CEvaluateBinary::CalGradient(CRawImage& gray, CRawImage& binary, const std::vector<tagRECT>& rects) {
+    int64_t sum = 0;
+    for (const tagRECT& r : rects) sum += CalRegionGradient(gray, binary, r);
+    return sum;
+}
+
+int CEvaluateBinary::CalOneRegionUnformity(CRawImage& gray, CRawImage& binary, const tagRECT& rect, double& inVar,
+                                           double& outVar, double& between) {
+    inVar = outVar = between = 0;
+    int x0, y0, x1, y1;
+    if (!Clip(gray, rect, x0, y0, x1, y1) || !binary.HasPixels() || !binary.Is1Bit()) return 0;
+    x1 = std::min<int>(x1, binary.m_nWidth);
+    y1 = std::min<int>(y1, binary.m_nHeight);
+    double s[2] = {0, 0}, q[2] = {0, 0};
+    int64_t n[2] = {0, 0};
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const int k = Black(binary, x, y) ? 0 : 1;
+            const double v = gray.m_lpRows[y][x];
+            s[k] += v;
+            q[k] += v * v;
+            ++n[k];
+        }
+    const int64_t total = n[0] + n[1];
+    if (!total) return 0;
+    double mean[2] = {0, 0};
+    for (int k = 0; k < 2; ++k)
+        if (n[k]) mean[k] = s[k] / static_cast<double>(n[k]);
+    if (n[0]) inVar = q[0] / static_cast<double>(n[0]) - mean[0] * mean[0];
+    if (n[1]) outVar = q[1] / static_cast<double>(n[1]) - mean[1] * mean[1];
+    const double w0 = static_cast<double>(n[0]) / static_cast<double>(total), w1 = 1.0 - w0;
+    between = w0 * w1 * (mean[0] - mean[1]) * (mean[0] - mean[1]);
+    return 1;
+}
+
+double CEvaluateBinary::CalOneRegionUnformity(CRawImage& gray, const tagRECT& rect, double mean) {
+    int x0, y0, x1, y1;
+    if (!Clip(gray, rect, x0, y0, x1, y1)) return 0;
+    double sum = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const double d = gray.m_lpRows[y][x] - mean;
+            sum += d * d;
+        }
+    return sum;
+}
+
+double CEvaluateBinary::CalInUniformity(CRawImage& gray, CRawImage& binary, const std::vector<tagRECT>& rects) {
+    if (rects.empty()) return -1;
+    double sum = 0;
+    for (const tagRECT& r : rects) {
+        double in = 0, out = 0, between = 0;
+        CalOneRegionUnformity(gray, binary, r, in, out, between);
+        sum += in;
+    }
+    return sum / static_cast<double>(rects.size());
+}
+
+int CEvaluateBinary::CalOneRegionAver(CRawImage& gray, const tagRECT& rect, int64_t& sum, int64_t& mean) {
+    sum = mean = 0;
+    int x0, y0, x1, y1;
+    if (!Clip(gray, rect, x0, y0, x1, y1)) return 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) sum += gray.m_lpRows[y][x];
+    mean = sum * 1000 / (static_cast<int64_t>(x1 - x0) * (y1 - y0));
+    return 1;
+}
+
+void CEvaluateBinary::CalRegionAver(CRawImage& gray, const std::vector<tagRECT>& rects, std::vector<int64_t>& means) {
+    means.clear();
+    for (const tagRECT& r : rects) {
+        int64_t sum = 0, mean = 0;
+        CalOneRegionAver(gray, r, sum, mean);
+        means.push_back(mean);
+    }
+}
+
+double CEvaluateBinary::CalOnePairContrast(double a, double b) {
+    const double s = a + b;
+    if (s == 0) return 0;
+    return (a > b ? a - b : b - a) / s;
+}
+
+double CEvaluateBinary::CalContrast(const double* values, int n) {
+    if (!values || n < 1) return 0;
+    double sum = 0;
+    for (int i = 0; i < n; ++i)
+        for (int j = i + 1; j < n; ++j) sum += CalOnePairContrast(values[i], values[j]);
+    return sum / n;
 }

@@ -47,6 +47,14 @@ void CAutoLayout::RemoveBlocks(uint8_t cls) {
 // block merged into another leaves a forward to it, so the labels of the
 // row resolve to the survivor without being rewritten.
 int CAutoLayout::CalcConnectComponent1(tagRECT rc, CSimpleArrayZM<CBlock>& blocks) {
+    return LabelBlocks(rc, blocks, true);
+}
+
+int CAutoLayout::CalcConnectComponent(tagRECT rc, CSimpleArrayZM<CBlock>& blocks) {
+    return LabelBlocks(rc, blocks, false);
+}
+
+int CAutoLayout::LabelBlocks(tagRECT rc, CSimpleArrayZM<CBlock>& blocks, bool characterSized) {
     blocks.m_nCount = 0;
     const int width = rc.right - rc.left;
     if (width <= 0 || rc.bottom <= rc.top) return 1;
@@ -122,8 +130,9 @@ int CAutoLayout::CalcConnectComponent1(tagRECT rc, CSimpleArrayZM<CBlock>& block
         CBlock& k = blocks[n];
         if (k.m_nClass == BLOCK_SMALL) continue;
         const int64_t w = k.Width(), h = k.Height();
-        const bool keep = w >= 5 && h >= 5 && w * h >= 16 && w * h <= 22000 && 3 * w <= rw && 3 * h <= rh &&
-                          w < 3 * h && h <= 5 * w;
+        const bool keep = !characterSized ? w * h >= 16
+                                          : w >= 5 && h >= 5 && w * h >= 16 && w * h <= 22000 && 3 * w <= rw &&
+                                                3 * h <= rh && w < 3 * h && h <= 5 * w;
         if (!keep) k.m_nClass = BLOCK_SMALL;
     }
     int k = 0;
@@ -148,19 +157,54 @@ int CAutoLayout::GetAllBlock3(tagRECT rc, bool) {
     return 1;
 }
 
-int CAutoLayout::PeakValue() {
+int CAutoLayout::PeakValue() { return SizeStatistics(false); }
+
+int CAutoLayout::LineHeightAnalysis() { return SizeStatistics(true); }
+
+// Two text-like blocks whose column ranges overlap by more than 0.75 of the
+// narrower width merge when the union stays within the largest size.
+void CAutoLayout::MergeHoriOverlap() {
+    bool merged = true;
+    while (merged) {
+        merged = false;
+        const int n = m_arrBlocks.m_nCount;
+        for (int i = 0; i < n; ++i) {
+            CBlock& a = m_arrBlocks[i];
+            if (!a.IsTextLike()) continue;
+            for (int j = i + 1; j < n; ++j) {
+                CBlock& b = m_arrBlocks[j];
+                if (!b.IsTextLike()) continue;
+                const int overlap = std::min(a.m_rc.right, b.m_rc.right) - std::max(a.m_rc.left, b.m_rc.left);
+                const int narrower = std::min(a.Width(), b.Width());
+                if (!(overlap > 0.75 * narrower)) continue;
+                const tagRECT u = CCommonTool::Union(a.m_rc, b.m_rc);
+                if (u.right - u.left > m_nMaxCharSize || u.bottom - u.top > m_nMaxCharSize) continue;
+                a.m_rc = u;
+                a.m_nPixels += b.m_nPixels;
+                b.m_nClass = BLOCK_REMOVED;
+                SetAttribute(a);
+                merged = true;
+                if (!a.IsTextLike()) break;
+            }
+        }
+        if (merged) RemoveBlocks(BLOCK_REMOVED);
+    }
+}
+
+int CAutoLayout::SizeStatistics(bool heightsOnly) {
+    auto sizeOf = [heightsOnly](const CBlock& b) { return heightsOnly ? b.Height() : std::max(b.Width(), b.Height()); };
     free(m_pSizePeaks);
     m_pSizePeaks = nullptr;
     m_nSizePeakCount = 0;
     int maxS = 0;
     for (int i = 0; i < m_arrBlocks.m_nCount; ++i) {
         const CBlock& b = m_arrBlocks[i];
-        maxS = std::max(maxS, std::max(b.Width(), b.Height()));
+        maxS = std::max(maxS, sizeOf(b));
     }
     std::vector<int> hist(static_cast<size_t>(maxS) + 2, 0);
     for (int i = 0; i < m_arrBlocks.m_nCount; ++i) {
         const CBlock& b = m_arrBlocks[i];
-        const int s = std::max(b.Width(), b.Height());
+        const int s = sizeOf(b);
         if (s >= 0) ++hist[static_cast<size_t>(s)];
     }
     const int upper = std::min(m_nSizeHigh, maxS + 1);

@@ -52,8 +52,17 @@ void NormalImageSize(const unsigned char* const* rows, int width, int height, un
 // Contrast stretch with 5 % tails.
 void EnhanceImage(unsigned char* img) {
     const int a = static_cast<int>(N * N * 0.05);
-    int hist[256] = {0};
-    for (int k = 0; k < N * N; ++k) ++hist[img[k]];
+    // Four partial tables: the many equal pixels of a region do not wait on
+    // one counter.
+    int part[4][256] = {};
+    for (int k = 0; k < N * N; k += 4) {
+        ++part[0][img[k]];
+        ++part[1][img[k + 1]];
+        ++part[2][img[k + 2]];
+        ++part[3][img[k + 3]];
+    }
+    int hist[256];
+    for (int v = 0; v < 256; ++v) hist[v] = part[0][v] + part[1][v] + part[2][v] + part[3][v];
     int i = 0;
     int cum = 0;
     for (i = 0; i < 256; ++i) {
@@ -105,19 +114,6 @@ void BlurImage(unsigned char* img) {
             img[y * N + x] = static_cast<unsigned char>(best >> 2);
         }
     }
-}
-
-int DirectionPlane(int gx, int gy) {
-    if (gy == 0) return gx > 0 ? 0 : 4;
-    if (gx == 0) return gy > 0 ? 2 : 6;
-    if (gy == gx) return gx > 0 ? 1 : 5;
-    if (gy == -gx) return gx > 0 ? 7 : 3;
-    int t = static_cast<int>(std::atan(static_cast<double>(gy) / static_cast<double>(gx)) * 57.295780181884766);
-    if (gx < 0)
-        t += 180;
-    else if (gy < 0)
-        t += 360;
-    return (t / 45) % 8;
 }
 
 // Skips C-locale white space; false at the end.
@@ -262,6 +258,57 @@ int CSVMRecog::Predict(int subType, int /*filterType*/, int /*fillingMethod*/, c
     return 0;
 }
 
+int CSVMRecog::DirectionPlanePlain(int gx, int gy) {
+    if (gy == 0) return gx > 0 ? 0 : 4;
+    if (gx == 0) return gy > 0 ? 2 : 6;
+    if (gy == gx) return gx > 0 ? 1 : 5;
+    if (gy == -gx) return gx > 0 ? 7 : 3;
+    int t = static_cast<int>(std::atan(static_cast<double>(gy) / static_cast<double>(gx)) * 57.295780181884766);
+    if (gx < 0)
+        t += 180;
+    else if (gy < 0)
+        t += 360;
+    return (t / 45) % 8;
+}
+
+namespace {
+
+// The ratios gy / gx at which the truncated angle of the plain form reaches
+// 1, 45 and 46 degrees. For gradients of at most 4080 (16 x 255) no ratio
+// lies near enough to one of them for rounding to matter, so comparing the
+// ratio decides as the arc tangent does.
+struct PlaneBounds {
+    double one, fortyFive, fortySix;
+    PlaneBounds() {
+        const double degree = 57.295780181884766;
+        one = std::tan(1.0 / degree);
+        fortyFive = std::tan(45.0 / degree);
+        fortySix = std::tan(46.0 / degree);
+    }
+};
+
+}  // namespace
+
+int CSVMRecog::DirectionPlane(int gx, int gy) {
+    if (gy == 0) return gx > 0 ? 0 : 4;
+    if (gx == 0) return gy > 0 ? 2 : 6;
+    if (gy == gx) return gx > 0 ? 1 : 5;
+    if (gy == -gx) return gx > 0 ? 7 : 3;
+    if (gx > 4080 || gx < -4080 || gy > 4080 || gy < -4080) return DirectionPlanePlain(gx, gy);
+    static const PlaneBounds bounds;
+    // t = trunc(angle): 0..89 for gx > 0 <= gy, -89..0 for gx > 0 > gy
+    // (plus 360), -89..89 for gx < 0 (plus 180); the plane is t / 45 mod 8.
+    const double q = static_cast<double>(gy) / static_cast<double>(gx);
+    if (gx > 0) {
+        if (gy > 0) return q >= bounds.fortyFive ? 1 : 0;
+        if (q <= -bounds.fortySix) return 6;
+        return q <= -bounds.one ? 7 : 0;
+    }
+    if (q <= -bounds.fortySix) return 2;
+    if (q <= -bounds.one) return 3;
+    return q >= bounds.fortyFive ? 5 : 4;
+}
+
 int CSVMRecog::extract_feat(const unsigned char* const* rows, int width, int height, WM_GRAD_FEAT& feat) {
     return extract_sobel_feat(rows, width, height, feat);
 }
@@ -276,8 +323,9 @@ int CSVMRecog::extract_sobel_feat(const unsigned char* const* rows, int width, i
     EnhanceImage(img);
     BlurImage(img);
 
-    int32_t* planes = m_vecPlanes.data();
-    std::fill(m_vecPlanes.begin(), m_vecPlanes.end(), 0);
+    // Each pixel adds to one plane at one place, so the 8 x 8 cell sums of
+    // the planes are accumulated directly.
+    int64_t cells[8][6][6] = {};
     for (int y = 1; y < N - 1; ++y) {
         const unsigned char* up = img + (y - 1) * N;
         const unsigned char* mid = img + y * N;
@@ -288,8 +336,7 @@ int CSVMRecog::extract_sobel_feat(const unsigned char* const* rows, int width, i
             const int gy = (3 * down[x - 1] + 10 * down[x] + 3 * down[x + 1]) -
                            (3 * up[x - 1] + 10 * up[x] + 3 * up[x + 1]);
             if (gx == 0 && gy == 0) continue;
-            const int plane = DirectionPlane(gx, gy);
-            planes[plane * N * N + y * N + x] += std::abs(gx) + std::abs(gy);
+            cells[DirectionPlane(gx, gy)][y / 8][x / 8] += std::abs(gx) + std::abs(gy);
         }
     }
 
@@ -297,15 +344,7 @@ int CSVMRecog::extract_sobel_feat(const unsigned char* const* rows, int width, i
         {122, 420, 420, 122}, {420, 1443, 1443, 420}, {420, 1443, 1443, 420}, {122, 420, 420, 122}};
     const int* powTable = PowTable();
     for (int p = 0; p < 8; ++p) {
-        int64_t cell[6][6];
-        for (int cy = 0; cy < 6; ++cy) {
-            for (int cx = 0; cx < 6; ++cx) {
-                int64_t sum = 0;
-                for (int y = 0; y < 8; ++y)
-                    for (int x = 0; x < 8; ++x) sum += planes[p * N * N + (cy * 8 + y) * N + cx * 8 + x];
-                cell[cy][cx] = sum;
-            }
-        }
+        const int64_t (&cell)[6][6] = cells[p];
         for (int r = 0; r < 3; ++r) {
             for (int c = 0; c < 3; ++c) {
                 int64_t sum = 0;

@@ -66,6 +66,11 @@ public:
 
     static uint16_t label_wCode(int subType, int label);
 
+    // The direction plane (0 to 7) of a gradient, from its ratio against
+    // fixed bounds; DirectionPlanePlain takes the arc tangent itself.
+    static int DirectionPlane(int gx, int gy);
+    static int DirectionPlanePlain(int gx, int gy);
+
     // The LIBSVM nodes of a feature vector under an entry's scaling (ends
     // with index -1).
     static void BuildNodes(const SVMEntry& entry, const WM_GRAD_FEAT& feat, std::vector<svm_node>& nodes);
@@ -82,5 +87,5 @@ private:
     bool m_bHasDir = false;
     std::map<int, SVMEntry> m_mapEntry;
     SVMEntry* m_pCurrent = nullptr;
-    std::vector<int32_t> m_vecPlanes;  // 8 direction planes of 48 x 48
+    std::vector<int32_t> m_vecPlanes;  // 8 direction planes of 48 x 48 (the features sum their cells directly)
 };

@@ -6,8 +6,11 @@
 #include <vector>
 
 #include "markup/Markup.h"
+#include "util/Types.h"
 
 namespace libPelvarodinex {
+
+class CRecogInfo;
 
 class CInsertChar {
 public:
@@ -33,6 +36,18 @@ public:
     int SaveAllInfo(CMarkup& xml, std::vector<CInsertChar>& rules);
     // Both spaces by x; the minimum is at least 1.
     int Convert(int x, int y);
+
+    // Insert strInsert into a recognised sequence, each character as a copy
+    // of a neighbouring result with its first candidate replaced; 0 for an
+    // empty sequence, else 1.
+    int InSertChar(std::vector<OCR_RESULT>& results);
+    // Only the position insertion (type 2).
+    int InSertCharForTESSERACT(std::vector<OCR_RESULT>& results);
+    // On the final characters, by the kind of kernel that read the first.
+    int InSertCharEx(CRecogInfo& info);
+
+private:
+    int InsertAtPosition(std::vector<OCR_RESULT>& results);
 };
 
 }  // namespace libPelvarodinex

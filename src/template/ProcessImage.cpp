@@ -2,6 +2,9 @@
 
 #include "template/TemplateState.h"
 #include "template/TemplateValues.h"
+#include "template/steps/Clahe.h"
+#include "template/steps/FilterSteps.h"
+#include "template/steps/ResizeSteps.h"
 
 namespace libPelvarodinex {
 
@@ -22,39 +25,55 @@ namespace {
 // gives no step, like an unknown code.
 CProcessImgBase* CreatePreProcessStep(int type) {
     switch (type) {
-    case 1:   // CTrueColorToGrayEx
-    case 2:   // CIDGrayToBinaryEx
+    case 1: return new CTrueColorToGrayEx;
+    case 2: return new CIDGrayToBinaryEx;
+    case 6: return new CBlurAverage;
+    case 7: return new CMedianFilterEx;
+    case 13: return new CInvertImage;
+    case 15: return new CGaussianFilter;
+    case 18: return new CHistogramEqualization;
+    case 19: return new CReSizeImage;
+    case 20: return new COptimizeImageOnClahe;
+    case 22: return new CReSizeImageEx;
+    case 23: return new CImageResizer;
     case 3:   // CEraseBlackBorderEx
-    case 6:   // CBlurAverage
-    case 7:   // CMedianFilterEx
     case 8:   // CTiltCorrection
     case 9:   // CCropImage
     case 10:  // CAutoCropInTemplate
     case 11:  // CCorrectImgShape
     case 12:  // CRotateEx
-    case 13:  // CInvertImage
     case 14:  // CAutoCropImage
-    case 15:  // CGaussianFilter
     case 16:  // CRotateImage
     case 17:  // CAutoRotateInTemplate
-    case 18:  // CHistogramEqualization
-    case 19:  // CReSizeImage
-    case 20:  // COptimizeImageOnClahe
     case 21:  // CIDCardAutoProcess
-    case 22:  // CReSizeImageEx
-    case 23:  // CImageResizer
     default:  // 4, 5 and every other value: no step
         return nullptr;
     }
 }
 
+// Member-wise assignment of the step class.
+template <class Step>
+int Assign(const CProcessImgBase& source, CProcessImgBase& step) {
+    static_cast<Step&>(step) = static_cast<const Step&>(source);
+    return 1;
+}
+
 // Member-wise assignment of the step class of `type`; 0 when the type has
 // no step.
-int CopyPreProcessStep(int type, const CProcessImgBase&, CProcessImgBase&) {
+int CopyPreProcessStep(int type, const CProcessImgBase& source, CProcessImgBase& step) {
     switch (type) {
-    case 1: case 2: case 3: case 6: case 7: case 8: case 9: case 10: case 11: case 12:
-    case 13: case 14: case 15: case 16: case 17: case 18: case 19: case 20: case 21:
-    case 22: case 23:
+    case 1: return Assign<CTrueColorToGrayEx>(source, step);
+    case 2: return Assign<CIDGrayToBinaryEx>(source, step);
+    case 6: return Assign<CBlurAverage>(source, step);
+    case 7: return Assign<CMedianFilterEx>(source, step);
+    case 13: return Assign<CInvertImage>(source, step);
+    case 15: return Assign<CGaussianFilter>(source, step);
+    case 18: return Assign<CHistogramEqualization>(source, step);
+    case 19: return Assign<CReSizeImage>(source, step);
+    case 20: return Assign<COptimizeImageOnClahe>(source, step);
+    case 22: return Assign<CReSizeImageEx>(source, step);
+    case 23: return Assign<CImageResizer>(source, step);
+    case 3: case 8: case 9: case 10: case 11: case 12: case 14: case 16: case 17: case 21:
     default:
         return 0;
     }
@@ -62,7 +81,7 @@ int CopyPreProcessStep(int type, const CProcessImgBase&, CProcessImgBase&) {
 
 CProcessImgBase* CreateAutoProcessStep(int type) {
     switch (type) {
-    case 1:   // CTrueColorToGrayEx
+    case 1: return new CTrueColorToGrayEx;
     case 21:  // CIDCardAutoProcess
     case 22:  // CIDCardAutoProcessEx
     case 23:  // CIDCardAutoProcessEx2
@@ -79,9 +98,10 @@ CProcessImgBase* CreateAutoProcessStep(int type) {
     }
 }
 
-int CopyAutoProcessStep(int type, const CProcessImgBase&, CProcessImgBase&) {
+int CopyAutoProcessStep(int type, const CProcessImgBase& source, CProcessImgBase& step) {
     switch (type) {
-    case 1: case 21: case 22: case 23: case 24: case 25: case 26: case 27: case 28: case 29:
+    case 1: return Assign<CTrueColorToGrayEx>(source, step);
+    case 21: case 22: case 23: case 24: case 25: case 26: case 27: case 28: case 29:
     case 30: case 31:
     default:
         return 0;

@@ -286,3 +286,54 @@ TEST(BinarReference, RunLengthHistogramMatchesTheSlowForm) {
         }
     }
 }
+
+namespace {
+
+// Odd shapes: single rows and columns, widths off every vector length, and
+// images just over the 300 rows where the root table starts.
+const int kOddSizes[][2] = {{1, 1},  {1, 57},  {57, 1},  {2, 3},   {7, 9},   {31, 17},  {33, 45},
+                            {65, 41}, {100, 37}, {129, 70}, {3, 310}, {67, 303}, {1, 320}, {300, 2}};
+
+GrayRows OddImage(int w, int h, int pattern) {
+    if (pattern == 0) return Noise(w, h, 3 + w * 31 + h, 0, 256);
+    if (pattern == 1) return Noise(w, h, 7 + w + h * 17, 140, 50);
+    return TextCrop(w, h);
+}
+
+}  // namespace
+
+TEST(BinarReference, SauvolaMatchesItsPlainForm) {
+    for (const auto& s : kOddSizes)
+        for (int pattern = 0; pattern < 3; ++pattern) {
+            GrayRows g = OddImage(s[0], s[1], pattern);
+            BitRows plain(g.width(), g.height());
+            CSauvolaBinary a, b;
+            a.SetGrayImgBuf(g.width(), g.height(), g.rows());
+            a.SetBzImgBuf(g.width(), g.height(), plain.rows());
+            ASSERT_EQ(1, a.BinarizePlain());
+            ASSERT_EQ(plain.Snapshot(), Fast(b, g)) << s[0] << "x" << s[1] << " pattern " << pattern;
+            if (s[1] <= 70) {
+                ASSERT_EQ(SlowSauvola(g, false), plain.Snapshot()) << s[0] << "x" << s[1];
+            }
+        }
+    // The root of a truncated variance, as the table holds it.
+    for (int i = 0; i < 16384; ++i)
+        ASSERT_EQ(static_cast<int>(sqrt(static_cast<double>(i))), static_cast<int>(sqrtf(static_cast<float>(i)))) << i;
+}
+
+TEST(BinarReference, IntegralMeanMatchesItsPlainForm) {
+    std::vector<std::pair<int, int>> sizes;
+    for (const auto& s : kOddSizes) sizes.push_back({s[0], s[1]});
+    sizes.push_back({45, 700});  // a half window of 21
+    sizes.push_back({701, 33});
+    for (const auto& s : sizes)
+        for (int pattern = 0; pattern < 3; ++pattern) {
+            GrayRows g = OddImage(s.first, s.second, pattern);
+            BitRows plain(g.width(), g.height());
+            CWillnerBinary a, b;
+            a.SetGrayImgBuf(g.width(), g.height(), g.rows());
+            a.SetBzImgBuf(g.width(), g.height(), plain.rows());
+            ASSERT_EQ(1, a.BinarizePlain());
+            ASSERT_EQ(plain.Snapshot(), Fast(b, g)) << s.first << "x" << s.second << " pattern " << pattern;
+        }
+}

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -433,4 +434,60 @@ TEST(ColorToGray, WideRowsOfEveryModeMatchThePixelRule) {
             }
         EXPECT_EQ(0, wrong) << "mode " << mode;
     }
+}
+
+TEST(ColorToGray, OddSizesOfEveryModeMatchThePixelRuleAndClearThePadding) {
+    // Single rows and columns and widths off every vector length; the
+    // destination is reused with stale pixels, which must all be rewritten,
+    // and the bytes past each row's pixels stay 0.
+    const int sizes[][2] = {{1, 1}, {1, 9}, {9, 1}, {7, 3}, {31, 2}, {33, 3}, {65, 2}, {97, 1}, {130, 2}};
+    for (const auto& s : sizes) {
+        CRawImage c = ColorImage(s[0], s[1], [](int x, int y) {
+            return BGR{uint8_t((x * 37 + y * 101) & 255), uint8_t((x * 59 + y * 7) & 255),
+                       uint8_t((x * 11 + y * 83 + 40) & 255)};
+        });
+        for (int mode = -1; mode <= 17; ++mode) {
+            CRawImage d;
+            d.Init(s[0], s[1], 8, 300);
+            std::memset(d.m_lpBits, 0xA5, static_cast<size_t>(d.m_nLineBytes) * s[1]);
+            ASSERT_EQ(1, c.TrueColorToGray(&d, mode));
+            int runningMax = 0;
+            for (int y = 0; y < s[1]; ++y) {
+                for (int x = 0; x < s[0]; ++x) {
+                    const BGR p = ColorAt(c, x, y);
+                    ASSERT_EQ(ReferenceGray(mode, p.r, p.g, p.b, runningMax), GrayAt(d, x, y))
+                        << s[0] << "x" << s[1] << " mode " << mode << " at " << x << "," << y;
+                }
+                for (int x = s[0]; x < d.m_nLineBytes; ++x) ASSERT_EQ(0, d.m_lpRows[y][x]) << "padding " << x;
+            }
+        }
+    }
+}
+
+TEST(Smoothing, CornerMeanOfOddSizesEqualsTheBlockRule) {
+    // Widths off every vector length, single rows and columns (unchanged),
+    // and noise dense in pairs whose mean and centre differ by 1.
+    const int sizes[][2] = {{1, 7}, {7, 1}, {3, 9}, {4, 4}, {5, 31}, {33, 6}, {37, 5}, {70, 9}, {131, 4}};
+    for (const auto& s : sizes)
+        for (int seed : {3, 11}) {
+            const int w = s[0], h = s[1];
+            CRawImage img = NoiseGray(w, h, seed);
+            if (seed == 11)
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x) SetGray(img, x, y, 100 + (GrayAt(img, x, y) & 3));
+            const CRawImage orig = img;
+            img.coBlurAverage_c(nullptr, 0);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    int expected = GrayAt(orig, x, y);
+                    if (y <= h - 4 && x <= w - 4) {
+                        int sum = 0;
+                        for (int dy = 0; dy < 3; ++dy)
+                            for (int dx = 0; dx < 3; ++dx) sum += GrayAt(orig, x + dx, y + dy);
+                        const int d = sum / 9, c = GrayAt(orig, x + 1, y + 1);
+                        expected = std::abs(c - d) == 1 ? c : d;
+                    }
+                    ASSERT_EQ(expected, GrayAt(img, x, y)) << w << "x" << h << " at " << x << "," << y;
+                }
+        }
 }

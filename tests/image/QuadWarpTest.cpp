@@ -149,3 +149,33 @@ TEST(PerspectiveWarp, CheckerboardWarpedAndMappedBackKeepsItsSquares) {
     warped.PerspectiveTransform(nullptr, 25, 12, 220, 35, 8, 228, 232, 205, n, n);
     EXPECT_EQ("", FirstDifference(back, warped));
 }
+
+TEST(PerspectiveWarp, FastRowsEqualThePlainOnes) {
+    const int sources[][2] = {{2, 2}, {2, 37}, {37, 2}, {33, 17}, {70, 45}};
+    const int outputs[][2] = {{2, 2}, {2, 41}, {41, 2}, {9, 7}, {31, 33}, {67, 19}};
+    for (int bits : {8, 24})
+        for (const auto& s : sources)
+            for (const auto& o : outputs)
+                for (int spread : {0, 1, 2}) {
+                    SCOPED_TRACE(testing::Message() << bits << " bits, source " << s[0] << " x " << s[1] << ", output "
+                                                    << o[0] << " x " << o[1] << ", spread " << spread);
+                    const int w = s[0], h = s[1];
+                    CRawImage src = bits == 8 ? NoiseGray(w, h, 6) : NoiseColor(w, h, 6);
+                    // Inside the source, reaching just past its edges, and
+                    // well outside it.
+                    const int m = spread == 0 ? 0 : spread == 1 ? 1 : w / 2 + 3;
+                    const tagPOINT p[4] = {{-m, -m}, {w - 1 + m, -m}, {-m, h - 1 + m}, {w + m, h + m}};
+                    CRawImage fast;
+                    src.PerspectiveTransform(&fast, p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y, p[3].x, p[3].y, o[0],
+                                             o[1]);
+                    const PerspectiveTransform t = PerspectiveTransform::quadrilateralToQuadrilateral(
+                        0, 0, float(o[0] - 1), 0, 0, float(o[1] - 1), float(o[0] - 1), float(o[1] - 1), float(p[0].x),
+                        float(p[0].y), float(p[1].x), float(p[1].y), float(p[2].x), float(p[2].y), float(p[3].x),
+                        float(p[3].y));
+                    CRawImage plain;
+                    plain.Init(o[0], o[1], bits, 300);
+                    PerspectiveRowsPlain(src, plain, t);
+                    ASSERT_EQ(o[0], fast.m_nWidth);
+                    ASSERT_TRUE(SamePixels(plain, fast)) << FirstDifference(plain, fast);
+                }
+}

@@ -1,9 +1,12 @@
+#include <array>
 #include <cmath>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
 
 #include "image/core/RawImage.h"
+#include "image/geometry/RotateTurns.h"
 #include "image/geometry/Rotator.h"
 #include "support/GeomSupport.h"
 #include "support/Paint.h"
@@ -68,6 +71,22 @@ TEST(RotateTurn, EveryCodeMapsEveryPixel) {
                 CRawImage ex;
                 ASSERT_EQ(1, src.RotateEx(&ex, static_cast<unsigned long>(code), 0.0, 0, 1, 1));
                 ASSERT_TRUE(SamePixels(dst, ex)) << FirstDifference(dst, ex);
+            }
+}
+
+// Sizes around the tile and vector widths of the fast paths.
+const int kOddSizes[][2] = {{1, 1}, {1, 37}, {37, 1}, {2, 3}, {7, 9}, {31, 33}, {33, 31}, {65, 17}, {17, 70}, {100, 3}};
+
+TEST(RotateTurn, FastTurnsEqualThePlainOnes) {
+    for (int bits : {1, 8, 24})
+        for (const auto& size : kOddSizes)
+            for (int code = 1; code <= 3; ++code) {
+                SCOPED_TRACE(testing::Message() << bits << " bits, " << size[0] << " x " << size[1] << ", code " << code);
+                const CRawImage src = Noise(bits, size[0], size[1], 9);
+                CRawImage fast, plain;
+                ASSERT_EQ(1, pxgeom::QuarterTurn(src, fast, code));
+                ASSERT_EQ(1, pxgeom::QuarterTurnPlain(src, plain, code));
+                EXPECT_TRUE(SamePixels(plain, fast)) << FirstDifference(plain, fast);
             }
 }
 
@@ -225,6 +244,29 @@ TEST(RotateAngle, BilinearBlendOfTheFourNeighbours) {
             ASSERT_EQ(want, ColorAt(dst, x, y)) << x << "," << y;
         }
     EXPECT_GT(inside, W * H / 2);
+}
+
+TEST(RotateAngle, FastRowsEqualThePlainOnes) {
+    std::vector<std::array<int, 2>> sizes;
+    for (const auto& size : kOddSizes) sizes.push_back({size[0], size[1]});
+    sizes.push_back({97, 61});
+    for (int bits : {1, 8, 24})
+        for (const auto& size : sizes) {
+            const CRawImage src = Noise(bits, size[0], size[1], 11);
+            for (double angle : {0.05, -0.3, 1.2, 3.0, -2.2})
+                for (int keep : {0, 1})
+                    for (int bilinear : {0, 1})
+                        for (int white : {0, 1}) {
+                            SCOPED_TRACE(testing::Message() << bits << " bits, " << size[0] << " x " << size[1]
+                                                            << ", angle " << angle << ", keep " << keep
+                                                            << ", bilinear " << bilinear << ", white " << white);
+                            CRawImage source = src, fast, plain;
+                            ASSERT_EQ(1, source.RotateEx(&fast, 0, angle, bilinear, keep, white));
+                            ASSERT_EQ(1, pxgeom::RotateAngle(src, plain, fast.m_nWidth, fast.m_nHeight, angle,
+                                                             bilinear != 0, white != 0, true));
+                            ASSERT_TRUE(SamePixels(plain, fast)) << FirstDifference(plain, fast);
+                        }
+        }
 }
 
 TEST(RotateAngle, BilinearLeftOfTheImageStaysInByteRange) {

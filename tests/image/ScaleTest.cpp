@@ -99,6 +99,37 @@ TEST(Scale, FixedPointResizeMatchesTheFourWeightBlend) {
         }
 }
 
+TEST(Scale, ResizeOfOddSizesMatchesTheFourWeightBlend) {
+    const int sizes[][2] = {{1, 1}, {1, 41}, {41, 1}, {2, 5}, {33, 17}, {70, 3}, {3, 70}, {101, 29}};
+    for (int bits : {8, 24})
+        for (const auto& size : sizes)
+            for (double factor : {0.6, 0.37, 0.9, 1.7}) {
+                SCOPED_TRACE(testing::Message() << bits << " bits, " << size[0] << " x " << size[1] << ", factor "
+                                                << factor);
+                const int w = size[0], h = size[1];
+                CRawImage src = bits == 8 ? NoiseGray(w, h, 8) : NoiseColor(w, h, 8);
+                CRawImage img = src;
+                ASSERT_EQ(1, CImageScale::ResizeImage(&img, factor));
+                const CRawImage want = ReferenceResize(src, static_cast<int>(0.5 + w * factor),
+                                                       static_cast<int>(0.5 + h * factor), factor, 0);
+                EXPECT_TRUE(SamePixels(want, img)) << FirstDifference(want, img);
+            }
+}
+
+TEST(Scale, FastColourNearestEqualsThePlainOne) {
+    const int sizes[][2] = {{1, 1}, {1, 41}, {41, 1}, {33, 17}, {70, 3}, {101, 29}};
+    for (const auto& size : sizes)
+        for (double xs : {0.6, 0.37, 1.0, 1.7, 2.5})
+            for (double ys : {0.6, 1.3}) {
+                SCOPED_TRACE(testing::Message() << size[0] << " x " << size[1] << ", scales " << xs << ", " << ys);
+                CRawImage src = NoiseColor(size[0], size[1], 12);
+                CRawImage fast, plain;
+                ASSERT_EQ(1, CImageScale::ImageScale(&src, &fast, xs, ys, false));
+                ASSERT_EQ(1, pxgeom::TrueColorScalePlain(&src, &plain, xs, ys, false));
+                EXPECT_TRUE(SamePixels(plain, fast)) << FirstDifference(plain, fast);
+            }
+}
+
 TEST(Scale, ResizeRefusals) {
     CRawImage bin = NoiseBinary(10, 10);
     const CRawImage before = bin;

@@ -178,3 +178,30 @@ TEST(ShapeCorrect, IntegerCrossingAndHelpers) {
     std::free(a.pData);
     EXPECT_EQ(0, CShapeCorrect::FillData(0, 1, 1, nullptr));
 }
+
+TEST(ShapeCorrect, FastRowsEqualThePlainOnes) {
+    // Quads whose sides meet on both axes, on one axis only (parallel top and
+    // bottom, or parallel left and right sides), and reaching past the
+    // source's edges; output widths off every vector width.
+    const Quad quads[] = {{P(3, 2), P(40, 5), P(1, 30), P(44, 27)},
+                          {P(3, 2), P(40, 2), P(0, 30), P(45, 30)},
+                          {P(3, 2), P(40, 7), P(3, 29), P(40, 33)},
+                          {P(-6, -3), P(50, 1), P(-2, 41), P(57, 36)},
+                          {P(0, 0), P(1, 0), P(0, 37), P(2, 36)}};
+    const int sizes[][2] = {{1, 40}, {40, 1}, {37, 29}, {45, 45}};
+    for (int bits : {8, 24})
+        for (const auto& size : sizes)
+            for (const Quad& q : quads) {
+                SCOPED_TRACE(testing::Message() << bits << " bits, " << size[0] << " x " << size[1] << ", quad from ("
+                                                << q.tl.x << ", " << q.tl.y << ") to (" << q.br.x << ", " << q.br.y
+                                                << ")");
+                CRawImage src = bits == 8 ? NoiseGray(size[0], size[1], 3) : NoiseColor(size[0], size[1], 3);
+                CShapeCorrect fastOp(&src), plainOp(&src);
+                fastOp.SetParams(0, q.tl, q.tr, q.bl, q.br);
+                plainOp.SetParams(0, q.tl, q.tr, q.bl, q.br);
+                CRawImage fast, plain;
+                const int a = fastOp.ProcessTo(fast), b = plainOp.ProcessToPlain(plain);
+                ASSERT_EQ(b, a);
+                ASSERT_TRUE(SamePixels(plain, fast)) << FirstDifference(plain, fast);
+            }
+}

@@ -8,6 +8,7 @@
 #include "graylib/GlyphSamples.h"
 #include "graylib/GrayLibBuilder.h"
 #include "kernel/GeneralRecog.h"
+#include "support/GrayLibWrite.h"
 #include "support/OutlineGlyphs.h"
 #include "support/TestSupport.h"
 
@@ -69,11 +70,10 @@ double MeasureAccuracy(CGeneralRecog* recog, int subType, const char* font, cons
 void BuildAndLoad(const graylib::FontTrainingSpec& spec, const pxtest::TempDir& dir, const char* file, int subType,
                   CGeneralRecog* recog) {
     std::string report;
-    const graylib::LibModel model = graylib::BuildFromFonts(spec, &report);
+    int l = 0;
+    ASSERT_TRUE(pxtest::BuildGrayLibFile(spec, dir.file(file), &l, &report));
     std::printf("builder: %s\n", report.c_str());
-    ASSERT_EQ(model.l, spec.train.engineType == 513 ? 392 : 200);
-    const std::vector<uint8_t> bytes = graylib::WriteLib(model);
-    ASSERT_TRUE(pxtest::WriteFileBytes(dir.file(file), std::string(bytes.begin(), bytes.end())));
+    ASSERT_EQ(l, spec.train.engineType == 513 ? 392 : 200);
     ASSERT_EQ(recog->GeneralRecogInit(subType, (dir.path() + "/").c_str()), 0);
 }
 

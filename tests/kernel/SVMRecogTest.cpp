@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -346,3 +347,24 @@ TEST(SVMRecog, DirectPredictKeepsTheDirectoryCopy) {
 }
 
 }  // namespace
+
+TEST(SVMFeatures, DirectionPlanesAgreeWithTheArcTangent) {
+    // Every gradient of a small square, and for every gx of the full range
+    // the gy next to each bound (1, 45 and 46 degrees, both signs), where
+    // the ratio test and the arc tangent could part.
+    for (int gx = -60; gx <= 60; ++gx)
+        for (int gy = -60; gy <= 60; ++gy)
+            ASSERT_EQ(CSVMRecog::DirectionPlanePlain(gx, gy), CSVMRecog::DirectionPlane(gx, gy)) << gx << "," << gy;
+    const double degree = 57.295780181884766;
+    const double bounds[] = {std::tan(1.0 / degree), std::tan(45.0 / degree), std::tan(46.0 / degree)};
+    for (int gx = -4080; gx <= 4080; ++gx)
+        for (double b : bounds)
+            for (int sign : {-1, 1}) {
+                const int centre = static_cast<int>(std::lround(sign * b * gx));
+                for (int gy = centre - 2; gy <= centre + 2; ++gy) {
+                    if (gy < -4080 || gy > 4080) continue;
+                    ASSERT_EQ(CSVMRecog::DirectionPlanePlain(gx, gy), CSVMRecog::DirectionPlane(gx, gy))
+                        << gx << "," << gy;
+                }
+            }
+}

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "image/core/RawImage.h"
-#include "lines/Canny.h"
-#include "lines/CannyEdge.h"
-#include "lines/DetectEdge.h"
+#include "lines/edges/Canny.h"
+#include "lines/edges/CannyEdge.h"
+#include "lines/edges/DetectEdge.h"
 #include "support/MeasuresDraw.h"
 
 using libPelvarodinex::CCanyEdge;

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "lines/ConnTree.h"
+#include "lines/ruling/ConnTree.h"
 
 namespace {
 

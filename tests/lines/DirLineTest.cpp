@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "image/core/RawImage.h"
-#include "lines/DirLine.h"
+#include "lines/ruling/DirLine.h"
 #include "support/RuledForm.h"
 
 namespace {

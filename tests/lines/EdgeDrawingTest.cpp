@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "image/core/RawImage.h"
-#include "lines/EdgeDrawing.h"
+#include "lines/edges/EdgeDrawing.h"
 #include "support/MeasuresDraw.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "lines/PXLineDetector.h"
+#include "lines/card/PXLineDetector.h"
 
 namespace {
 

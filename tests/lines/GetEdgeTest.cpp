@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "lines/GetEdge.h"
+#include "lines/edges/GetEdge.h"
 #include "support/Paint.h"
 
 using pxtest::FillGray;

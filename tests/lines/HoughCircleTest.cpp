@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "lines/HoughCircle.h"
+#include "lines/hough/HoughCircle.h"
 #include "support/MeasuresDraw.h"
 #include "support/Paint.h"
 

@@ -6,8 +6,9 @@
 #include <cmath>
 #include <vector>
 
-#include "lines/LineDetect.h"
+#include "lines/hough/LineDetect.h"
 #include "support/Paint.h"
+#include "support/RuledForm.h"
 
 using pxtest::GrayImage;
 using pxtest::FillGray;
@@ -264,4 +265,29 @@ TEST(LineDetectUncalled, MaxlenLineAndDrawing) {
     EXPECT_EQ(detect.DrawLine(colour, {}, {CLineInfo{7, 0, 7, 39, kPi / 2}}, 0xFF0000ul), 0);
     EXPECT_EQ(pxtest::ColorAt(colour, 7, 30), (pxtest::BGR{255, 0, 0}));
     EXPECT_EQ(detect.DrawSegment(gray, CLineInfo{0, 0, 5, 5, 0.0}, 0), 1);
+}
+
+// Method 1 end to end: the frame lines of a ruled form, filtered by length.
+TEST(LineDetectConnList, RuledFormRulesBecomeSegments) {
+    pxtest::RuledForm form(800, 600);
+    form.HRule(100, 500, 200, 3).VRule(650, 100, 400, 3);
+    const CRawImage image = form.Image(1);
+    CLineDetect detect;
+    std::vector<CLineInfo> h, v;
+    detect.DetectLine(image, true, h, true, v, 1, 80, 80);
+    ASSERT_EQ(h.size(), 1u);
+    ASSERT_EQ(v.size(), 1u);
+    EXPECT_NEAR(h[0].x1, 100, 3);
+    EXPECT_NEAR(h[0].x2, 500, 3);
+    EXPECT_NEAR(h[0].y1, 201, 2);
+    EXPECT_NEAR(v[0].x1, 651, 2);
+    EXPECT_NEAR(v[0].y1, 100, 3);
+    EXPECT_NEAR(v[0].y2, 400, 3);
+    // Longer minimums than the rules: none taken; only the wanted list fills.
+    detect.DetectLine(image, true, h, true, v, 1, 450, 350);
+    EXPECT_TRUE(h.empty());
+    EXPECT_TRUE(v.empty());
+    detect.DetectLine(image, false, h, true, v, 1, 80, 80);
+    EXPECT_TRUE(h.empty());
+    EXPECT_EQ(v.size(), 1u);
 }

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "lines/PXLineDetector.h"
+#include "lines/card/PXLineDetector.h"
 
 namespace {
 

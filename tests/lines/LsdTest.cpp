@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "lines/LineDectorOnLSD.h"
+#include "lines/lsd/LineDectorOnLSD.h"
 #include "support/MeasuresDraw.h"
 
 namespace {

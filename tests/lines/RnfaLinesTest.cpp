@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "image/core/RawImage.h"
-#include "lines/RnfaLines.h"
+#include "lines/edges/RnfaLines.h"
 #include "support/MeasuresDraw.h"
 #include "support/TestSupport.h"
 

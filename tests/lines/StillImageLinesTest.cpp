@@ -9,7 +9,7 @@
 
 #include "image/core/RawImage.h"
 #include "image/geometry/ImageScale.h"
-#include "lines/PXLineDetector.h"
+#include "lines/card/PXLineDetector.h"
 #include "support/MeasuresDraw.h"
 
 namespace {

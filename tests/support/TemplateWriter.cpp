@@ -184,4 +184,94 @@ XmlElement SampleRegionList(int regions, int linesPerRegion, int unitsPerLine) {
     return list;
 }
 
+namespace {
+
+void OptionalAttr(XmlElement& e, const char* key, const char* value) {
+    if (value) e.Attr(key, value);
+}
+
+XmlElement Root(const std::vector<XmlElement>& globalSteps) {
+    XmlElement root("IDCARD");
+    if (!globalSteps.empty()) root.Child(XmlList("vecProcessImage", globalSteps));
+    return root;
+}
+
+}  // namespace
+
+XmlElement XmlCardTemplate(int mainId, const char* chName, const char* engName, const char* variableName,
+                           int sizeType) {
+    XmlElement e("CIDCardTemplate");
+    e.Attr("nMainDocumentID", mainId);
+    OptionalAttr(e, "chDocumentName", chName);
+    OptionalAttr(e, "engDocumentName", engName);
+    OptionalAttr(e, "bVariableName", variableName);
+    e.Attr("imageSizeType", sizeType);
+    return e;
+}
+
+XmlElement XmlSubTemplate(int subId, const char* chName, const char* engName, const char* variableName) {
+    XmlElement e("CSubTemplate");
+    e.Attr("nSubID", subId);
+    OptionalAttr(e, "chDocumentName", chName);
+    OptionalAttr(e, "engDocumentName", engName);
+    OptionalAttr(e, "bVariableName", variableName);
+    return e;
+}
+
+XmlElement XmlTemplateRegion(int index, int regionType, const char* processOrder) {
+    XmlElement e("CRegion");
+    e.Attr("nIndex", index).Attr("nRegionType", regionType);
+    OptionalAttr(e, "nProcessOrder", processOrder);
+    return e;
+}
+
+XmlElement XmlOutputField(int index, const std::string& cellName, int recogType) {
+    return XmlElement("COutPutResult")
+        .Attr("nIndex", index)
+        .Attr("cellRecogType", recogType)
+        .Attr("cellName", cellName)
+        .Attr("cellNameEng", cellName + "-en")
+        .Attr("nOutputThreshold", 0)
+        .Attr("nOutputNumber", 0)
+        .Attr("bMainField", 0)
+        .Attr("bFormatResult", 0)
+        .Attr("bRecogOand0", 0)
+        .Attr("bCheckMRZ", "1")
+        .Attr("nRejectThresh", 30)
+        .Attr("bCountryCode", "0")
+        .Attr("nContentType", 1);
+}
+
+XmlElement XmlTemplateFile(const std::vector<XmlElement>& globalSteps, const std::vector<XmlElement>& templates) {
+    XmlElement root = Root(globalSteps);
+    for (const XmlElement& t : templates) root.Child(t);
+    return root;
+}
+
+XmlElement XmlTemplateListFile(const std::vector<XmlElement>& globalSteps, const std::vector<std::string>& names) {
+    XmlElement root = Root(globalSteps);
+    for (const std::string& n : names) root.Child(XmlElement("TemplatePath").Text(n));
+    return root;
+}
+
+XmlElement XmlCardInfoFile(const std::vector<CardInfoRow>& rows) {
+    XmlElement root("IDCARD");
+    for (const CardInfoRow& r : rows)
+        root.Child(XmlElement("CardInfo")
+                       .Attr("chnName", r.chnName)
+                       .Attr("engName", r.engName)
+                       .Attr("mainId", r.mainId)
+                       .Attr("autoClass", r.autoClass)
+                       .Attr("regionCode", r.regionCode)
+                       .Attr("sizeType", r.sizeType));
+    return root;
+}
+
+XmlElement XmlRegionInfoFile(const std::vector<RegionInfoRow>& rows) {
+    XmlElement root("IDCARD");
+    for (const RegionInfoRow& r : rows)
+        root.Child(XmlElement("RegionInfo").Attr("chnName", r.chnName).Attr("engName", r.engName).Attr("code", r.code));
+    return root;
+}
+
 }  // namespace pxtest

@@ -45,6 +45,37 @@ XmlElement XmlRect(int left, int top, int right, int bottom);
 // searches, lines, units, recognition and kernel records, anchors).
 XmlElement SampleRegionList(int regions, int linesPerRegion, int unitsPerLine);
 
+// Template files. Every attribute a reader takes unconditionally is
+// written (a missing one would read 0, not the record's initial value);
+// a null text leaves the attribute out.
+// "CIDCardTemplate"; the caller adds the lists in reading order.
+XmlElement XmlCardTemplate(int mainId, const char* chName, const char* engName, const char* variableName,
+                           int sizeType);
+// "CSubTemplate"; the caller adds its lists (regions, derived units,
+// anchors, merge units, output fields).
+XmlElement XmlSubTemplate(int subId, const char* chName, const char* engName, const char* variableName);
+// A bare "CRegion"; a null order leaves "nProcessOrder" out.
+XmlElement XmlTemplateRegion(int index, int regionType, const char* processOrder);
+// "COutPutResult" with all its attributes and no format children.
+XmlElement XmlOutputField(int index, const std::string& cellName, int recogType);
+// Root "IDCARD" with the global steps (when any) and the templates.
+XmlElement XmlTemplateFile(const std::vector<XmlElement>& globalSteps, const std::vector<XmlElement>& templates);
+// Root "IDCARD" with the global steps (when any) and one "TemplatePath"
+// per name.
+XmlElement XmlTemplateListFile(const std::vector<XmlElement>& globalSteps, const std::vector<std::string>& names);
+struct CardInfoRow {
+    std::string chnName, engName, autoClass;
+    int mainId, regionCode, sizeType;
+};
+// CARDINFO.xml.
+XmlElement XmlCardInfoFile(const std::vector<CardInfoRow>& rows);
+struct RegionInfoRow {
+    std::string chnName, engName;
+    int code;
+};
+// COUNTRY_REGION_INFO.xml.
+XmlElement XmlRegionInfoFile(const std::vector<RegionInfoRow>& rows);
+
 // Writes `bytes` as `name` into `folder`; the path, empty on failure.
 std::string WriteXmlFile(const std::string& folder, const std::string& name, const std::string& bytes);
 

@@ -102,11 +102,9 @@ TEST(ProcessStepsPlain, TypesWithoutAStepPassEverythingOver) {
         EXPECT_EQ(copy.processType, step.processType);
     }
     EXPECT_TRUE(images[0].imgWork.IsEmpty());
-    // No code of either table has a step class yet.
-    for (int type = -1; type <= 40; ++type) {
-        EXPECT_EQ(CProcessImage::CreateObject(type), nullptr) << type;
-        EXPECT_EQ(CAutoProcess::CreateObject(type), nullptr) << type;
-    }
+    // Codes outside either table have no step class.
+    for (int type : {-1, 0, 4, 5, 24, 40}) EXPECT_EQ(CProcessImage::CreateObject(type), nullptr) << type;
+    for (int type : {-1, 0, 2, 20, 32, 40}) EXPECT_EQ(CAutoProcess::CreateObject(type), nullptr) << type;
 }
 
 TEST_F(ProcessSteps, EnableModeAgainstTheImageSource) {
@@ -255,7 +253,7 @@ TEST_F(ProcessSteps, AutomaticProcessingModes) {
                              .Attr("nMode", 5)
                              .Child(XmlElement("CAutoProcess").Attr("processType", 29).Attr("nEnable", "0").Child(
                                  XmlElement("CTestStep").Attr("nValue", 3)))
-                             .Child(XmlElement("CAutoProcess").Attr("processType", 1)))});
+                             .Child(XmlElement("CAutoProcess").Attr("processType", 99)))});
     std::vector<CAutoProcess::AutoProcessMode> modes(3);
     CAutoProcess working;
     ASSERT_TRUE(working.ReadVecAutoProcess(xml, modes));

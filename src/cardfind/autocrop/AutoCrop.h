@@ -15,7 +15,7 @@
 
 #include "cardfind/LayoutTypes.h"
 #include "image/core/RawImage.h"
-#include "lines/LineRecords.h"
+#include "lines/core/LineRecords.h"
 #include "util/Types.h"
 
 class CAutoCrop {

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "lines/LineRecords.h"
+#include "lines/core/LineRecords.h"
 #include "util/Types.h"
 
 namespace pxautocrop {

@@ -1,6 +1,6 @@
 #include "cardfind/autocrop/AutoCropLines.h"
 
-#include "lines/PXLineDetector.h"
+#include "lines/card/PXLineDetector.h"
 
 namespace pxautocrop {
 
@@ -10,14 +10,9 @@ void FrameLines(unsigned char** rows, int width, int height, double zoom, std::v
     detector.pxlsdFrameLine(rows, width, height, zoom, hor, ver);
 }
 
-// The business-card entries of the detector are not in the tree yet: until
-// they are, the region keeps every side.
 void BusinessCardRegion(std::vector<LIINE_INFO>& hor, std::vector<LIINE_INFO>& ver, int tolerance,
                         tagRECT& region) {
-    (void)hor;
-    (void)ver;
-    (void)tolerance;
-    (void)region;
+    CPXLineDetector::pxGetBusinessCardRegion(hor, ver, tolerance, region);
 }
 
 }  // namespace pxautocrop

@@ -3,7 +3,7 @@
 // in one place.
 #include <vector>
 
-#include "lines/LineRecords.h"
+#include "lines/core/LineRecords.h"
 #include "util/Types.h"
 
 namespace pxautocrop {

@@ -94,20 +94,22 @@ void CGrayCopy::Assign(int width, int height, unsigned char* const* rows) {
     Free();
     if (!rows || width <= 0 || height <= 0) return;
     const size_t line = (static_cast<size_t>(width) + 3) / 4 * 4;
+    // Every row is copied whole, so only the bytes past each row are cleared.
     try {
-        m_buf.assign(line * static_cast<size_t>(height), 0);
+        m_buf.reset(new unsigned char[line * static_cast<size_t>(height)]);
         m_rows.resize(static_cast<size_t>(height));
     } catch (const std::bad_alloc&) {
         Free();
         return;
     }
     for (int y = 0; y < height; ++y) {
-        m_rows[y] = m_buf.data() + line * static_cast<size_t>(y);
+        m_rows[y] = m_buf.get() + line * static_cast<size_t>(y);
         memcpy(m_rows[y], rows[y], static_cast<size_t>(width));
+        memset(m_rows[y] + width, 0, line - static_cast<size_t>(width));
     }
 }
 
 void CGrayCopy::Free() {
-    std::vector<unsigned char>().swap(m_buf);
+    m_buf.reset();
     std::vector<unsigned char*>().swap(m_rows);
 }

@@ -5,6 +5,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <memory>
 #include <vector>
 
 namespace binrows {
@@ -61,7 +62,7 @@ public:
     unsigned char** Rows() { return m_rows.empty() ? nullptr : m_rows.data(); }
 
 private:
-    std::vector<unsigned char> m_buf;
+    std::unique_ptr<unsigned char[]> m_buf;
     std::vector<unsigned char*> m_rows;
 };
 

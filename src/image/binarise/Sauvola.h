@@ -15,6 +15,9 @@ public:
     void SetParams(int window, double k, double p1, double p2, double q);
     // 1; 0 when the width or height is below 1 or a buffer is missing.
     int Binarize();
+    // The same result from full-size integral images, four lookups per
+    // window: the plain form Binarize is checked against.
+    int BinarizePlain();
 
     // Sum of an inclusive integral table over rows a to min(a + c, height) - 1
     // and columns b to min(b + d, width) - 1, for a and b of at least 1.

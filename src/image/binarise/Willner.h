@@ -11,6 +11,9 @@ public:
 
     // 1; 0 for an empty image or missing buffers.
     int Binarize();
+    // The same result from a full-size integral image: the plain form
+    // Binarize is checked against.
+    int BinarizePlain();
     // The half window: 9 below 288 rows, else a 32nd of the height.
     static int HalfWindow(int height);
 };

@@ -79,7 +79,7 @@ void CDib::AdoptPixels(CDib& from) {
 
 bool CDib::IsEmpty() const { return m_lpRows == nullptr || m_lpBits == nullptr; }
 
-int CDib::Allocate(int64_t lineBytes, int64_t bufferBytes) {
+int CDib::Allocate(int64_t lineBytes, int64_t bufferBytes, bool clear) {
     const int64_t rowTableBytes = static_cast<int64_t>(m_nHeight) * static_cast<int64_t>(sizeof(unsigned char*));
     if (lineBytes < 0 || lineBytes > kMaxBytes || bufferBytes < 0 || bufferBytes > kMaxBytes ||
         rowTableBytes > kMaxBytes) {
@@ -95,14 +95,30 @@ int CDib::Allocate(int64_t lineBytes, int64_t bufferBytes) {
         m_lpRows = nullptr;
         return 0;
     }
-    std::memset(m_lpBits, 0, static_cast<size_t>(bufferBytes));
+    if (clear) std::memset(m_lpBits, 0, static_cast<size_t>(bufferBytes));
     for (int32_t r = 0; r < m_nHeight; ++r) m_lpRows[r] = m_lpBits + static_cast<size_t>(r) * static_cast<size_t>(lineBytes);
     return 1;
 }
 
-int CDib::Init(int width, int height, int bitCount, int dpi) {
+int CDib::Init(int width, int height, int bitCount, int dpi) { return InitCleared(width, height, bitCount, dpi, true); }
+
+int CDib::InitForOverwrite(int width, int height, int bitCount, int dpi) {
+    if (!InitCleared(width, height, bitCount, dpi, false)) return 0;
+    ClearPadding();
+    return 1;
+}
+
+void CDib::ClearPadding() {
+    if (IsEmpty()) return;
+    const int64_t used = (static_cast<int64_t>(m_nWidth) * m_nBitCount + 7) / 8;
+    if (used >= m_nLineBytes) return;
+    for (int32_t r = 0; r < m_nHeight; ++r)
+        std::memset(m_lpRows[r] + used, 0, static_cast<size_t>(m_nLineBytes - used));
+}
+
+int CDib::InitCleared(int width, int height, int bitCount, int dpi, bool clear) {
     if (!IsEmpty() && m_nWidth == width && m_nHeight == height && m_nBitCount == bitCount) {
-        std::memset(m_lpBits, 0, static_cast<size_t>(m_nHeight) * static_cast<size_t>(m_nLineBytes));
+        if (clear) std::memset(m_lpBits, 0, static_cast<size_t>(m_nHeight) * static_cast<size_t>(m_nLineBytes));
         return 1;
     }
     Unload();
@@ -112,7 +128,7 @@ int CDib::Init(int width, int height, int bitCount, int dpi) {
     m_nWidth = width;
     m_nHeight = height;
     m_nBitCount = bitCount;
-    if (!Allocate(lineBytes, lineBytes * height)) {
+    if (!Allocate(lineBytes, lineBytes * height, clear)) {
         Unload();
         return 0;
     }

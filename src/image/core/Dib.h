@@ -21,6 +21,10 @@ public:
     // All pixel bytes zero; 1 on success, 0 on failure (image then empty).
     // An image that already has this geometry is only cleared.
     int Init(int width, int height, int bitCount, int dpi);
+    // Init for a caller that writes every pixel itself: the same geometry,
+    // resolution and result, but only the bytes past each row's pixels are
+    // cleared; the pixels hold whatever was there.
+    int InitForOverwrite(int width, int height, int bitCount, int dpi);
     int InitYUY2(int width, int height, int bitCount);
     void Unload();
     // No row table or no buffer.
@@ -71,7 +75,10 @@ public:
 
 private:
     // Allocates the buffer and the row table for the stored geometry.
-    int Allocate(int64_t lineBytes, int64_t bufferBytes);
+    int Allocate(int64_t lineBytes, int64_t bufferBytes, bool clear = true);
+    int InitCleared(int width, int height, int bitCount, int dpi, bool clear);
+    // Clears the bytes of each row past its width x bit count bits.
+    void ClearPadding();
     void CopyPixelsFrom(const CDib& source);
     void ApplyResolutionRule();
 };

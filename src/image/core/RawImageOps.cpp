@@ -5,6 +5,7 @@
 
 #include "image/core/BitPixels.h"
 #include "image/core/OperatorRule.h"
+#include "image/core/OpsVector.h"
 #include "image/ops/QuadWarp.h"
 #include "image/core/RawImage.h"
 
@@ -22,6 +23,44 @@ int BlackInBlock(unsigned char* const* rows, int row, int x0, int n) {
     return d;
 }
 
+// Means of the 2 x 2 blocks of two rows, in fixed-length blocks of output
+// pixels the compiler vectorises.
+template <int Channels>
+PX_VECTOR_CLONES void HalveRow(const unsigned char* __restrict r0, const unsigned char* __restrict r1,
+                               unsigned char* __restrict out, int outW) {
+    auto one = [&](int j) {
+        for (int c = 0; c < Channels; ++c) {
+            const int a = 2 * Channels * j + c;
+            out[Channels * j + c] = static_cast<unsigned char>((r0[a] + r0[a + Channels] + r1[a] + r1[a + Channels]) / 4);
+        }
+    };
+    int j = 0;
+    if (Channels == 1)
+        for (; j + kPxVectorBlock <= outW; j += kPxVectorBlock) {
+            const unsigned char* a0 = r0 + 2 * j;
+            const unsigned char* a1 = r1 + 2 * j;
+            unsigned char* o = out + j;
+            for (int i = 0; i < kPxVectorBlock; ++i)
+                o[i] = static_cast<unsigned char>((a0[2 * i] + a0[2 * i + 1] + a1[2 * i] + a1[2 * i + 1]) / 4);
+        }
+    if (Channels == 3) {
+        // The sums of two vertical and two horizontal neighbours of every
+        // byte; each output pixel is every other triple of them.
+        // A block is taken only when another output pixel follows it: the
+        // sums past its last triple read that pixel's bytes.
+        unsigned char mean[2 * 3 * kPxVectorBlock];
+        for (; j + kPxVectorBlock < outW; j += kPxVectorBlock) {
+            const unsigned char* a0 = r0 + 6 * j;
+            const unsigned char* a1 = r1 + 6 * j;
+            for (int k = 0; k < 2 * 3 * kPxVectorBlock; ++k)
+                mean[k] = static_cast<unsigned char>((a0[k] + a0[k + 3] + a1[k] + a1[k + 3]) / 4);
+            unsigned char* o = out + 3 * j;
+            for (int i = 0; i < kPxVectorBlock; ++i) std::memcpy(o + 3 * i, mean + 6 * i, 3);
+        }
+    }
+    for (; j < outW; ++j) one(j);
+}
+
 // Means of blocks of 2 x 2, 3 x 3 or (top-left 4 x 4 of larger blocks) bytes
 // with `step` bytes between horizontally neighbouring samples.
 template <int Channels>
@@ -32,12 +71,7 @@ void ReduceBytes(const CRawImage& src, CRawImage& dst, int n) {
         const unsigned char* r0 = src.m_lpRows[i * n];
         const unsigned char* r1 = src.m_lpRows[i * n + 1];
         if (n == 2) {
-            for (int j = 0; j < outW; ++j)
-                for (int c = 0; c < Channels; ++c) {
-                    const int a = 2 * Channels * j + c;
-                    out[Channels * j + c] =
-                        static_cast<unsigned char>((r0[a] + r0[a + Channels] + r1[a] + r1[a + Channels]) / 4);
-                }
+            HalveRow<Channels>(r0, r1, out, outW);
         } else if (n == 3) {
             const unsigned char* r2 = src.m_lpRows[i * n + 2];
             for (int j = 0; j < outW; ++j)
@@ -73,7 +107,12 @@ void CRawImage::ReduceImage(CRawImage* destination, int n) {
         return;
     }
     const int bits = m_nBitCount == 1 ? 8 : m_nBitCount;
-    if (!destination->Init(m_nWidth / n, m_nHeight / n, bits, m_nXDpi)) return;
+    // Every output pixel of the three depths is written below, so their
+    // buffer is not cleared first.
+    const bool written = !IsEmpty() && (m_nBitCount == 1 || m_nBitCount == 8 || m_nBitCount == 24);
+    if (!(written ? destination->InitForOverwrite(m_nWidth / n, m_nHeight / n, bits, m_nXDpi)
+                  : destination->Init(m_nWidth / n, m_nHeight / n, bits, m_nXDpi)))
+        return;
     // Init keeps the resolution of an image that already had this geometry.
     destination->m_nXDpi = m_nXDpi;
     destination->m_nYDpi = m_nXDpi;

@@ -9,6 +9,7 @@
 #include "image/core/BitPixels.h"
 #include "image/core/OperatorRule.h"
 #include "image/core/RawImage.h"
+#include "image/geometry/GeomSimd.h"
 
 namespace pxgeom {
 
@@ -68,6 +69,51 @@ void HorizontalPass(const unsigned char* src, int B, const HTap* taps, int outWi
     }
 }
 
+#ifdef PX_GEOM_AVX2
+// The horizontal step of a 24-bit reduction with SSE4.1 / SSSE3 operations
+// (built for the AVX2 processors): each output pixel is two four-lane loads
+// (three channels and one spare lane) from the blended row, weighted,
+// shifted and packed; four pixels make twelve bytes. v must hold three
+// readable values past the last tap. Returns the pixels done; the caller
+// finishes the row.
+// The vertical step: v[k] = g a[k] + f b[k] for n bytes, sixteen at a time
+// as pairs of 16-bit products summed into 32 bits. Returns the bytes done.
+PX_GEOM_AVX2_FN size_t VerticalBlendAvx2(const unsigned char* a, const unsigned char* b, uint32_t g, uint32_t f,
+                                         size_t n, uint32_t* v) {
+    const __m256i weights = _mm256_set1_epi32(static_cast<int32_t>((f << 16) | g));
+    size_t k = 0;
+    for (; k + 16 <= n; k += 16) {
+        const __m256i a16 = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k)));
+        const __m256i b16 = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k)));
+        const __m256i lo = _mm256_madd_epi16(_mm256_unpacklo_epi16(a16, b16), weights);
+        const __m256i hi = _mm256_madd_epi16(_mm256_unpackhi_epi16(a16, b16), weights);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(v + k), _mm256_permute2x128_si256(lo, hi, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(v + k + 8), _mm256_permute2x128_si256(lo, hi, 0x31));
+    }
+    return k;
+}
+
+PX_GEOM_AVX2_FN int HorizontalColourAvx2(const uint32_t* v, const HTap* taps, int outWidth, unsigned char* out) {
+    const __m128i squeeze = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    int i = 0;
+    // Sixteen-byte stores: stop while four bytes of room remain.
+    for (; i + 6 <= outWidth; i += 4, out += 12) {
+        __m128i r[4];
+        for (int k = 0; k < 4; ++k) {
+            const HTap& t = taps[i + k];
+            const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + t.o0));
+            const __m128i h = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + t.o1));
+            const __m128i sum = _mm_add_epi32(_mm_mullo_epi32(l, _mm_set1_epi32(static_cast<int32_t>(t.wL))),
+                                              _mm_mullo_epi32(h, _mm_set1_epi32(static_cast<int32_t>(t.wR))));
+            r[k] = _mm_srli_epi32(sum, 22);
+        }
+        const __m128i words = _mm_packus_epi16(_mm_packus_epi32(r[0], r[1]), _mm_packus_epi32(r[2], r[3]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(words, squeeze));
+    }
+    return i;
+}
+#endif
+
 }  // namespace
 
 // Separable form of the four-weight blend: (2048 - fy) * (wL UL + wR UR) +
@@ -94,7 +140,11 @@ void FixedBilinear(unsigned char* const* srcRows, int B, unsigned char* const* o
 
     if (outHeight <= lastRow) {
         const size_t rowBytes = static_cast<size_t>(maxByte) + static_cast<size_t>(B);
-        std::vector<uint32_t> blend(rowBytes);
+        // Three spare values for the four-lane loads of the last pixel.
+        std::vector<uint32_t> blend(rowBytes + 3);
+#ifdef PX_GEOM_AVX2
+        const bool avx2 = HasAvx2();
+#endif
         for (int y = 0; y < outHeight; ++y) {
             const uint32_t fy = static_cast<uint32_t>(rows[y].w), gy = 2048 - fy;
             const unsigned char* a = srcRows[rows[y].i0];
@@ -102,7 +152,11 @@ void FixedBilinear(unsigned char* const* srcRows, int B, unsigned char* const* o
             uint32_t* v = blend.data();
             // Weights and bytes fit 16 bits: widening multiplies vectorise.
             const int16_t g16 = static_cast<int16_t>(gy), f16 = static_cast<int16_t>(fy);
-            for (size_t k = 0; k < rowBytes; ++k)
+            size_t k = 0;
+#ifdef PX_GEOM_AVX2
+            if (avx2) k = VerticalBlendAvx2(a, b, gy, fy, rowBytes, v);
+#endif
+            for (; k < rowBytes; ++k)
                 v[k] = static_cast<uint32_t>(int32_t{g16} * int16_t{a[k]} + int32_t{f16} * int16_t{b[k]});
             unsigned char* out = outRows[y];
             if (B == 1) {
@@ -112,7 +166,14 @@ void FixedBilinear(unsigned char* const* srcRows, int B, unsigned char* const* o
                     out[i] = static_cast<unsigned char>(r > 255 ? 255 : r);
                 }
             } else {
-                for (int i = 0; i < outWidth; ++i, out += 3) {
+                int i = 0;
+#ifdef PX_GEOM_AVX2
+                if (avx2 && B == 3) {
+                    i = HorizontalColourAvx2(v, taps.data(), outWidth, out);
+                    out += 3 * i;
+                }
+#endif
+                for (; i < outWidth; ++i, out += 3) {
                     const HTap& t = taps[static_cast<size_t>(i)];
                     const uint32_t* l = v + t.o0;
                     const uint32_t* r = v + t.o1;
@@ -294,7 +355,43 @@ int CImageScale::GrayImgScale(CRawImage* src, CRawImage* dst, double xScale, dou
     });
 }
 
+// Nearest pixels through a table of byte offsets with the row pointers
+// hoisted; columns outside the source (a run at the right end, as the
+// positions only grow) are left as they are. Bilinear scaling is the plain
+// code's.
 int CImageScale::TrueColorImgScaleEx(CRawImage* src, CRawImage* dst, double xScale, double yScale, bool bilinear) {
+    if (bilinear) return pxgeom::TrueColorScalePlain(src, dst, xScale, yScale, bilinear);
+    if (!src || !dst || src->IsEmpty() || src->m_nBitCount != 24) return 0;
+    return Separate(src, dst, [&](CRawImage* s, CRawImage* d) {
+        if (!PrepareDestination(s, d, xScale, yScale, 24)) return 0;
+        const int W = s->m_nWidth, H = s->m_nHeight;
+        const int W2 = d->m_nWidth, H2 = d->m_nHeight;
+        std::vector<int32_t> offsets(static_cast<size_t>(W2));
+        int inside = 0;
+        for (int x = 0; x < W2; ++x) {
+            const double sx = x / xScale;
+            if (!(sx >= 0 && sx < W)) {
+                offsets[static_cast<size_t>(x)] = -1;
+                continue;
+            }
+            offsets[static_cast<size_t>(x)] = 3 * static_cast<int>(sx);
+            if (inside == x) ++inside;
+        }
+        for (int x = inside; x < W2; ++x)
+            if (offsets[static_cast<size_t>(x)] >= 0) return pxgeom::TrueColorScalePlain(s, d, xScale, yScale, false);
+        const int32_t* off = offsets.data();
+        for (int y = 0; y < H2; ++y) {
+            const double sy = y / yScale;
+            if (!(sy >= 0 && sy < H)) continue;
+            const unsigned char* __restrict r0 = s->m_lpRows[static_cast<int>(sy)];
+            unsigned char* __restrict out = d->m_lpRows[y];
+            for (int x = 0; x < inside; ++x) std::memcpy(out + 3 * x, r0 + off[x], 3);
+        }
+        return 1;
+    });
+}
+
+int pxgeom::TrueColorScalePlain(CRawImage* src, CRawImage* dst, double xScale, double yScale, bool bilinear) {
     if (!src || !dst || src->IsEmpty() || src->m_nBitCount != 24) return 0;
     return Separate(src, dst, [&](CRawImage* s, CRawImage* d) {
         if (!PrepareDestination(s, d, xScale, yScale, 24)) return 0;

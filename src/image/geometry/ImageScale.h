@@ -52,6 +52,10 @@ void FixedBilinear(unsigned char* const* srcRows, int bytesPerPixel, unsigned ch
 // Taps for t = i / factor, limited to the last source index.
 void FactorTaps(ScaleTap* taps, int count, int sourceLength, double factor);
 
+// TrueColorImgScaleEx pixel by pixel: the reference of its fast nearest
+// path (for the tests).
+int TrueColorScalePlain(CRawImage* src, CRawImage* dst, double xScale, double yScale, bool bilinear);
+
 // Saturating conversion: NaN gives 0.
 int32_t TruncToInt(double v);
 

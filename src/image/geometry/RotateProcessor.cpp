@@ -6,6 +6,7 @@
 #include "image/core/BitPixels.h"
 #include "image/core/OperatorRule.h"
 #include "image/core/RawImage.h"
+#include "image/geometry/GeomSimd.h"
 #include "image/geometry/RotateTurns.h"
 #include "image/geometry/Rotator.h"
 
@@ -106,6 +107,8 @@ struct ByteDoubles {
 };
 const ByteDoubles kByte;
 
+// The plain rotation of 8- and 24-bit pixels, kept as the reference of the
+// fast rows below; the destination already holds the background.
 template <int B>
 void RotateBytes(const CDib& src, CDib& dst, const AngleMap& m, bool bilinear) {
     const int W = m.W, H = m.H;
@@ -143,6 +146,148 @@ void RotateBytes(const CDib& src, CDib& dst, const AngleMap& m, bool bilinear) {
 }
 
 
+// One bilinear pixel of the fast rows, as RotateBytes computes it, with
+// the background written where the plain code leaves it.
+template <int B>
+inline void BlendPixel(unsigned char* const* rows, int W, int H, double u, double v, unsigned char fill,
+                       unsigned char* dp) {
+    if (!(u > -1.0 && v > -1.0 && u < W && v < H)) {
+        for (int b = 0; b < B; ++b) dp[b] = fill;
+        return;
+    }
+    const int x0 = static_cast<int>(u), y0 = static_cast<int>(v);
+    if (x0 >= W || y0 >= H) {
+        for (int b = 0; b < B; ++b) dp[b] = fill;
+        return;
+    }
+    const double* d = kByte.v;
+    const unsigned char* r0 = rows[y0];
+    const int x1 = x0 < W - 1 ? x0 + 1 : x0;
+    const unsigned char* r1 = rows[y0 < H - 1 ? y0 + 1 : y0];
+    const double fx = u - x0, fy = v - y0;
+    const double gx = 1 - fx, gy = 1 - fy;
+    const unsigned char* p00 = r0 + x0 * B;
+    const unsigned char* p10 = r0 + x1 * B;
+    const unsigned char* p01 = r1 + x0 * B;
+    const unsigned char* p11 = r1 + x1 * B;
+    for (int b = 0; b < B; ++b) {
+        const double val = fy * (fx * d[p11[b]] + gx * d[p01[b]]) + gy * (fx * d[p10[b]] + gx * d[p00[b]]);
+        dp[b] = ToByte(val);
+    }
+}
+
+#ifdef PX_GEOM_AVX2
+// Bilinear rows with AVX2 in double precision, operation for operation as
+// RotateBytes: four positions at a time; where all four have their four
+// neighbours inside (no clamped column or row), 24-bit pixels blend their
+// three channels in one vector and 8-bit pixels blend four at once. Every
+// destination pixel is written, the background included.
+template <int B>
+PX_GEOM_AVX2_FN void RotateBilinearAvx2(const CDib& src, CDib& dst, const AngleMap& m, unsigned char fill) {
+    const int W = m.W, H = m.H, W2 = m.W2;
+    unsigned char* const* rows = src.m_lpRows;
+    const double* xcs = m.xc.data();
+    const double* xss = m.xs.data();
+    const __m256d cx = _mm256_set1_pd(m.cx), cy = _mm256_set1_pd(m.cy), half = _mm256_set1_pd(0.5);
+    const __m256d minus1 = _mm256_set1_pd(-1.0), wd = _mm256_set1_pd(W), hd = _mm256_set1_pd(H);
+    const __m256d one = _mm256_set1_pd(1.0), c255 = _mm256_set1_pd(255.0), zero = _mm256_setzero_pd();
+    // x0 <= W - 3 keeps the four-byte reads of 24-bit pixels inside the row.
+    const __m128i xLimit = _mm_set1_epi32(B == 3 ? W - 2 : W - 1), yLimit = _mm_set1_epi32(H - 1);
+    const __m128i squeeze = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    alignas(32) int32_t x0s[4], y0s[4];
+    alignas(32) double fxs[4], fys[4], gxs[4], gys[4];
+    for (int y = 0; y < m.H2; ++y) {
+        const double ycv = (y - m.cyd) * m.c, ysv = (y - m.cyd) * m.s;
+        const __m256d yc = _mm256_set1_pd(ycv), ys = _mm256_set1_pd(ysv);
+        unsigned char* dp = dst.m_lpRows[y];
+        int x = 0;
+        // A group stops short of the row's end: 8-bit groups store four
+        // bytes, 24-bit groups sixteen (twelve and four spare ones that the
+        // next two pixels overwrite).
+        for (; x + (B == 3 ? 6 : 4) <= W2; x += 4) {
+            const __m256d u = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(xcs + x), ys), cx), half);
+            const __m256d v = _mm256_add_pd(_mm256_add_pd(_mm256_sub_pd(yc, _mm256_loadu_pd(xss + x)), cy), half);
+            const __m256d inside = _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(u, minus1, _CMP_GT_OQ),
+                                                               _mm256_cmp_pd(v, minus1, _CMP_GT_OQ)),
+                                                 _mm256_and_pd(_mm256_cmp_pd(u, wd, _CMP_LT_OQ),
+                                                               _mm256_cmp_pd(v, hd, _CMP_LT_OQ)));
+            const int in = _mm256_movemask_pd(inside);
+            if (in != 0xF) {
+                for (int k = 0; k < 4; ++k)
+                    BlendPixel<B>(rows, W, H, xcs[x + k] + ysv + m.cx + 0.5, ycv - xss[x + k] + m.cy + 0.5, fill,
+                                  dp + (x + k) * B);
+                continue;
+            }
+            const __m128i x0 = _mm256_cvttpd_epi32(u), y0 = _mm256_cvttpd_epi32(v);
+            const __m128i ok = _mm_and_si128(_mm_cmpgt_epi32(xLimit, x0), _mm_cmpgt_epi32(yLimit, y0));
+            if (_mm_movemask_ps(_mm_castsi128_ps(ok)) != 0xF) {
+                for (int k = 0; k < 4; ++k)
+                    BlendPixel<B>(rows, W, H, xcs[x + k] + ysv + m.cx + 0.5, ycv - xss[x + k] + m.cy + 0.5, fill,
+                                  dp + (x + k) * B);
+                continue;
+            }
+            const __m256d fx = _mm256_sub_pd(u, _mm256_cvtepi32_pd(x0));
+            const __m256d fy = _mm256_sub_pd(v, _mm256_cvtepi32_pd(y0));
+            const __m256d gx = _mm256_sub_pd(one, fx), gy = _mm256_sub_pd(one, fy);
+            _mm_store_si128(reinterpret_cast<__m128i*>(x0s), x0);
+            _mm_store_si128(reinterpret_cast<__m128i*>(y0s), y0);
+            if (B == 1) {
+                alignas(16) int32_t p[4][4];
+                for (int k = 0; k < 4; ++k) {
+                    const unsigned char* r0 = rows[y0s[k]] + x0s[k];
+                    const unsigned char* r1 = rows[y0s[k] + 1] + x0s[k];
+                    p[0][k] = r0[0];
+                    p[1][k] = r0[1];
+                    p[2][k] = r1[0];
+                    p[3][k] = r1[1];
+                }
+                const __m256d p00 = _mm256_cvtepi32_pd(_mm_load_si128(reinterpret_cast<const __m128i*>(p[0])));
+                const __m256d p10 = _mm256_cvtepi32_pd(_mm_load_si128(reinterpret_cast<const __m128i*>(p[1])));
+                const __m256d p01 = _mm256_cvtepi32_pd(_mm_load_si128(reinterpret_cast<const __m128i*>(p[2])));
+                const __m256d p11 = _mm256_cvtepi32_pd(_mm_load_si128(reinterpret_cast<const __m128i*>(p[3])));
+                const __m256d top = _mm256_add_pd(_mm256_mul_pd(fx, p10), _mm256_mul_pd(gx, p00));
+                const __m256d bottom = _mm256_add_pd(_mm256_mul_pd(fx, p11), _mm256_mul_pd(gx, p01));
+                __m256d val = _mm256_add_pd(_mm256_mul_pd(fy, bottom), _mm256_mul_pd(gy, top));
+                val = _mm256_max_pd(_mm256_min_pd(val, c255), zero);
+                const __m128i q = _mm256_cvttpd_epi32(val);
+                const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(q, q), q);
+                const int32_t word = _mm_cvtsi128_si32(bytes);
+                std::memcpy(dp + x, &word, 4);
+                continue;
+            }
+            _mm256_store_pd(fxs, fx);
+            _mm256_store_pd(fys, fy);
+            _mm256_store_pd(gxs, gx);
+            _mm256_store_pd(gys, gy);
+            __m128i q[4];
+            for (int k = 0; k < 4; ++k) {
+                const unsigned char* r0 = rows[y0s[k]] + 3 * x0s[k];
+                const unsigned char* r1 = rows[y0s[k] + 1] + 3 * x0s[k];
+                int32_t w00, w10, w01, w11;
+                std::memcpy(&w00, r0, 4);
+                std::memcpy(&w10, r0 + 3, 4);
+                std::memcpy(&w01, r1, 4);
+                std::memcpy(&w11, r1 + 3, 4);
+                const __m256d p00 = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(w00)));
+                const __m256d p10 = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(w10)));
+                const __m256d p01 = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(w01)));
+                const __m256d p11 = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(w11)));
+                const __m256d kfx = _mm256_set1_pd(fxs[k]), kgx = _mm256_set1_pd(gxs[k]);
+                const __m256d top = _mm256_add_pd(_mm256_mul_pd(kfx, p10), _mm256_mul_pd(kgx, p00));
+                const __m256d bottom = _mm256_add_pd(_mm256_mul_pd(kfx, p11), _mm256_mul_pd(kgx, p01));
+                __m256d val = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(fys[k]), bottom),
+                                            _mm256_mul_pd(_mm256_set1_pd(gys[k]), top));
+                q[k] = _mm256_cvttpd_epi32(_mm256_max_pd(_mm256_min_pd(val, c255), zero));
+            }
+            const __m128i words = _mm_packus_epi16(_mm_packs_epi32(q[0], q[1]), _mm_packs_epi32(q[2], q[3]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dp + x * 3), _mm_shuffle_epi8(words, squeeze));
+        }
+        for (; x < W2; ++x)
+            BlendPixel<B>(rows, W, H, xcs[x] + ysv + m.cx + 0.5, ycv - xss[x] + m.cy + 0.5, fill, dp + x * B);
+    }
+}
+#endif
+
 void RotateBits(const CDib& src, CDib& dst, const AngleMap& m, bool bilinear) {
     const int W = m.W, H = m.H;
     for (int y = 0; y < m.H2; ++y) {
@@ -174,25 +319,39 @@ void RotateBits(const CDib& src, CDib& dst, const AngleMap& m, bool bilinear) {
 }  // namespace
 
 int CRotateProcessor::RotateByAngle(CRawImage* destination) {
-    const CRawImage& src = *m_pSrcImage;
     int W2 = 0, H2 = 0;
     CalculateNewImgSize(W2, H2);
-    if (!destination->Init(W2, H2, src.m_nBitCount, 300)) return 0;
+    return pxgeom::RotateAngle(*m_pSrcImage, *destination, W2, H2, m_dAngle, m_nInterpolation != 0,
+                               m_nBackGround != 0, false);
+}
+
+int pxgeom::RotateAngle(const CDib& src, CDib& dst, int W2, int H2, double angle, bool bilinear, bool white,
+                        bool plain) {
+    if (!dst.Init(W2, H2, src.m_nBitCount, 300)) return 0;
     unsigned char fill;
     if (src.m_nBitCount == 1)
-        fill = m_nBackGround ? 0x00 : 0xFF;
+        fill = white ? 0x00 : 0xFF;
     else
-        fill = m_nBackGround ? 0xFF : 0x00;
-    if (fill)
-        std::memset(destination->m_lpBits, fill,
-                    static_cast<size_t>(destination->m_nHeight) * static_cast<size_t>(destination->m_nLineBytes));
+        fill = white ? 0xFF : 0x00;
     AngleMap m;
-    PrepareMap(m, src.m_nWidth, src.m_nHeight, W2, H2, m_dAngle);
-    const bool bilinear = m_nInterpolation != 0;
+    PrepareMap(m, src.m_nWidth, src.m_nHeight, W2, H2, angle);
+#ifdef PX_GEOM_AVX2
+    // The fast rows write every pixel, the background too.
+    if (!plain && bilinear && src.m_nBitCount != 1 && pxgeom::HasAvx2()) {
+        if (src.m_nBitCount == 8)
+            RotateBilinearAvx2<1>(src, dst, m, fill);
+        else
+            RotateBilinearAvx2<3>(src, dst, m, fill);
+        return 1;
+    }
+#endif
+    (void)plain;
+    if (fill)
+        std::memset(dst.m_lpBits, fill, static_cast<size_t>(dst.m_nHeight) * static_cast<size_t>(dst.m_nLineBytes));
     switch (src.m_nBitCount) {
-    case 1: RotateBits(src, *destination, m, bilinear); break;
-    case 8: RotateBytes<1>(src, *destination, m, bilinear); break;
-    default: RotateBytes<3>(src, *destination, m, bilinear); break;
+    case 1: RotateBits(src, dst, m, bilinear); break;
+    case 8: RotateBytes<1>(src, dst, m, bilinear); break;
+    default: RotateBytes<3>(src, dst, m, bilinear); break;
     }
     return 1;
 }

@@ -1,5 +1,6 @@
 #include "image/geometry/RotateTurns.h"
 #include "image/core/BitPixels.h"
+#include "image/geometry/GeomSimd.h"
 
 #include <climits>
 #include <cmath>
@@ -10,33 +11,115 @@ namespace pxgeom {
 namespace {
 
 
-// Blocked so that both the reads and the scattered writes stay in cache.
+// The plain per-pixel turn, kept as the reference of the blocked one.
+template <int B>
+void TurnBytesQuarterPlain(const CDib& s, CDib& d, bool clockwise) {
+    const int W = s.m_nWidth, H = s.m_nHeight;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const unsigned char* sp = s.m_lpRows[y] + x * B;
+            unsigned char* q = clockwise ? d.m_lpRows[x] + (H - 1 - y) * B : d.m_lpRows[W - 1 - x] + y * B;
+            for (int b = 0; b < B; ++b) q[b] = sp[b];
+        }
+}
+
+#ifdef PX_GEOM_AVX2
+// Four by four 24-bit pixels at a time with SSSE3 operations (built for the
+// AVX2 processors): four twelve-byte runs of source rows are widened to
+// four-byte pixels, transposed as a 4 x 4 block of 32-bit words and
+// narrowed into four destination runs. rows are the source rows in the
+// order they land in a destination row, starting at destination column
+// first; destination rows tr .. tr1-1. Returns the first destination row
+// not done (fewer than four are left to the caller's copy).
+PX_GEOM_AVX2_FN int TurnColourTileSsse3(const unsigned char* const* rows, int n, int lineBytes,
+                                        unsigned char* const* dstRows, int first, int W, int tr, int tr1,
+                                        bool clockwise) {
+    const __m128i widen = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i narrow = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    int r = tr;
+    for (; r + 4 <= tr1; r += 4) {
+        // Source columns x0 .. x0+3 feed destination rows r .. r+3 (in
+        // reverse for the anticlockwise turn).
+        const int x0 = clockwise ? r : W - 4 - r;
+        unsigned char* out[4];
+        for (int i = 0; i < 4; ++i) out[i] = dstRows[clockwise ? r + i : r + 3 - i] + first * 3;
+        int k = 0;
+        // Sixteen-byte loads must stay inside the source rows.
+        for (; k + 4 <= n && 3 * x0 + 16 <= lineBytes; k += 4) {
+            const __m128i a = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k] + 3 * x0)), widen);
+            const __m128i b = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k + 1] + 3 * x0)), widen);
+            const __m128i c = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k + 2] + 3 * x0)), widen);
+            const __m128i e = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k + 3] + 3 * x0)), widen);
+            const __m128i ab0 = _mm_unpacklo_epi32(a, b), ab1 = _mm_unpackhi_epi32(a, b);
+            const __m128i ce0 = _mm_unpacklo_epi32(c, e), ce1 = _mm_unpackhi_epi32(c, e);
+            const __m128i t[4] = {_mm_unpacklo_epi64(ab0, ce0), _mm_unpackhi_epi64(ab0, ce0),
+                                  _mm_unpacklo_epi64(ab1, ce1), _mm_unpackhi_epi64(ab1, ce1)};
+            for (int i = 0; i < 4; ++i) {
+                const __m128i v = _mm_shuffle_epi8(t[i], narrow);
+                unsigned char* q = out[i] + 3 * k;
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(q), v);
+                const int32_t tail = _mm_cvtsi128_si32(_mm_srli_si128(v, 8));
+                std::memcpy(q + 8, &tail, 4);
+            }
+        }
+        for (; k < n; ++k)
+            for (int i = 0; i < 4; ++i) std::memcpy(out[i] + 3 * k, rows[k] + 3 * (x0 + i), 3);
+    }
+    return r;
+}
+#endif
+
+// Tiles of kTile x kTile pixels, so that both the reads and the scattered
+// writes stay in the first-level cache. The row pointers of a tile are
+// copied out first: byte stores may alias the row tables, which would
+// otherwise be reloaded for every pixel.
 template <int B>
 void TurnBytesQuarter(const CDib& s, CDib& d, bool clockwise) {
     const int W = s.m_nWidth, H = s.m_nHeight;
-    const int kTile = 32;
+    enum { kTile = 64 };
+    const unsigned char* rows[kTile];
+#ifdef PX_GEOM_AVX2
+    const bool simd = HasAvx2();
+#endif
     for (int ty = 0; ty < H; ty += kTile) {
-        const int ty1 = ty + kTile < H ? ty + kTile : H;
-        for (int tx = 0; tx < W; tx += kTile) {
-            const int tx1 = tx + kTile < W ? tx + kTile : W;
-            for (int x = tx; x < tx1; ++x) {
-                unsigned char* dp = d.m_lpRows[clockwise ? x : W - 1 - x];
-                if (clockwise) {
-                    for (int y = ty; y < ty1; ++y) {
-                        const unsigned char* sp = s.m_lpRows[y] + x * B;
-                        unsigned char* q = dp + (H - 1 - y) * B;
-                        for (int b = 0; b < B; ++b) q[b] = sp[b];
+        const int n = H - ty < kTile ? H - ty : kTile;
+        // Source rows in the order they land in a destination row.
+        for (int k = 0; k < n; ++k) rows[k] = s.m_lpRows[clockwise ? ty + n - 1 - k : ty + k];
+        const int first = clockwise ? H - ty - n : ty;
+        // Destination rows in ascending order for both directions.
+        for (int tr = 0; tr < W; tr += kTile) {
+            const int tr1 = tr + kTile < W ? tr + kTile : W;
+            int r = tr;
+#ifdef PX_GEOM_AVX2
+            if (B == 3 && simd) r = TurnColourTileSsse3(rows, n, s.m_nLineBytes, d.m_lpRows, first, W, tr, tr1, clockwise);
+#endif
+            for (; r < tr1; ++r) {
+                unsigned char* __restrict q = d.m_lpRows[r] + first * B;
+                const int off = (clockwise ? r : W - 1 - r) * B;
+                int k = 0;
+                // 24-bit pixels move as four bytes, the spare one landing
+                // on the next pixel, which is written after it; the last
+                // pixel of the run, and columns whose fourth byte would
+                // leave the source row, move as three.
+                if (B == 3 && off + 4 <= s.m_nLineBytes)
+                    for (; k < n - 1; ++k, q += B) {
+                        uint32_t word;
+                        std::memcpy(&word, rows[k] + off, 4);
+                        std::memcpy(q, &word, 4);
                     }
-                } else {
-                    for (int y = ty; y < ty1; ++y) {
-                        const unsigned char* sp = s.m_lpRows[y] + x * B;
-                        unsigned char* q = dp + y * B;
-                        for (int b = 0; b < B; ++b) q[b] = sp[b];
-                    }
-                }
+                for (; k < n; ++k, q += B) std::memcpy(q, rows[k] + off, B);
             }
         }
     }
+}
+
+// The plain half turn, the reference of the one below.
+template <int B>
+void TurnBytesHalfPlain(const CDib& s, CDib& d) {
+    const int W = s.m_nWidth, H = s.m_nHeight;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            for (int b = 0; b < B; ++b) d.m_lpRows[H - 1 - y][(W - 1 - x) * B + b] = s.m_lpRows[y][x * B + b];
 }
 
 template <int B>
@@ -45,8 +128,7 @@ void TurnBytesHalf(const CDib& s, CDib& d) {
     for (int y = 0; y < H; ++y) {
         const unsigned char* sp = s.m_lpRows[y];
         unsigned char* dp = d.m_lpRows[H - 1 - y] + (W - 1) * B;
-        for (int x = 0; x < W; ++x, sp += B, dp -= B)
-            for (int b = 0; b < B; ++b) dp[b] = sp[b];
+        for (int x = 0; x < W; ++x, sp += B, dp -= B) std::memcpy(dp, sp, B);
     }
 }
 
@@ -111,6 +193,24 @@ void CopyStrip(const CDib& src, tagRECT rect, CDib& dst, int x, int y, bool repl
 }
 
 }  // namespace
+
+int QuarterTurnPlain(const CDib& src, CDib& dst, int code) {
+    const int W = src.m_nWidth, H = src.m_nHeight;
+    const bool half = code == 2;
+    if (!dst.Init(half ? W : H, half ? H : W, src.m_nBitCount, src.m_nXDpi)) return 0;
+    switch (src.m_nBitCount) {
+    case 8:
+        if (half) TurnBytesHalfPlain<1>(src, dst); else TurnBytesQuarterPlain<1>(src, dst, code == 1);
+        break;
+    case 24:
+        if (half) TurnBytesHalfPlain<3>(src, dst); else TurnBytesQuarterPlain<3>(src, dst, code == 1);
+        break;
+    default:
+        TurnBits(src, dst, code);
+        break;
+    }
+    return 1;
+}
 
 int QuarterTurn(const CDib& src, CDib& dst, int code) {
     const int W = src.m_nWidth, H = src.m_nHeight;

@@ -12,12 +12,20 @@ namespace pxgeom {
 // with the turned size, src's bit count and src's horizontal resolution.
 // 0 when dst cannot be initialised, else 1.
 int QuarterTurn(const CDib& src, CDib& dst, int code);
+// The same, pixel by pixel: the reference of the fast QuarterTurn.
+int QuarterTurnPlain(const CDib& src, CDib& dst, int code);
 
 // What both turning operators do before rotating by angle: codes 1 to 3 turn
 // src into dst; any other code answers 1 without touching dst when
 // |angle| < 1e-7, and 0 for an angle that is not a number. -1: rotate by
 // the angle.
 int TurnByCode(const CDib& src, CDib& dst, uint32_t code, double angle);
+
+// Rotation by angle about the centre into a W2 x H2 destination (initialised
+// here at 300 dpi) with the background white or black; plain selects the
+// reference code instead of the fast rows (for the tests). 0 when the
+// destination cannot be initialised.
+int RotateAngle(const CDib& src, CDib& dst, int W2, int H2, double angle, bool bilinear, bool white, bool plain);
 
 // Approximate rotation by shifting vertical strips by whole rows, then
 // horizontal strips by whole columns. Canvases are filled with fill

@@ -2,10 +2,12 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "image/core/OperatorRule.h"
 #include "image/core/RawImage.h"
+#include "image/geometry/GeomSimd.h"
 
 namespace {
 
@@ -122,7 +124,67 @@ int CShapeCorrect::Fallback(CRawImage& destination) {
     return m_pSrcImage->Crop(&destination, r) == 1 ? 1 : 0;
 }
 
-int CShapeCorrect::ProcessTo(CRawImage& destination) {
+namespace {
+
+#ifdef PX_GEOM_AVX2
+// The per-column values of the sampling, one array each.
+struct ColumnArrays {
+    const double *tx, *ty, *dx, *dy, *len, *dT, *dB;
+};
+
+// The sampling rows four columns at a time with AVX2, operation for
+// operation as the plain loop: the same divisions, the same rounding, and
+// clamping into the source by min and max (a NaN position gives 0 as the
+// plain comparisons do).
+template <int B>
+PX_GEOM_AVX2_FN void SampleRowsAvx2(const CRawImage& src, CRawImage& dst, const ColumnArrays& c, bool hasV) {
+    const int W = src.m_nWidth, H = src.m_nHeight, W2 = dst.m_nWidth, H2 = dst.m_nHeight;
+    unsigned char* const* rows = src.m_lpRows;
+    const __m256d half = _mm256_set1_pd(0.5), zero = _mm256_setzero_pd();
+    const __m256d xMax = _mm256_set1_pd(W - 1), yMax = _mm256_set1_pd(H - 1);
+    alignas(16) int32_t xs[4], ys[4];
+    for (int j = 0; j < H2; ++j) {
+        const double t = static_cast<double>(j) / H2;
+        const __m256d tv = _mm256_set1_pd(t);
+        unsigned char* out = dst.m_lpRows[j];
+        int i = 0;
+        for (; i + 4 <= W2; i += 4) {
+            __m256d tp = tv;
+            if (hasV) {
+                const __m256d dT = _mm256_loadu_pd(c.dT + i), dB = _mm256_loadu_pd(c.dB + i);
+                const __m256d lt = _mm256_mul_pd(_mm256_loadu_pd(c.len + i), tv);
+                const __m256d den = _mm256_blendv_pd(_mm256_sub_pd(dB, lt), _mm256_add_pd(dB, lt),
+                                                     _mm256_cmp_pd(dT, dB, _CMP_GT_OQ));
+                tp = _mm256_div_pd(_mm256_mul_pd(dT, tv), den);
+            }
+            const __m256d x = _mm256_add_pd(
+                _mm256_add_pd(_mm256_loadu_pd(c.tx + i), _mm256_mul_pd(tp, _mm256_loadu_pd(c.dx + i))), half);
+            const __m256d y = _mm256_add_pd(
+                _mm256_add_pd(_mm256_loadu_pd(c.ty + i), _mm256_mul_pd(tp, _mm256_loadu_pd(c.dy + i))), half);
+            _mm_store_si128(reinterpret_cast<__m128i*>(xs), _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(x, zero), xMax)));
+            _mm_store_si128(reinterpret_cast<__m128i*>(ys), _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(y, zero), yMax)));
+            for (int k = 0; k < 4; ++k) std::memcpy(out + (i + k) * B, rows[ys[k]] + xs[k] * B, B);
+        }
+        for (; i < W2; ++i) {
+            double tp = t;
+            if (hasV) tp = c.dT[i] > c.dB[i] ? c.dT[i] * t / (c.dB[i] + c.len[i] * t) : c.dT[i] * t / (c.dB[i] - c.len[i] * t);
+            const double x = c.tx[i] + tp * c.dx[i] + 0.5;
+            const double y = c.ty[i] + tp * c.dy[i] + 0.5;
+            const int xi = x > 0 ? (x < W - 1 ? static_cast<int>(x) : W - 1) : 0;
+            const int yi = y > 0 ? (y < H - 1 ? static_cast<int>(y) : H - 1) : 0;
+            std::memcpy(out + i * B, rows[yi] + xi * B, B);
+        }
+    }
+}
+#endif
+
+}  // namespace
+
+int CShapeCorrect::ProcessTo(CRawImage& destination) { return Correct(destination, false); }
+
+int CShapeCorrect::ProcessToPlain(CRawImage& destination) { return Correct(destination, true); }
+
+int CShapeCorrect::Correct(CRawImage& destination, bool plain) {
     CRawImage* src = m_pSrcImage;
     if (!src) return 0;
     if (&destination == src) {
@@ -130,7 +192,7 @@ int CShapeCorrect::ProcessTo(CRawImage& destination) {
         return RunFromCopy(*src, [&](CRawImage& copy) {
             CShapeCorrect inner(&copy);
             inner.SetParams(m_nParam, m_ptTL, m_ptTR, m_ptBL, m_ptBR);
-            return inner.ProcessTo(destination);
+            return inner.Correct(destination, plain);
         });
     }
     const tagPOINT &TL = m_ptTL, &TR = m_ptTR, &BL = m_ptBL, &BR = m_ptBR;
@@ -199,6 +261,24 @@ int CShapeCorrect::ProcessTo(CRawImage& destination) {
 
     const int W = src->m_nWidth, H_ = src->m_nHeight;
     const int B = bits / 8;
+#ifdef PX_GEOM_AVX2
+    if (!plain && pxgeom::HasAvx2()) {
+        std::vector<double> soa(static_cast<size_t>(W2) * 7);
+        for (int i = 0; i < W2; ++i) {
+            const Column& c = cols[static_cast<size_t>(i)];
+            const double v[7] = {c.tx, c.ty, c.dx, c.dy, c.len, c.dT, c.dB};
+            for (int k = 0; k < 7; ++k) soa[static_cast<size_t>(k) * W2 + i] = v[k];
+        }
+        const ColumnArrays a = {&soa[0], &soa[size_t(W2)], &soa[2 * size_t(W2)], &soa[3 * size_t(W2)],
+                                &soa[4 * size_t(W2)], &soa[5 * size_t(W2)], &soa[6 * size_t(W2)]};
+        if (B == 3)
+            SampleRowsAvx2<3>(*src, destination, a, hasV);
+        else
+            SampleRowsAvx2<1>(*src, destination, a, hasV);
+        return 1;
+    }
+#endif
+    (void)plain;
     for (int j = 0; j < H2; ++j) {
         const double t = static_cast<double>(j) / H2;
         unsigned char* out = destination.m_lpRows[j];

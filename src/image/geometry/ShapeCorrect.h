@@ -28,6 +28,9 @@ public:
     // crop); 0 when the input is rejected (destination emptied), the
     // destination cannot be made or the fallback crop fails.
     int ProcessTo(CRawImage& destination);
+    // ProcessTo with the plain per-pixel sampling: the reference of the
+    // fast rows (for the tests).
+    int ProcessToPlain(CRawImage& destination);
     // In place; reports 1 whatever happened.
     int Process();
 
@@ -46,6 +49,7 @@ public:
 
 private:
     int Fallback(CRawImage& destination);
+    int Correct(CRawImage& destination, bool plain);
 
     CRawImage* m_pSrcImage;  // not owned
     int32_t m_nParam;

@@ -12,17 +12,28 @@ namespace {
 
 inline unsigned char Clamp255(int v) { return static_cast<unsigned char>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 
+// x / 100 for 0 <= x <= 15045 (255 * 59), exact over that whole range.
+inline int Hundredth(int x) { return static_cast<int>((static_cast<uint32_t>(x) * 5243u) >> 19); }
+
 // Luminance with each product divided by 100 on its own.
-inline int Lum(int r, int g, int b) { return r * 30 / 100 + g * 59 / 100 + b * 11 / 100; }
+inline int Lum(int r, int g, int b) { return Hundredth(r * 30) + Hundredth(g * 59) + Hundredth(b * 11); }
 
 // f(R, G, B) for every pixel of one row.
+// A block's channels are first taken apart into three byte arrays, so that
+// the rule itself runs on contiguous lanes.
 template <class F>
 PX_VECTOR_CLONES void GrayRow(const unsigned char* __restrict p, unsigned char* __restrict o, int w, F f) {
     int x = 0;
+    alignas(32) unsigned char bb[kPxVectorBlock], gg[kPxVectorBlock], rr[kPxVectorBlock];
     for (; x + kPxVectorBlock <= w; x += kPxVectorBlock) {
         const unsigned char* q = p + 3 * x;
-        for (int i = 0; i < kPxVectorBlock; ++i)
-            o[x + i] = static_cast<unsigned char>(f(q[3 * i + 2], q[3 * i + 1], q[3 * i]));
+        for (int i = 0; i < kPxVectorBlock; ++i) {
+            bb[i] = q[3 * i];
+            gg[i] = q[3 * i + 1];
+            rr[i] = q[3 * i + 2];
+        }
+        unsigned char* out = o + x;
+        for (int i = 0; i < kPxVectorBlock; ++i) out[i] = static_cast<unsigned char>(f(rr[i], gg[i], bb[i]));
     }
     for (; x < w; ++x) o[x] = static_cast<unsigned char>(f(p[3 * x + 2], p[3 * x + 1], p[3 * x]));
 }
@@ -47,17 +58,22 @@ void GrayRowsInOrder(const CRawImage& src, CRawImage& dst, F f) {
 inline int Lean(int f, int l) { return f > 160 ? 255 : (f < 1 ? 0 : l); }
 
 // v / 10 toward zero within -9..2559 (or 2549 with the tighter upper bound).
-inline int TenthClamped(int v, int upper) { return v < -9 ? 0 : (v > upper ? 255 : v / 10); }
+// -9 to -1 give 0 either way; x / 10 is (x * 6554) >> 16 for 0 <= x <= 2559.
+inline int TenthClamped(int v, int upper) {
+    return v < 0 ? 0 : (v > upper ? 255 : static_cast<int>((static_cast<uint32_t>(v) * 6554u) >> 16));
+}
 
 void ConvertToGray(const CRawImage& s, CRawImage& d, int mode) {
     switch (mode) {
     case 0:
         GrayRows(s, d, [](int r, int g, int b) {
             // (256 G + 77 B - 51 R) >> 8 as G + ((77 B - 51 R) >> 8): the same
-            // floor, in 16-bit lanes.
-            const int v = g + (static_cast<int16_t>(77 * b - 51 * r) >> 8);
-            if (r - b > 20 && r - g > 20) return r;
-            return v < 0 ? 0 : (v > 255 ? 255 : v);
+            // floor; every value fits 16 bits, so the lanes are 16 bits wide.
+            const int16_t R = static_cast<int16_t>(r), G = static_cast<int16_t>(g), B = static_cast<int16_t>(b);
+            const int16_t v = static_cast<int16_t>(G + static_cast<int16_t>(static_cast<int16_t>(77 * B - 51 * R) >> 8));
+            const int16_t clamped = v < 0 ? int16_t(0) : (v > 255 ? int16_t(255) : v);
+            const bool reddish = static_cast<int16_t>(R - B) > 20 && static_cast<int16_t>(R - G) > 20;
+            return reddish ? R : clamped;
         });
         break;
     case 1: GrayRows(s, d, [](int r, int, int) { return r; }); break;
@@ -124,8 +140,10 @@ void ConvertToGray(const CRawImage& s, CRawImage& d, int mode) {
 
 // Initialises dst to the source's size with `bits` and the source's
 // resolution, whatever geometry dst had.
-bool InitLike(CRawImage& dst, const CRawImage& src, int bits, int xDpi, int yDpi) {
-    if (!dst.Init(src.m_nWidth, src.m_nHeight, bits, xDpi)) return false;
+bool InitLike(CRawImage& dst, const CRawImage& src, int bits, int xDpi, int yDpi, bool clear = true) {
+    if (!(clear ? dst.Init(src.m_nWidth, src.m_nHeight, bits, xDpi)
+                : dst.InitForOverwrite(src.m_nWidth, src.m_nHeight, bits, xDpi)))
+        return false;
     dst.m_nXDpi = xDpi;
     dst.m_nYDpi = yDpi;
     return true;
@@ -144,7 +162,7 @@ int CTrueColorToGray::ProcessTo(CRawImage* destination) {
             inner.SetFilter(m_nFilter);
             return inner.ProcessTo(destination);
         });
-    if (!InitLike(*destination, *src, 8, src->m_nXDpi, src->m_nXDpi)) return 0;
+    if (!InitLike(*destination, *src, 8, src->m_nXDpi, src->m_nXDpi, false)) return 0;
     ConvertToGray(*src, *destination, m_nFilter);
     return 1;
 }
@@ -425,6 +443,31 @@ void CentredMean(CRawImage& img) {
 // The mean of the block whose top-left pixel is (x, y) written at (x, y), or
 // the block's centre when the two differ by exactly 1. A pixel is written
 // only after every block that reads it.
+// One pixel of the corner mean from its block's column sums.
+inline unsigned char CornerPixel(int sum, int c) {
+    const int d = static_cast<int>((static_cast<uint32_t>(sum) * 7282u) >> 16);  // sum / 9 for sums up to 2295
+    return static_cast<unsigned char>((c - d == 1 || d - c == 1) ? c : d);
+}
+
+// Row y of the corner mean: col holds the column sums of rows y to y + 2,
+// r1 is row y + 1 and out row y (read only through col).
+PX_VECTOR_CLONES void CornerRow(const unsigned short* __restrict col, const unsigned char* __restrict r1,
+                                unsigned char* __restrict out, int count) {
+    int x = 0;
+    for (; x + kPxVectorBlock <= count; x += kPxVectorBlock) {
+        const unsigned short* c = col + x;
+        const unsigned char* m = r1 + x + 1;
+        unsigned char* o = out + x;
+        for (int i = 0; i < kPxVectorBlock; ++i) o[i] = CornerPixel(c[i] + c[i + 1] + c[i + 2], m[i]);
+    }
+    for (; x < count; ++x) out[x] = CornerPixel(col[x] + col[x + 1] + col[x + 2], r1[x + 1]);
+}
+
+PX_VECTOR_CLONES void ColumnSums3(const unsigned char* __restrict a, const unsigned char* __restrict b,
+                                  const unsigned char* __restrict c, unsigned short* __restrict col, int w) {
+    for (int x = 0; x < w; ++x) col[x] = static_cast<unsigned short>(a[x] + b[x] + c[x]);
+}
+
 void CornerMean(CRawImage& img) {
     const int w = img.m_nWidth, h = img.m_nHeight;
     if (w < 4 || h < 4) return;
@@ -433,12 +476,8 @@ void CornerMean(CRawImage& img) {
         unsigned char* r0 = img.m_lpRows[y];
         const unsigned char* r1 = img.m_lpRows[y + 1];
         const unsigned char* r2 = img.m_lpRows[y + 2];
-        for (int x = 0; x < w; ++x) col[x] = static_cast<unsigned short>(r0[x] + r1[x] + r2[x]);
-        for (int x = 0; x <= w - 4; ++x) {
-            const int d = (col[x] + col[x + 1] + col[x + 2]) / 9;
-            const int c = r1[x + 1];
-            r0[x] = static_cast<unsigned char>((c - d == 1 || d - c == 1) ? c : d);
-        }
+        ColumnSums3(r0, r1, r2, col.data(), w);
+        CornerRow(col.data(), r1, r0, w - 3);
     }
 }
 

@@ -57,7 +57,11 @@ int CCropper::ProcessTo(CRawImage* destination) {
     destination->m_nLightType = src->m_nLightType;
     const int w = m_nRight - m_nLeft;
     const int h = m_nBottom - m_nTop;
-    if (!destination->Init(w, h, src->m_nBitCount, src->m_nXDpi)) return 0;
+    // Byte rows are copied whole, so their pixels need no clearing first.
+    const bool bytes = src->m_nBitCount == 8 || src->m_nBitCount == 24;
+    if (!(bytes ? destination->InitForOverwrite(w, h, src->m_nBitCount, src->m_nXDpi)
+                : destination->Init(w, h, src->m_nBitCount, src->m_nXDpi)))
+        return 0;
     destination->m_nXDpi = src->m_nXDpi;
     destination->m_nYDpi = src->m_nXDpi;
     switch (src->m_nBitCount) {

@@ -5,6 +5,7 @@
 #include "image/core/BitPixels.h"
 #include "image/ops/Cropper.h"
 #include "image/core/OperatorRule.h"
+#include "image/core/OpsVector.h"
 
 namespace {
 
@@ -113,24 +114,42 @@ int CRawImage::CreatThumbImage(CRawImage* destination, tagSIZE size) {
 
 // ---- mirroring ----
 
+namespace {
+
+// Pixel k of out is pixel w - 1 - k of in, in fixed-length blocks the
+// compiler vectorises.
+template <int Channels>
+PX_VECTOR_CLONES void MirrorRow(const unsigned char* __restrict in, unsigned char* __restrict out, int w) {
+    int k = 0;
+    for (; k + kPxVectorBlock <= w; k += kPxVectorBlock) {
+        const unsigned char* p = in + Channels * (w - k - kPxVectorBlock);
+        unsigned char* o = out + Channels * k;
+        for (int i = 0; i < kPxVectorBlock; ++i)
+            for (int c = 0; c < Channels; ++c) o[Channels * i + c] = p[Channels * (kPxVectorBlock - 1 - i) + c];
+    }
+    for (; k < w; ++k)
+        for (int c = 0; c < Channels; ++c) out[Channels * k + c] = in[Channels * (w - 1 - k) + c];
+}
+
+}  // namespace
+
 int CFlipHorizon::ProcessTo(CRawImage* destination) {
     CRawImage* src = m_pSrcImage;
     if (!src || src->IsEmpty() || !destination) return 0;
     if (destination == src) return RunFromCopy(*src, destination, &CRawImage::FlipHori);
-    if (!destination->Init(src->m_nWidth, src->m_nHeight, src->m_nBitCount, src->m_nXDpi)) return 0;
+    // Byte rows are written whole; 1-bit rows only get their black pixels.
+    const bool bytes = src->m_nBitCount == 8 || src->m_nBitCount == 24;
+    if (!(bytes ? destination->InitForOverwrite(src->m_nWidth, src->m_nHeight, src->m_nBitCount, src->m_nXDpi)
+                : destination->Init(src->m_nWidth, src->m_nHeight, src->m_nBitCount, src->m_nXDpi)))
+        return 0;
     const int w = src->m_nWidth;
     for (int y = 0; y < src->m_nHeight; ++y) {
         const unsigned char* s = src->m_lpRows[y];
         unsigned char* o = destination->m_lpRows[y];
         if (src->m_nBitCount == 8) {
-            for (int k = 0; k < w; ++k) o[k] = s[w - 1 - k];
+            MirrorRow<1>(s, o, w);
         } else if (src->m_nBitCount == 24) {
-            const unsigned char* p = s + 3 * (w - 1);
-            for (int k = 0; k < w; ++k, p -= 3) {
-                o[3 * k] = p[0];
-                o[3 * k + 1] = p[1];
-                o[3 * k + 2] = p[2];
-            }
+            MirrorRow<3>(s, o, w);
         } else {
             for (int k = 0; k < w; ++k)
                 if (pxbits::Black(s, w - 1 - k)) pxbits::Put(o, k, true);

@@ -6,6 +6,7 @@
 #include "image/core/ImageTesting.h"
 #include "image/core/OperatorRule.h"
 #include "image/core/RawImage.h"
+#include "image/geometry/GeomSimd.h"
 
 PerspectiveTransform m_transformer(0, 0, 0, 0, 0, 0, 0, 0, 0);
 
@@ -106,6 +107,7 @@ namespace {
 
 inline unsigned char Clamp255(int v) { return static_cast<unsigned char>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 
+// The plain rows, kept as the reference of the fast ones.
 template <int Channels>
 void WarpRows(const CRawImage& src, CRawImage& dst, const PerspectiveTransform& t) {
     const float wLimit = static_cast<float>(src.m_nWidth - 1);
@@ -141,6 +143,170 @@ void WarpRows(const CRawImage& src, CRawImage& dst, const PerspectiveTransform& 
     }
 }
 
+// One output pixel as WarpRows computes it.
+template <int Channels>
+inline void WarpPixel(unsigned char* const* srcRows, float wLimit, float hLimit, const PerspectiveTransform& t,
+                      float x, float y, unsigned char* out) {
+    float sx, sy;
+    t.transformPoint(x, y, &sx, &sy);
+    if (!(sx > -1.0f && sx < wLimit && sy > -1.0f && sy < hLimit)) {
+        for (int c = 0; c < Channels; ++c) out[c] = 255;
+        return;
+    }
+    const int ix = static_cast<int>(sx);
+    const int iy = static_cast<int>(sy);
+    const int fx = static_cast<int>(static_cast<double>(sx - static_cast<float>(ix)) * 255.0);
+    const int fy = static_cast<int>(static_cast<double>(sy - static_cast<float>(iy)) * 255.0);
+    const int w00 = (255 - fx) * (255 - fy);
+    const int w10 = fx * (255 - fy);
+    const int w01 = (255 - fx) * fy;
+    const int w11 = fx * fy;
+    const unsigned char* r0 = srcRows[iy] + Channels * ix;
+    const unsigned char* r1 = srcRows[iy + 1] + Channels * ix;
+    for (int c = 0; c < Channels; ++c) {
+        const int v = r0[c] * w00 + r0[Channels + c] * w10 + r1[c] * w01 + r1[Channels + c] * w11;
+        out[c] = Clamp255(v >> 16);
+    }
+}
+
+#ifdef PX_GEOM_AVX2
+// Eight output pixels at a time with AVX2: the mapping in single precision
+// and the fractions in double, operation for operation as transformPoint
+// and WarpRows; where all eight are inside, 24-bit pixels weight their
+// three channels in one integer vector and 8-bit pixels weight eight at
+// once. Groups with a pixel outside take the plain pixel.
+template <int Channels>
+PX_GEOM_AVX2_FN void WarpRowsAvx2(const CRawImage& src, CRawImage& dst, const PerspectiveTransform& t) {
+    const int W = src.m_nWidth, H = src.m_nHeight, W2 = dst.m_nWidth;
+    const float wLimit = static_cast<float>(W - 1);
+    const float hLimit = static_cast<float>(H - 1);
+    unsigned char* const* srcRows = src.m_lpRows;
+    const __m256 a11 = _mm256_set1_ps(t.m_a11), a12 = _mm256_set1_ps(t.m_a12), a13 = _mm256_set1_ps(t.m_a13);
+    const __m256 a31 = _mm256_set1_ps(t.m_a31), a32 = _mm256_set1_ps(t.m_a32), a33 = _mm256_set1_ps(t.m_a33);
+    const __m256 one = _mm256_set1_ps(1.0f), minus1 = _mm256_set1_ps(-1.0f);
+    const __m256 wl = _mm256_set1_ps(wLimit), hl = _mm256_set1_ps(hLimit);
+    const __m256d k255 = _mm256_set1_pd(255.0);
+    const __m256i c255 = _mm256_set1_epi32(255);
+    // ix <= W - 3 keeps the four-byte reads of 24-bit pixels inside the row.
+    const __m256i xLimit = _mm256_set1_epi32(Channels == 3 ? W - 2 : W);
+    const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    alignas(32) int32_t ixs[8], iys[8], w[4][8];
+    for (int i = 0; i < dst.m_nHeight; ++i) {
+        unsigned char* out = dst.m_lpRows[i];
+        const float y = static_cast<float>(i);
+        const __m256 a21y = _mm256_set1_ps(t.m_a21 * y), a22y = _mm256_set1_ps(t.m_a22 * y);
+        const __m256 a23y = _mm256_set1_ps(t.m_a23 * y);
+        int j = 0;
+        // A group stops short of the last pixel: 24-bit stores spill one
+        // byte into the next pixel.
+        for (; j + 8 < W2; j += 8) {
+            const __m256 x = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(j), steps));
+            const __m256 inv =
+                _mm256_div_ps(one, _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(a13, x), a23y), a33));
+            const __m256 sx = _mm256_mul_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(a11, x), a21y), a31), inv);
+            const __m256 sy = _mm256_mul_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(a12, x), a22y), a32), inv);
+            const __m256 inside =
+                _mm256_and_ps(_mm256_and_ps(_mm256_cmp_ps(sx, minus1, _CMP_GT_OQ), _mm256_cmp_ps(sx, wl, _CMP_LT_OQ)),
+                              _mm256_and_ps(_mm256_cmp_ps(sy, minus1, _CMP_GT_OQ), _mm256_cmp_ps(sy, hl, _CMP_LT_OQ)));
+            const __m256i ix = _mm256_cvttps_epi32(sx), iy = _mm256_cvttps_epi32(sy);
+            const int ok = _mm256_movemask_ps(inside) &
+                           _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(xLimit, ix)));
+            if (ok != 0xFF) {
+                for (int k = 0; k < 8; ++k)
+                    WarpPixel<Channels>(srcRows, wLimit, hLimit, t, static_cast<float>(j + k), y,
+                                        out + (j + k) * Channels);
+                continue;
+            }
+            const __m256 dx = _mm256_sub_ps(sx, _mm256_cvtepi32_ps(ix));
+            const __m256 dy = _mm256_sub_ps(sy, _mm256_cvtepi32_ps(iy));
+            const __m256i fx = _mm256_set_m128i(
+                _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(dx, 1)), k255)),
+                _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(dx)), k255)));
+            const __m256i fy = _mm256_set_m128i(
+                _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(dy, 1)), k255)),
+                _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(dy)), k255)));
+            const __m256i gx = _mm256_sub_epi32(c255, fx), gy = _mm256_sub_epi32(c255, fy);
+            const __m256i w00 = _mm256_mullo_epi32(gx, gy), w10 = _mm256_mullo_epi32(fx, gy);
+            const __m256i w01 = _mm256_mullo_epi32(gx, fy), w11 = _mm256_mullo_epi32(fx, fy);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(ixs), ix);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(iys), iy);
+            if (Channels == 1) {
+                alignas(32) int32_t p[4][8];
+                for (int k = 0; k < 8; ++k) {
+                    const unsigned char* r0 = srcRows[iys[k]] + ixs[k];
+                    const unsigned char* r1 = srcRows[iys[k] + 1] + ixs[k];
+                    p[0][k] = r0[0];
+                    p[1][k] = r0[1];
+                    p[2][k] = r1[0];
+                    p[3][k] = r1[1];
+                }
+                // Same sum order as the plain code.
+                __m256i v = _mm256_mullo_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(p[0])), w00);
+                v = _mm256_add_epi32(v, _mm256_mullo_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(p[1])), w10));
+                v = _mm256_add_epi32(v, _mm256_mullo_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(p[2])), w01));
+                v = _mm256_add_epi32(v, _mm256_mullo_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(p[3])), w11));
+                v = _mm256_srai_epi32(v, 16);
+                const __m128i q = _mm_packs_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(out + j), _mm_packus_epi16(q, q));
+                continue;
+            }
+            _mm256_store_si256(reinterpret_cast<__m256i*>(w[0]), w00);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(w[1]), w10);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(w[2]), w01);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(w[3]), w11);
+            // The samples of a slanted row miss the cache: ask for those of
+            // the group after next while this one is weighted (positions
+            // clamped into the source, every other pixel: neighbours mostly
+            // share a cache line).
+            if (j + 24 < W2) {
+                const __m256 xn = _mm256_add_ps(x, _mm256_set1_ps(16.0f));
+                const __m256 invn =
+                    _mm256_div_ps(one, _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(a13, xn), a23y), a33));
+                const __m256 sxn = _mm256_mul_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(a11, xn), a21y), a31), invn);
+                const __m256 syn = _mm256_mul_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(a12, xn), a22y), a32), invn);
+                const __m256i inx = _mm256_cvttps_epi32(_mm256_max_ps(_mm256_min_ps(sxn, wl), _mm256_setzero_ps()));
+                const __m256i iny = _mm256_cvttps_epi32(_mm256_max_ps(_mm256_min_ps(syn, hl), _mm256_setzero_ps()));
+                alignas(32) int32_t nx[8], ny[8];
+                _mm256_store_si256(reinterpret_cast<__m256i*>(nx), inx);
+                _mm256_store_si256(reinterpret_cast<__m256i*>(ny), iny);
+                for (int k = 0; k < 8; k += 2) {
+                    _mm_prefetch(reinterpret_cast<const char*>(srcRows[ny[k]] + 3 * nx[k]), _MM_HINT_T0);
+                    _mm_prefetch(reinterpret_cast<const char*>(srcRows[ny[k] < H - 1 ? ny[k] + 1 : ny[k]] + 3 * nx[k]),
+                                 _MM_HINT_T0);
+                }
+            }
+            for (int k = 0; k < 8; ++k) {
+                const unsigned char* r0 = srcRows[iys[k]] + 3 * ixs[k];
+                const unsigned char* r1 = srcRows[iys[k] + 1] + 3 * ixs[k];
+                int32_t q00, q10, q01, q11;
+                std::memcpy(&q00, r0, 4);
+                std::memcpy(&q10, r0 + 3, 4);
+                std::memcpy(&q01, r1, 4);
+                std::memcpy(&q11, r1 + 3, 4);
+                __m128i v = _mm_mullo_epi32(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(q00)), _mm_set1_epi32(w[0][k]));
+                v = _mm_add_epi32(v, _mm_mullo_epi32(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(q10)), _mm_set1_epi32(w[1][k])));
+                v = _mm_add_epi32(v, _mm_mullo_epi32(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(q01)), _mm_set1_epi32(w[2][k])));
+                v = _mm_add_epi32(v, _mm_mullo_epi32(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(q11)), _mm_set1_epi32(w[3][k])));
+                v = _mm_srai_epi32(v, 16);
+                const __m128i q = _mm_packs_epi32(v, v);
+                const int32_t word = _mm_cvtsi128_si32(_mm_packus_epi16(q, q));
+                std::memcpy(out + (j + k) * 3, &word, 4);
+            }
+        }
+        for (; j < W2; ++j)
+            WarpPixel<Channels>(srcRows, wLimit, hLimit, t, static_cast<float>(j), y, out + j * Channels);
+    }
+}
+#endif
+
+template <int Channels>
+void WarpRowsFast(const CRawImage& src, CRawImage& dst, const PerspectiveTransform& t) {
+#ifdef PX_GEOM_AVX2
+    if (pxgeom::HasAvx2()) return WarpRowsAvx2<Channels>(src, dst, t);
+#endif
+    WarpRows<Channels>(src, dst, t);
+}
+
 }  // namespace
 
 int CPerspectiveTransform::ProcessTo(CRawImage* destination) {
@@ -164,12 +330,19 @@ int CPerspectiveTransform::ProcessTo(CRawImage* destination) {
     destination->Unload();
     if (!destination->Init(m_nWidth, m_nHeight, bits, 300)) return 0;
     if (bits == 24)
-        WarpRows<3>(*src, *destination, m_transform);
+        WarpRowsFast<3>(*src, *destination, m_transform);
     else if (bits == 8)
-        WarpRows<1>(*src, *destination, m_transform);
+        WarpRowsFast<1>(*src, *destination, m_transform);
     else
         return 0;
     return 1;
+}
+
+void PerspectiveRowsPlain(const CRawImage& src, CRawImage& dst, const PerspectiveTransform& t) {
+    if (src.m_nBitCount == 24)
+        WarpRows<3>(src, dst, t);
+    else if (src.m_nBitCount == 8)
+        WarpRows<1>(src, dst, t);
 }
 
 int CPerspectiveTransform::Process() {

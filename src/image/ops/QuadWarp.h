@@ -49,6 +49,11 @@ public:
 // all zero when the library is loaded.
 extern PerspectiveTransform m_transformer;
 
+// The warp's rows pixel by pixel, the reference of the fast rows: dst
+// already holds the output size and src's bit count (8 or 24; others are
+// left alone), src at least 2 x 2.
+void PerspectiveRowsPlain(const CRawImage& src, CRawImage& dst, const PerspectiveTransform& t);
+
 // Warps a quadrilateral of an 8- or 24-bit image onto an upright rectangle
 // with bilinear interpolation; pixels from outside the source are white.
 class CPerspectiveTransform : public CImageProcessor {

@@ -198,3 +198,18 @@ TEST(AutoCropResize, PassportPageFromItsCodeLine) {
     EXPECT_EQ(kind, 3);
     EXPECT_EQ(n.top, 200 - 960 / 11);
 }
+
+TEST(AutoCropResize, LineRegionOfACardWithMeetingEdges) {
+    CAutoCrop crop;
+    Page(crop, 1000, 800, 0);
+    std::vector<LIINE_INFO> hor = {Line(100, 100, 900, 100), Line(100, 700, 900, 700)};
+    std::vector<LIINE_INFO> ver = {Line(100, 100, 100, 700), Line(900, 100, 900, 700)};
+    tagRECT region = R(0, 0, 1000, 800);
+    EXPECT_EQ(crop.CalLineRegion(hor, ver, region), 1);
+    EXPECT_TRUE(Same(region, R(100, 100, 900, 700)));
+    // Without vertical lines the region stays.
+    std::vector<LIINE_INFO> none;
+    region = R(0, 0, 1000, 800);
+    crop.CalLineRegion(hor, none, region);
+    EXPECT_TRUE(Same(region, R(0, 0, 1000, 800)));
+}
