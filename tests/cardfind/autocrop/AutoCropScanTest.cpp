@@ -4,6 +4,7 @@
 
 #include "AutoCropSupport.h"
 #include "ScanPage.h"
+#include "support/MeasuresDraw.h"
 
 using namespace autocroptest;
 
@@ -50,4 +51,20 @@ TEST(AutoCropScan, SecondCallOnTheSameObjectAgrees) {
     crop.AutoCrop(page, 0);
     ASSERT_EQ(crop.m_vecCardRect.size(), first.size());
     for (size_t i = 0; i < first.size(); ++i) EXPECT_TRUE(Near(crop.m_vecCardRect[i], first[i], 8));
+}
+
+TEST(AutoCropScan, BusinessCardPhotoIsCutAtItsEdges) {
+    // A light card on a textured darker ground, blurred like a photo.
+    pxtest::CardScene scene;
+    CRawImage photo;
+    pxtest::DrawCardScene(photo, scene);
+    double x[4], y[4];
+    scene.Corners(x, y);
+    const tagRECT card{static_cast<int>(x[0]), static_cast<int>(y[0]), static_cast<int>(x[2]), static_cast<int>(y[2])};
+    CAutoCrop crop;
+    ASSERT_EQ(crop.AutoPhotoCrop(photo, 0), 1);
+    ASSERT_EQ(crop.m_vecCardRect.size(), 1u);
+    EXPECT_EQ(crop.m_vecCardKind[0], 0);
+    const tagRECT& r = crop.m_vecCardRect[0];
+    EXPECT_TRUE(Near(r, card, 8)) << r.left << " " << r.top << " " << r.right << " " << r.bottom;
 }
