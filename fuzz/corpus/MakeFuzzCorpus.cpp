@@ -558,6 +558,7 @@ void CardfindSeeds() {
         for (int i = 0; i < 600; ++i) bytes += static_cast<char>((i * (k + 5) * 37 + k * 11) & 0xFF);
         Seed("fuzz_cardfind_layout", "pattern" + std::to_string(k), bytes);
         Seed("fuzz_cardfind_quality", "pattern" + std::to_string(k), bytes.substr(0, 300));
+        Seed("fuzz_cardfind_autocrop", "pattern" + std::to_string(k), bytes.substr(0, 400));
     }
     // One seed per action of the orientation target: the action is the
     // third byte from the end (FuzzedDataProvider takes integers there).
