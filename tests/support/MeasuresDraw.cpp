@@ -4,7 +4,11 @@
 #include <cmath>
 #include <cstring>
 
+#include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
+
+#include "cardfind/IPRecog.h"
+#include "cardfind/IPRecogTesting.h"
 
 namespace pxtest {
 
@@ -453,6 +457,205 @@ void DrawRotatedBlockPage(CRawImage& image, int width, int height, double angle,
             }
         }
     }
+}
+
+}  // namespace pxtest
+
+// ---- Cards given by their four corners ----
+
+namespace pxtest {
+
+namespace {
+
+// Template to scene and back.
+struct CardMapping {
+    cv::Matx33d toScene, toTemplate;
+    explicit CardMapping(const CardQuadScene& s) {
+        const cv::Point2f from[4] = {{0, 0},
+                                     {static_cast<float>(kCardTemplateWidth), 0},
+                                     {0, static_cast<float>(kCardTemplateHeight)},
+                                     {static_cast<float>(kCardTemplateWidth), static_cast<float>(kCardTemplateHeight)}};
+        cv::Point2f to[4];
+        for (int i = 0; i < 4; ++i) to[i] = cv::Point2f(static_cast<float>(s.x[i]), static_cast<float>(s.y[i]));
+        cv::Mat h = cv::getPerspectiveTransform(from, to);
+        toScene = cv::Matx33d(h);
+        toTemplate = toScene.inv();
+    }
+    static bool Apply(const cv::Matx33d& m, double x, double y, double& u, double& v) {
+        const double w = m(2, 0) * x + m(2, 1) * y + m(2, 2);
+        if (std::fabs(w) < 1e-12) return false;
+        u = (m(0, 0) * x + m(0, 1) * y + m(0, 2)) / w;
+        v = (m(1, 0) * x + m(1, 1) * y + m(1, 2)) / w;
+        return true;
+    }
+};
+
+bool InsideTemplateCard(double u, double v, double r) {
+    const double W = kCardTemplateWidth, H = kCardTemplateHeight;
+    if (u < 0 || v < 0 || u >= W || v >= H) return false;
+    if (r <= 0) return true;
+    const double cu = u < r ? r : u > W - r ? W - r : u;
+    const double cv = v < r ? r : v > H - r ? H - r : v;
+    return (u - cu) * (u - cu) + (v - cv) * (v - cv) <= r * r;
+}
+
+bool InsideBlob(const std::vector<BlobRow>& rows, double u, double v) {
+    for (const BlobRow& row : rows) {
+        if (v < row.y || v >= row.y + row.charHeight) continue;
+        const double du = u - row.x;
+        if (du < 0) continue;
+        const int i = static_cast<int>(du / row.pitch);
+        if (i >= static_cast<int>(row.codes.size()) || row.codes[static_cast<size_t>(i)] == ' ') continue;
+        if (du - i * row.pitch < row.charWidth) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::vector<BlobRow> StandardBlobRows() {
+    std::vector<BlobRow> rows(3);
+    rows[0].x = 260, rows[0].y = 70, rows[0].codes = "ABCDEFGHIJ";
+    rows[1].x = 260, rows[1].y = 170, rows[1].codes = "KLMN PQRST";
+    rows[2].x = 80, rows[2].y = 420, rows[2].charWidth = 26, rows[2].charHeight = 40, rows[2].pitch = 36;
+    rows[2].codes = "0123456789012345678";
+    return rows;
+}
+
+bool InsideCardQuad(const CardQuadScene& scene, double x, double y) {
+    const CardMapping map(scene);
+    double u, v;
+    return CardMapping::Apply(map.toTemplate, x, y, u, v) && InsideTemplateCard(u, v, scene.radius);
+}
+
+void DrawCardQuadScene(CRawImage& image, const CardQuadScene& scene, std::vector<PaintedBlob>* blobs) {
+    const CardMapping map(scene);
+    CRawImage gray;
+    DrawTexture(gray, scene.width, scene.height, scene.ground, scene.texture, scene.seed);
+    double minX = scene.x[0], maxX = scene.x[0], minY = scene.y[0], maxY = scene.y[0];
+    for (int i = 1; i < 4; ++i) {
+        minX = std::min(minX, scene.x[i]), maxX = std::max(maxX, scene.x[i]);
+        minY = std::min(minY, scene.y[i]), maxY = std::max(maxY, scene.y[i]);
+    }
+    const int x0 = std::max(0, static_cast<int>(std::floor(minX)) - 1);
+    const int x1 = std::min(scene.width, static_cast<int>(std::ceil(maxX)) + 1);
+    const int y0 = std::max(0, static_cast<int>(std::floor(minY)) - 1);
+    const int y1 = std::min(scene.height, static_cast<int>(std::ceil(maxY)) + 1);
+    // 2 x 2 samples per pixel.
+    const double offs[2] = {0.25, 0.75};
+    for (int y = y0; y < y1; ++y) {
+        unsigned char* row = gray.m_lpRows[y];
+        for (int x = x0; x < x1; ++x) {
+            int sum = 0, inside = 0;
+            for (double oy : offs)
+                for (double ox : offs) {
+                    double u, v;
+                    if (!CardMapping::Apply(map.toTemplate, x + ox, y + oy, u, v) ||
+                        !InsideTemplateCard(u, v, scene.radius))
+                        continue;
+                    ++inside;
+                    sum += InsideBlob(scene.rows, u, v) ? scene.ink : scene.card;
+                }
+            if (inside) row[x] = static_cast<unsigned char>((row[x] * (4 - inside) + sum + 2) / 4);
+        }
+    }
+    if (scene.blur > 0) GaussianBlur(gray, scene.blur);
+    if (scene.glareSigma > 0) {
+        const double s2 = 2 * scene.glareSigma * scene.glareSigma;
+        for (int y = 0; y < scene.height; ++y)
+            for (int x = 0; x < scene.width; ++x) {
+                const double d2 = (x - scene.glareX) * (x - scene.glareX) + (y - scene.glareY) * (y - scene.glareY);
+                const double g = std::exp(-d2 / s2);
+                unsigned char& p = gray.m_lpRows[y][x];
+                p = static_cast<unsigned char>(std::lround(p + (255 - p) * g));
+            }
+    }
+    if (scene.colour) {
+        image.Init(scene.width, scene.height, 24, 300);
+        for (int y = 0; y < scene.height; ++y)
+            for (int x = 0; x < scene.width; ++x) {
+                const int v = gray.m_lpRows[y][x];
+                unsigned char* p = image.m_lpRows[y] + 3 * x;
+                p[0] = static_cast<unsigned char>(v * 92 / 100);
+                p[1] = static_cast<unsigned char>(v);
+                p[2] = static_cast<unsigned char>(std::min(255, v * 106 / 100));
+            }
+    } else {
+        image = gray;
+    }
+    if (!blobs) return;
+    blobs->clear();
+    for (const BlobRow& row : scene.rows)
+        for (size_t i = 0; i < row.codes.size(); ++i) {
+            if (row.codes[i] == ' ') continue;
+            const double u0 = row.x + static_cast<double>(i) * row.pitch, u1 = u0 + row.charWidth;
+            const double v0 = row.y, v1 = row.y + row.charHeight;
+            const double us[4] = {u0, u1, u0, u1}, vs[4] = {v0, v0, v1, v1};
+            double lx = 1e18, hx = -1e18, ly = 1e18, hy = -1e18;
+            for (int k = 0; k < 4; ++k) {
+                double sx = us[k], sy = vs[k];
+                CardMapping::Apply(map.toScene, us[k], vs[k], sx, sy);
+                lx = std::min(lx, sx), hx = std::max(hx, sx), ly = std::min(ly, sy), hy = std::max(hy, sy);
+            }
+            PaintedBlob b;
+            b.code = static_cast<uint16_t>(static_cast<unsigned char>(row.codes[i]));
+            b.left = std::max(0, static_cast<int>(std::floor(lx)));
+            b.top = std::max(0, static_cast<int>(std::floor(ly)));
+            b.right = std::min(scene.width, static_cast<int>(std::ceil(hx)));
+            b.bottom = std::min(scene.height, static_cast<int>(std::ceil(hy)));
+            if (b.left < b.right && b.top < b.bottom) blobs->push_back(b);
+        }
+}
+
+std::vector<PaintedBlob> TurnBlobs(const std::vector<PaintedBlob>& blobs, int width, int height, int quarters) {
+    std::vector<PaintedBlob> out = blobs;
+    int w = width, h = height;
+    for (int q = 0; q < ((quarters % 4) + 4) % 4; ++q) {
+        // A clockwise quarter: (x, y) goes to (h - 1 - y, x).
+        for (PaintedBlob& b : out) {
+            const PaintedBlob o = b;
+            b.left = h - o.bottom;
+            b.right = h - o.top;
+            b.top = o.left;
+            b.bottom = o.right;
+        }
+        std::swap(w, h);
+    }
+    return out;
+}
+
+BlobRecogScript*& BlobRecogScript::Current() {
+    static BlobRecogScript* current = nullptr;
+    return current;
+}
+
+void BlobRecogScript::Install() {
+    Current() = this;
+    IPRecogSetKernelCalls(IPRecogKernelCalls{Init, SetParameter, RecogChar});
+}
+
+int BlobRecogScript::Init(int, int, const char*) { return 0; }
+int BlobRecogScript::SetParameter(int, int, int, int) { return 0; }
+
+int BlobRecogScript::RecogChar(const OCR_REGION* region, OCR_RESULT* result) {
+    BlobRecogScript* s = Current();
+    if (!s || !region || !result) return 1;
+    ++s->recognitions;
+    const tagRECT& r = region->rc;
+    int64_t best = 0;
+    uint16_t code = 0;
+    for (const PaintedBlob& b : s->blobs) {
+        const int64_t w = std::min<int64_t>(r.right, b.right) - std::max<int64_t>(r.left, b.left);
+        const int64_t h = std::min<int64_t>(r.bottom, b.bottom) - std::max<int64_t>(r.top, b.top);
+        if (w > 0 && h > 0 && w * h > best) best = w * h, code = b.code;
+    }
+    std::memset(result->wCode, 0, sizeof(result->wCode));
+    std::memset(result->wScore, 0, sizeof(result->wScore));
+    result->rc = r;
+    result->wCode[0] = code;
+    result->wScore[0] = code ? 100 : 900;
+    result->wScore[1] = code ? 400 : 900;
+    return 0;
 }
 
 }  // namespace pxtest

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "image/core/RawImage.h"
+#include "kernel/Kernal.h"
 
 namespace pxtest {
 
@@ -113,5 +114,69 @@ void DrawTextPage(CRawImage& image, int width, int height, uint32_t seed);
 // radians about the page centre (positive: text rising to the right),
 // rendered black on white into an 8-bit (bitCount 8) or 1-bit image.
 void DrawRotatedBlockPage(CRawImage& image, int width, int height, double angle, int bitCount);
+
+// ---- Cards given by their four corners (perspective) ----
+
+// Card contents are drawn in the card's template frame of 856 x 540 units
+// and mapped into the scene with the projective transform of the corners.
+constexpr double kCardTemplateWidth = 856;
+constexpr double kCardTemplateHeight = 540;
+
+// A row of character-sized blobs in template units: blob i covers
+// [x + i * pitch, x + i * pitch + charWidth) x [y, y + charHeight) and
+// carries code codes[i]; a space leaves a gap.
+struct BlobRow {
+    double x = 60, y = 60;
+    double charWidth = 22, charHeight = 34, pitch = 30;
+    std::string codes;
+};
+
+// One painted blob: its code and its box in scene pixels (right and bottom
+// exclusive: the bounding box of its mapped corners, clipped to the frame).
+struct PaintedBlob {
+    uint16_t code = 0;
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+struct CardQuadScene {
+    int width = 1280, height = 720;
+    // Where the template's left-top, right-top, left-bottom and right-bottom
+    // corners land, in scene pixels (they may lie outside the frame).
+    double x[4] = {340, 940, 340, 940};
+    double y[4] = {170, 170, 548, 548};
+    double radius = 0;          // corner radius in template units
+    int ground = 80, card = 200, ink = 30;  // light print on a dark card: card < ink
+    int texture = 18;           // amplitude of the ground's texture
+    double blur = 1.2;          // Gaussian sigma; 0 none
+    // A glare spot: brightness added towards 255 with a Gaussian fall-off.
+    double glareX = 0, glareY = 0, glareSigma = 0;
+    bool colour = false;        // 24-bit with a slight warm tint
+    uint32_t seed = 7;
+    std::vector<BlobRow> rows;
+};
+// Three rows of blobs (codes from 'A' on) inside the template frame.
+std::vector<BlobRow> StandardBlobRows();
+// 8-bit or (colour) 24-bit scene; blobs receives every painted blob.
+void DrawCardQuadScene(CRawImage& image, const CardQuadScene& scene, std::vector<PaintedBlob>* blobs = nullptr);
+// True when scene pixel (x, y) lies inside the card's outline.
+bool InsideCardQuad(const CardQuadScene& scene, double x, double y);
+// The blobs of an image of width x height after quarter clockwise turns
+// (as CRawImage::Rotate code 1 turns an image).
+std::vector<PaintedBlob> TurnBlobs(const std::vector<PaintedBlob>& blobs, int width, int height, int quarters);
+
+// Recognition for the recognition bridge's kernel seam: answers the code of
+// the painted blob that overlaps the asked rectangle most (distances 100
+// and 400), or code 0 with distance 900 when none does.
+class BlobRecogScript {
+public:
+    std::vector<PaintedBlob> blobs;
+    int recognitions = 0;
+    // Puts this script behind the bridge (until IPRecogResetState).
+    void Install();
+    static int Init(int mainType, int subType, const char* dir);
+    static int SetParameter(int mainType, int subType, int filterType, int fillingMethod);
+    static int RecogChar(const OCR_REGION* region, OCR_RESULT* result);
+    static BlobRecogScript*& Current();
+};
 
 }  // namespace pxtest

@@ -1,0 +1,126 @@
+#pragma once
+// Corner finder of camera frames: state, getters and setters, and the steps
+// its video-stream, real-time and passport modes share (frame rectangles,
+// gray copy, plane geometry, the projective transform to and from the card
+// template, the text-layout direction steps). An object lives for one
+// finder call; what the modes remember across frames is in the statics.
+#include <stdint.h>
+
+#include <vector>
+
+#include "cardfind/AutoLayout.h"
+#include "cardfind/LayoutTypes.h"
+#include "image/core/RawImage.h"
+#include "lines/card/PXLineDetector.h"
+#include "lines/core/LineRecords.h"
+#include "util/Types.h"
+
+class CConfirmIDCardCorners {
+public:
+    CConfirmIDCardCorners();
+    ~CConfirmIDCardCorners();
+    CConfirmIDCardCorners(const CConfirmIDCardCorners&) = delete;
+    CConfirmIDCardCorners& operator=(const CConfirmIDCardCorners&) = delete;
+
+    // ---- Getters and setters ----
+
+    // True when at least two corners were found.
+    int GetFourCorners(std::vector<tagPOINT>& corners) const;
+    void RTGetPTImg(CRawImage& image) const;
+    void SetCardRatio(int width, int height);
+    void SetBusCardRatio(float ratio) { m_fBusCardRatio = ratio; }
+    float GetBusCardRatio() const { return m_fBusCardRatio; }
+
+    // ---- Frame rectangles and gray copy ----
+
+    void VsGetMaxMinRegions(CRawImage& frame, tagRECT guide);
+    int VsGetGrayImg(CRawImage frame, CRawImage& gray, int mode);
+
+    // ---- Geometry (integer pixel coordinates) ----
+
+    static int pxgetDistance(tagPOINT p, tagPOINT q);
+    static int pxgetDistancePoint2Line(tagPOINT a, tagPOINT b, tagPOINT p);
+    static int GetLine2LineAngle(tagPOINT p1, tagPOINT p2, tagPOINT p3, tagPOINT p4);
+    // Crossing of line ab with line cd; (-1, -1) for parallel lines and for
+    // a crossing beyond the int range.
+    static tagPOINT GetCrossPoint(tagPOINT a, tagPOINT b, tagPOINT c, tagPOINT d);
+    // Clamps pt into the working frame; true when nothing had to move.
+    bool CheckPointValid(tagPOINT& pt) const;
+    static bool PtInRect(tagPOINT p, tagPOINT c0, tagPOINT c1, tagPOINT c2, tagPOINT c3);
+    static void RECT2XYPoint(const std::vector<tagRECT>& rects, std::vector<tagPOINT>& points);
+    static int GetNumOfInRect(FOUR_LIINES quad, std::vector<tagPOINT> points);
+
+    // ---- Projective transform ----
+
+    // Solves a x = b in place (x in b) with complete pivoting; -1 singular.
+    static int gauss(double** a, double* b, int n);
+    // M takes src[i] to dst[i]; -1 (M untouched) for a singular system.
+    static int pxgetPerspectiveTransformEx(double src[4][2], double dst[4][2], double M[3][3]);
+    // False (u, v untouched) when the point maps to infinity or beyond the
+    // float range.
+    static bool transformPoint(double x, double y, float& u, float& v, double M[3][3]);
+    // The inverse mapping of the truncated point; false (u, v untouched)
+    // when it maps to infinity.
+    static bool RevetransformPoint(double x, double y, float& u, float& v, double M[3][3]);
+
+    // ---- Layout and direction ----
+
+    int fullImage(CRawImage& binary, libIPLayout::CAutoLayout& layout, tagRECT rect, bool useRect);
+    // 4 mostly horizontal lines, 5 otherwise.
+    int judgetCardHorOrVer(const libIPLayout::CAutoLayout& layout, std::vector<libIPLayout::TextLineInfo>& lines);
+    int judgetCardDirectBc(CRawImage& gray, int code);
+    int confirmCardDirectBc(CRawImage& gray, libIPLayout::CAutoLayout& layout,
+                            std::vector<libIPLayout::TextLineInfo>& lines);
+    int VsBCNewDirectY(CRawImage image);
+    // Light print on a dark card: image becomes its inverse and the answer
+    // is true.
+    bool IsBlackImageEx(CRawImage& image);
+
+    // ---- Comparators ----
+
+    static bool CompareLeft(const tagRECT& a, const tagRECT& b) { return a.left < b.left; }
+    static bool sort_xx(const tagRECT& a, const tagRECT& b) { return a.left < b.left; }
+    static bool CompareTop(const tagRECT& a, const tagRECT& b) { return a.top < b.top; }
+    static bool sort_x(const LIINE_INFO& a, const LIINE_INFO& b) {
+        return static_cast<int64_t>(a.x1) + a.x2 < static_cast<int64_t>(b.x1) + b.x2;
+    }
+    static bool sort_y(const LIINE_INFO& a, const LIINE_INFO& b) {
+        return static_cast<int64_t>(a.y1) + a.y2 < static_cast<int64_t>(b.y1) + b.y2;
+    }
+    static bool reSort_line_score(const LIINE_INFO& a, const LIINE_INFO& b) { return a.score > b.score; }
+    static bool sort_score(const FOUR_LIINES& a, const FOUR_LIINES& b) { return a.score > b.score; }
+
+    // ---- State ----
+
+    std::vector<tagPOINT> m_vecCorners;  // left-top, right-top, left-bottom, right-bottom
+    int32_t m_nCardDirect;
+    int32_t m_nBCDirect;
+    int32_t m_nImgWidth;
+    int32_t m_nImgHeight;
+    int32_t m_nTextLineHeight;
+    int32_t m_nTextLineWidth;
+    int32_t m_nXYOffScale;
+    CPXLineDetector m_lineDetector;
+    tagRECT m_rcMaxRegion;
+    tagRECT m_rcMinRegion;
+    tagRECT m_rcROI;
+    tagRECT m_rcImage;
+    double m_dSkewAngle;
+    bool m_bExpanded;
+    float m_fWHRatio;
+    bool m_bCheckRatio;
+    int32_t m_nCardWidth;
+    int32_t m_nCardHeight;
+    CRawImage m_imgPT;
+    float m_fBusCardRatio;
+
+    // The last real-time frame's corners and whether there was one; the
+    // count of failed video-stream detections.
+    static bool m_bLastExist;
+    static int32_t m_LTX, m_LTY, m_RTX, m_RTY, m_LBX, m_LBY, m_RBX, m_RBY;
+    static int32_t DetectLine_count;
+};
+
+// Gray method of the real-time mode, toggled between 3 and 1 by failing
+// calls; process-wide like the statics above.
+extern int32_t g_nCornerGrayMethod;

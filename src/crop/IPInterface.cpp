@@ -1,0 +1,149 @@
+// The exported image-processing interface: each entry calls the facade.
+// Entries whose operation is not built yet answer -1 and leave their
+// outputs untouched; each such group names the operation it waits for.
+#include "crop/IP.h"
+
+#include "crop/ImageProcess.h"
+
+extern "C" {
+
+// ---- Configuration and frame input ----
+
+int IPSetKernalDirectory(wchar_t* kernelDirectory) { return m_gImageProcess.SetKernalDirectory(kernelDirectory); }
+int IPSetCardOrBCPlatform(int platform) { return m_gImageProcess.SetCardOrBCPlatform(platform); }
+void IPResetInit(void) { m_gImageProcess.ResetInit(); }
+int IPLoadImageData(unsigned char* buffer, int width, int height, int bitCount) {
+    return m_gImageProcess.LoadImageData(buffer, width, height, bitCount);
+}
+
+// ---- Video-stream side lines ----
+
+int IPSetROI(int left, int top, int right, int bottom) { return m_gImageProcess.SetROI(left, top, right, bottom); }
+int IPSetMinRegionInfo(int width, int height, double ratio) {
+    return m_gImageProcess.SetMinRegionInfo(width, height, ratio);
+}
+int IPSetDetectSideLineMethod(int method) { return m_gImageProcess.SetDetectSideLineMethod(method); }
+int IPIsDetectRegionValid(bool on) {
+    m_gImageProcess.m_bRegionValid = on;
+    return 0;
+}
+int IPIsDetect180Rotate(bool on) {
+    m_gImageProcess.m_bDetect180 = on;
+    return 0;
+}
+int IPIsRotateConfirmRegion(bool* rotated) {
+    if (rotated) *rotated = m_gImageProcess.m_bRotated;
+    return 0;
+}
+int IPSetIDCardType(int side) { return m_gImageProcess.SetIDCardType(side); }
+int IPGetConfirmRegion(int& left, int& top, int& right, int& bottom) {
+    const tagRECT& r = m_gImageProcess.m_rcConfirm;
+    left = r.left;
+    top = r.top;
+    right = r.right;
+    bottom = r.bottom;
+    return 0;
+}
+// Side-line confirmation and the side check by ID number: not built yet.
+int IPConfirmSideLine(unsigned char*, int, int, int, float&, float&, float&, float&) { return -1; }
+int IPConfirmSideLineEx(int, float&) { return -1; }
+int IPConfirmSideByID(unsigned char*, int, int, int, float&) { return -1; }
+int IPGetSideLine(int&, int&, int&, int&, int&, int&, int&, int&, int&, int&, int&, int&, int&, int&, int&, int&) {
+    return -1;
+}
+
+// ---- Camera-frame corners ----
+
+int IPSetVideoStreamDetectSideLineMethod(int mode) { return m_gImageProcess.SetVideoStreamDetectSideLineMethod(mode); }
+void IPSetPixClear(int threshold) { m_gImageProcess.SetPixClear(threshold); }
+void IPSetCardScale(int width, int height) { m_gImageProcess.SetCardScale(width, height); }
+void IPSetBCRatio(float ratio) { m_gImageProcess.SetBCRatio(ratio); }
+// The video-stream and real-time corner entries: not built yet.
+int IPGetFourCorners(int&, int&, int&, int&, int&, int&, int&, int&) { return -1; }
+int IPGetFourCornersRT(int&, int&, int&, int&, int&, int&, int&, int&) { return -1; }
+int IPGetDrawCorners(int& ltx, int& lty, int& rtx, int& rty, int& lbx, int& lby, int& rbx, int& rby) {
+    return m_gImageProcess.GetDrawCorners(ltx, lty, rtx, rty, lbx, lby, rbx, rby);
+}
+int IPGetBCDirect(void) { return m_gImageProcess.GetBCDirect(); }
+int IPGetPerspectiveImgData(CRawImage& image, int& width, int& height, int& bitCount) {
+    return m_gImageProcess.GetPerspectiveImgData(image, width, height, bitCount);
+}
+
+// ---- Still images and single documents ----
+
+// The still-image crop dispatcher: not built yet.
+int IPPTFindFourCorners(std::vector<CRawImage>&, CRawImage*, int, int, int) { return -1; }
+int IPGetPTFourCorners(int& ltx, int& lty, int& rtx, int& rty, int& lbx, int& lby, int& rbx, int& rby) {
+    return m_gImageProcess.GetCloudPTFourCorners(ltx, lty, rtx, rty, lbx, lby, rbx, rby);
+}
+int IPGetCropPos(std::vector<int>& positions) { return m_gImageProcess.GetCropPos(positions); }
+// Business-card, HCP and invoice corners: not built yet.
+int IPHCPCloud(unsigned char*, int, int, int, int, int&, int&, int&, int&, int&, int&, int&, int&) { return -1; }
+int IPBCCloud(unsigned char*, int, int, int, int, bool&, float&, int&, int&, int&, int&, int&, int&, int&, int&) {
+    return -1;
+}
+int IPVATCloud(unsigned char*, int, int, int, int, int&, int&, int&, int&, int&, int&, int&, int&) { return -1; }
+
+// ---- Model and object-locator crops: not built yet ----
+
+int IPPTFindFourCornersDL(wchar_t*, std::vector<CRawImage>&, CRawImage*, int, int, int) { return -1; }
+int IPPTFindEightCornersDL(wchar_t*, std::vector<CRawImage>&, CRawImage*, int, int, int, int, int, int, wchar_t*) {
+    return -1;
+}
+int IPPTFindFourPointCornersDL(wchar_t*, std::vector<CRawImage>&, CRawImage*, int, int, int, int, int, int,
+                               wchar_t*) {
+    return -1;
+}
+int IPPTFindFourCornersObjDet(wchar_t*, std::vector<CRawImage>&, CRawImage*, int, int, int) { return -1; }
+int IPPTFindFourCornersObjDetPhone(wchar_t*, CRawImage*, int, int, int) { return -1; }
+int GetDlCropPos(int* values) { return m_gImageProcess.GetDlCropPoint(values); }
+int GetObjDetCropPos(int* values) { return m_gImageProcess.GetObjDetCropPoint(values); }
+
+// ---- Scan auto-crop, photo confirmation, scanner ----
+
+// The scan auto-crop and the photo confirmation: not built yet.
+int IPAutoCropImage(unsigned char**, int, int, int, int, int&, bool&) { return -1; }
+int IPConfirmPhotoSide(unsigned char*, int, int, int) { return -1; }
+int IPGetCropRegion(int index, int& left, int& top, int& right, int& bottom, int& kind, float& angle) {
+    return m_gImageProcess.GetCropRegion(index, left, top, right, bottom, kind, angle);
+}
+int IPGetConfirmPhotoInfo(int& left, int& top, int& right, int& bottom, int& kind, float& angle) {
+    return m_gImageProcess.GetConfirmPhotoInfo(left, top, right, bottom, kind, angle);
+}
+int IPSetTiltCorrectionInfo(float minAngle, float maxAngle, int a, int b) {
+    return m_gImageProcess.SetTiltCorrectionInfo(minAngle, maxAngle, a, b);
+}
+// wired to CAutoCrop's scanner members on merge
+int IPDetectCardBorderEx(unsigned char**, int, int, int, bool&, bool&, int&, int&, int&, int&, int&, int&, int&,
+                         int&, bool, float, bool) {
+    return -1;
+}
+// wired to CAutoCrop's scanner members on merge
+int IPLoadImageDataBackGround(unsigned char**, int, int, int) { return -1; }
+// wired to CAutoCrop's scanner members on merge
+int IPSetDeviceAttribute(int, int, int) { return -1; }
+void IPSetExpandCardType(int cardType, int expectedWidth, int expectedHeight) {
+    m_gImageProcess.SetExpandCardType(cardType, expectedWidth, expectedHeight);
+}
+// wired to CAutoCrop's scanner members on merge
+int IPGetProdDirectAngle(int&, float&) { return -1; }
+
+// ---- Image quality and text direction ----
+
+int IPSetGradientRegion(int left, int top, int right, int bottom) {
+    return m_gImageProcess.SetGradientRegion(left, top, right, bottom);
+}
+int IPGetRegionGradientEx(int measure) { return m_gImageProcess.GetRegionGradient(measure); }
+// Sharpness of a caller buffer, skew, binarisation quality, text direction
+// and glare: not built yet.
+int IPGetRegionGradient(unsigned char*, int, int, int, int) { return -1; }
+int IPSkewImage(unsigned char**, int, int, int, float&, int) { return -1; }
+int IPEvaluateBinary(unsigned char**, int, int, int, int) { return -1; }
+int IPJudgeTextDirect(unsigned char*, int, int, int, int, int&) { return -1; }
+int IPDetectLightspot(int&, int&, int&, int&) { return -1; }
+
+}  // extern "C"
+
+// The still-image crop dispatcher's second form: not built yet.
+int IPPTFindFourCornersDLModel(std::vector<CRawImage>&, CRawImage*, int, int, int) { return -1; }
+int IPGetPTImgResult(std::vector<CRawImage>&) { return 1; }

@@ -1,0 +1,125 @@
+#pragma once
+// The facade behind the exported image-processing interface (crop/IP.h):
+// the current camera frame, the settings of the setters, the results of the
+// last operation until a getter reads them, and the worker objects. One
+// process-wide instance, m_gImageProcess; one caller at a time.
+#include <stdint.h>
+
+#include <vector>
+
+#include "cardfind/autocrop/AutoCrop.h"
+#include "crop/DLCropWrappers.h"
+#include "image/core/RawImage.h"
+#include "lines/core/LineRecords.h"
+#include "util/Types.h"
+
+class CImageProcess {
+public:
+    CImageProcess();
+    ~CImageProcess();
+    CImageProcess(const CImageProcess&) = delete;
+    CImageProcess& operator=(const CImageProcess&) = delete;
+
+    // ---- Configuration and frame input ----
+
+    int SetKernalDirectory(const wchar_t* dir);
+    int SetCardOrBCPlatform(int platform);
+    void ResetInit();
+    // 1 loaded; 0 refused, the current frame left empty.
+    int LoadImageData(const unsigned char* buffer, int width, int height, int bitCount);
+    // True when the image is too small for the still-image entries.
+    static bool JudgeInputImg(int width, int height);
+    // The recognition bridge's sub type from a corner mode, an auto-crop
+    // kind or a document type.
+    static void SetSubKernalTypeVS(int mode);
+    static void SetSubKernalTypeTY(int kind);
+    static void SetSubKernalTypeCloud(int type);
+
+    // ---- Setters ----
+
+    int SetROI(int left, int top, int right, int bottom);
+    int SetMinRegionInfo(int width, int height, double ratio);
+    int SetDetectSideLineMethod(int method);
+    int SetIDCardType(int side);
+    int SetVideoStreamDetectSideLineMethod(int mode);
+    void SetPixClear(int threshold) { m_nPixClearThreshold = threshold; }
+    void SetCardScale(int width, int height);
+    void SetBCRatio(float ratio) { m_fBCRatio = ratio; }
+    int SetTiltCorrectionInfo(float minAngle, float maxAngle, int a, int b);
+    void SetExpandCardType(int cardType, int width, int height);
+    int SetGradientRegion(int left, int top, int right, int bottom);
+
+    // ---- Getters ----
+
+    int GetDrawCorners(int& ltx, int& lty, int& rtx, int& rty, int& lbx, int& lby, int& rbx, int& rby) const;
+    int GetBCDirect() const { return m_nBCDirect; }
+    int GetPerspectiveImgData(CRawImage& image, int& width, int& height, int& bitCount) const;
+    int GetCloudPTFourCorners(int& ltx, int& lty, int& rtx, int& rty, int& lbx, int& lby, int& rbx, int& rby) const;
+    int GetCropPos(std::vector<int>& positions);
+    int GetCropRegion(int index, int& left, int& top, int& right, int& bottom, int& kind, float& angle) const;
+    int GetConfirmPhotoInfo(int& left, int& top, int& right, int& bottom, int& kind, float& angle) const;
+    int GetDlCropPoint(int* values) const;
+    int GetObjDetCropPoint(int* values) const;
+    // Sharpness of the gradient region of the current frame.
+    int GetRegionGradient(int measure);
+
+    // ---- State, in this order ----
+
+    tagRECT m_rcGuide;
+    LIINE_INFO m_frameLines[4];
+    std::vector<LIINE_INFO> m_vecFrameLines1;
+    std::vector<LIINE_INFO> m_vecFrameLines2;
+    int32_t m_nMinRegionWidth;
+    int32_t m_nMinRegionHeight;
+    double m_dMinRegionRatio;
+    tagRECT m_rcGradient;
+    tagRECT m_rcConfirm;
+    int32_t m_nSideLineMethod;
+    bool m_bRegionValid;
+    bool m_bDetect180;
+    bool m_bRotated;
+    int32_t m_nExpectedSide;  // 0 none, 4 front, 5 back
+    int32_t m_nCornerMode;
+    bool m_bGuideSet;
+    std::vector<tagPOINT> m_vecPTCorners;
+    std::vector<tagPOINT> m_vecDrawCorners;
+    int32_t m_nBCDirect;
+    std::vector<tagRECT> m_vecCropRect;
+    std::vector<int> m_vecCropKind;
+    std::vector<float> m_vecCropAngle;
+    std::vector<CRawImage> m_vecCropImage;
+    float m_fTiltMinAngle;
+    float m_fTiltMaxAngle;
+    int32_t m_nTiltA;
+    int32_t m_nTiltB;
+    CRawImage m_imgConfirm;
+    CRawImage m_imgWork;
+    CRawImage m_imgCurrent;
+    double m_dGuideRatio[12];
+    CAutoCrop m_autoCrop;
+    CSIDDLCrop m_segCrop;
+    CObjectDetect m_objectDetect;
+    CEightCornersCrop m_eightCorners;
+    CFourCornersCrop m_fourCorners;
+    int32_t m_nPixClearThreshold;
+    CRawImage m_imgPerspective;
+    int32_t m_nCardScaleWidth;
+    int32_t m_nCardScaleHeight;
+    float m_fBCRatio;
+    int32_t m_nExpandCardType;
+    int32_t m_nExpandWidth;
+    int32_t m_nExpandHeight;
+    std::vector<int> m_vecCropPos;
+
+    // Process-wide counters across camera frames; only the operations that
+    // count them change them.
+    static int32_t m_nCount;
+    static int32_t m_nPixFalseNum;
+    static int32_t m_nPix1;
+    static int32_t m_nPix2;
+    static int32_t m_nPix3;
+    static int32_t m_nBeforeDLFalseNum;
+    static int32_t m_nIDCount;
+};
+
+extern CImageProcess m_gImageProcess;
