@@ -562,8 +562,14 @@ void DrawCardQuadScene(CRawImage& image, const CardQuadScene& scene, std::vector
     if (scene.blur > 0) GaussianBlur(gray, scene.blur);
     if (scene.glareSigma > 0) {
         const double s2 = 2 * scene.glareSigma * scene.glareSigma;
-        for (int y = 0; y < scene.height; ++y)
-            for (int x = 0; x < scene.width; ++x) {
+        // Beyond 5 sigma the spot adds nothing.
+        const double reach = 5 * scene.glareSigma;
+        const int gx0 = std::max(0, static_cast<int>(scene.glareX - reach));
+        const int gx1 = std::min(scene.width, static_cast<int>(scene.glareX + reach) + 1);
+        const int gy0 = std::max(0, static_cast<int>(scene.glareY - reach));
+        const int gy1 = std::min(scene.height, static_cast<int>(scene.glareY + reach) + 1);
+        for (int y = gy0; y < gy1; ++y)
+            for (int x = gx0; x < gx1; ++x) {
                 const double d2 = (x - scene.glareX) * (x - scene.glareX) + (y - scene.glareY) * (y - scene.glareY);
                 const double g = std::exp(-d2 / s2);
                 unsigned char& p = gray.m_lpRows[y][x];
