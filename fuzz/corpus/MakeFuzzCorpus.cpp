@@ -572,6 +572,17 @@ void CardfindSeeds() {
     }
 }
 
+// ---- image-processing facade ----
+
+// Byte patterns to start from; the fuzzed-data layout is the target's own.
+void CropSeeds() {
+    for (int k = 0; k < 6; ++k) {
+        std::string bytes;
+        for (int i = 0; i < 700; ++i) bytes += static_cast<char>((i * (k + 3) * 29 + k * 17) & 0xFF);
+        Seed("fuzz_crop_facade", "pattern" + std::to_string(k), bytes);
+    }
+}
+
 // ---- ruling lines ----
 
 void RulingSeeds() {
@@ -708,6 +719,7 @@ int main(int argc, char** argv) {
     StillLineSeeds();
     TemplateSeeds();
     CardfindSeeds();
+    CropSeeds();
     RulingSeeds();
     LinesVideoSeeds();
     LineHoughSeeds();

@@ -231,18 +231,6 @@ namespace {
 bool FitsFloat(double v) { return v >= -FLT_MAX && v <= FLT_MAX; }
 }  // namespace
 
-bool CConfirmIDCardCorners::transformPoint(double x, double y, float& u, float& v, double M[3][3]) {
-    const double w = M[2][0] * x + M[2][1] * y + M[2][2];
-    // A point on the vanishing line has no image.
-    if (fabs(w) < 1e-6) return false;
-    const double pu = (M[0][0] * x + M[0][1] * y + M[0][2]) / w;
-    const double pv = (M[1][0] * x + M[1][1] * y + M[1][2]) / w;
-    if (!FitsFloat(pu) || !FitsFloat(pv)) return false;
-    u = static_cast<float>(pu);
-    v = static_cast<float>(pv);
-    return true;
-}
-
 bool CConfirmIDCardCorners::RevetransformPoint(double x, double y, float& u, float& v, double M[3][3]) {
     x = trunc(x);
     y = trunc(y);

@@ -4,6 +4,8 @@
 // gray copy, plane geometry, the projective transform to and from the card
 // template, the text-layout direction steps). An object lives for one
 // finder call; what the modes remember across frames is in the statics.
+#include <float.h>
+#include <math.h>
 #include <stdint.h>
 
 #include <vector>
@@ -58,7 +60,17 @@ public:
     static int pxgetPerspectiveTransformEx(double src[4][2], double dst[4][2], double M[3][3]);
     // False (u, v untouched) when the point maps to infinity or beyond the
     // float range.
-    static bool transformPoint(double x, double y, float& u, float& v, double M[3][3]);
+    static bool transformPoint(double x, double y, float& u, float& v, double M[3][3]) {
+        const double w = M[2][0] * x + M[2][1] * y + M[2][2];
+        // A point on the vanishing line has no image.
+        if (fabs(w) < 1e-6) return false;
+        const double pu = (M[0][0] * x + M[0][1] * y + M[0][2]) / w;
+        const double pv = (M[1][0] * x + M[1][1] * y + M[1][2]) / w;
+        if (!(pu >= -FLT_MAX && pu <= FLT_MAX && pv >= -FLT_MAX && pv <= FLT_MAX)) return false;
+        u = static_cast<float>(pu);
+        v = static_cast<float>(pv);
+        return true;
+    }
     // The inverse mapping of the truncated point; false (u, v untouched)
     // when it maps to infinity.
     static bool RevetransformPoint(double x, double y, float& u, float& v, double M[3][3]);
