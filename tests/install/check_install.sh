@@ -27,7 +27,8 @@ want=$(printf '%s\n' "./$PX_LIBDIR/libPelvarodinex.so" "./$PX_LIBDIR/libvordeep.
   "./$PX_LIBDIR/libvorrecog.so" ./share/pelvarodinex/kernel/libpdfium.so \
   ./share/pelvarodinex/kernel/libvorarabic.so | sort | tr '\n' ' ')
 [ "$found" = "$want" ] || fail "installed libraries: $found; expected: $want"
-[ "$(ls "$inc")" = "$(printf 'ImageConvert.h\nKernal.h')" ] || fail "headers: $(ls "$inc")"
+headers=$(cd "$inc" && ls | LC_ALL=C sort)
+[ "$headers" = "$(printf 'IP.h\nImageConvert.h\nKernal.h')" ] || fail "headers: $headers"
 
 dyn=$(readelf -d "$libdir/libPelvarodinex.so")
 # shellcheck disable=SC2016
@@ -99,6 +100,13 @@ run pc_consumer "$work/pc_consumer" "$kdir" "$work/page.pgm" $boxes --leave-star
 expect pc_consumer '^char: K '
 expect pc_consumer '^line: ERIKSSON 1974$'
 expect pc_consumer '^left started$'
+
+# The image-processing interface from C through the installed header.
+# shellcheck disable=SC2086
+$PX_CC -std=c99 -Wall -Wextra -Werror $PX_SANITIZE_FLAGS $cflags "$PX_SOURCE_DIR/tests/crop/IPLinkTest.c" \
+  -o "$work/ip_consumer" $libs -Wl,-rpath,"$pclibdir" || fail "IP.h consumer does not build"
+run ip_consumer "$work/ip_consumer"
+expect ip_consumer '^passed$'
 
 # LD_LIBRARY_PATH comes before the run path: the scripted double answers.
 kdouble=$work/kernel-double/
