@@ -312,4 +312,26 @@ TEST_F(CornerStepsTest, LightPrintOnADarkCardIsInverted) {
     EXPECT_EQ(std::memcmp(image.m_lpBits, copy.m_lpBits, static_cast<size_t>(image.m_nLineBytes) * image.m_nHeight), 0);
 }
 
+// The direction of a painted card by its text lines and characters read
+// through the recognition script.
+TEST_F(CornerStepsTest, CardDirectionByText) {
+    pxtest::CardQuadScene scene;
+    scene.rows = pxtest::StandardBlobRows();
+    scene.blur = 0.8;
+    CRawImage upright;
+    std::vector<pxtest::PaintedBlob> blobs;
+    pxtest::DrawCardQuadScene(upright, scene, &blobs);
+    pxtest::BlobRecogScript script;
+    script.SetReference(upright, blobs);
+    script.Install();
+    EXPECT_EQ(finder.VsBCNewDirectY(upright), 0);
+    EXPECT_GT(script.recognitions, 0);
+    EXPECT_GT(finder.m_nTextLineHeight, 0);
+
+    CRawImage turned;
+    upright.Rotate(&turned, 2, 0.0);
+    CConfirmIDCardCorners other;
+    EXPECT_EQ(other.VsBCNewDirectY(turned), 2);
+}
+
 }  // namespace

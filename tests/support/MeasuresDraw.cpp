@@ -643,14 +643,39 @@ void BlobRecogScript::Install() {
 int BlobRecogScript::Init(int, int, const char*) { return 0; }
 int BlobRecogScript::SetParameter(int, int, int, int) { return 0; }
 
+void BlobRecogScript::SetReference(const CRawImage& upright, const std::vector<PaintedBlob>& uprightBlobs) {
+    m_views.assign(4, View());
+    m_views[0].image = upright;
+    for (int q = 1; q < 4; ++q) m_views[static_cast<size_t>(q - 1)].image.Rotate(&m_views[static_cast<size_t>(q)].image, 1, 0.0);
+    for (int q = 0; q < 4; ++q)
+        m_views[static_cast<size_t>(q)].blobs = TurnBlobs(uprightBlobs, upright.m_nWidth, upright.m_nHeight, q);
+    blobs = uprightBlobs;
+}
+
 int BlobRecogScript::RecogChar(const OCR_REGION* region, OCR_RESULT* result) {
     BlobRecogScript* s = Current();
     if (!s || !region || !result) return 1;
     ++s->recognitions;
     const tagRECT& r = region->rc;
+    const std::vector<PaintedBlob>* list = &s->blobs;
+    int turn = 0;
+    if (!s->m_views.empty() && region->nBitCount == 8 && region->ppLines) {
+        // The copy whose pixels under the rectangle match best.
+        int64_t bestDiff = -1;
+        for (size_t q = 0; q < s->m_views.size(); ++q) {
+            const CRawImage& v = s->m_views[q].image;
+            if (v.m_nWidth != region->nWidth || v.m_nHeight != region->nHeight) continue;
+            int64_t diff = 0;
+            const int x0 = std::max(0, r.left), x1 = std::min(v.m_nWidth, r.right);
+            const int y0 = std::max(0, r.top), y1 = std::min(v.m_nHeight, r.bottom);
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x) diff += std::abs(v.m_lpRows[y][x] - region->ppLines[y][x]);
+            if (bestDiff < 0 || diff < bestDiff) bestDiff = diff, turn = static_cast<int>(q), list = &s->m_views[q].blobs;
+        }
+    }
     int64_t best = 0;
     uint16_t code = 0;
-    for (const PaintedBlob& b : s->blobs) {
+    for (const PaintedBlob& b : *list) {
         const int64_t w = std::min<int64_t>(r.right, b.right) - std::max<int64_t>(r.left, b.left);
         const int64_t h = std::min<int64_t>(r.bottom, b.bottom) - std::max<int64_t>(r.top, b.top);
         if (w > 0 && h > 0 && w * h > best) best = w * h, code = b.code;
@@ -659,8 +684,8 @@ int BlobRecogScript::RecogChar(const OCR_REGION* region, OCR_RESULT* result) {
     std::memset(result->wScore, 0, sizeof(result->wScore));
     result->rc = r;
     result->wCode[0] = code;
-    result->wScore[0] = code ? 100 : 900;
-    result->wScore[1] = code ? 400 : 900;
+    result->wScore[0] = !code ? 900 : turn == 0 ? 100 : 600;
+    result->wScore[1] = !code ? 900 : turn == 0 ? 400 : 700;
     return 0;
 }
 

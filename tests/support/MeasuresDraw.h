@@ -167,16 +167,30 @@ std::vector<PaintedBlob> TurnBlobs(const std::vector<PaintedBlob>& blobs, int wi
 // Recognition for the recognition bridge's kernel seam: answers the code of
 // the painted blob that overlaps the asked rectangle most (distances 100
 // and 400), or code 0 with distance 900 when none does.
+//
+// With a reference (the upright 8-bit scene), the script tells which of its
+// four quarter-turned copies it is asked about by the pixels under the
+// rectangle, looks the blob up in that copy, and reads it well (100, 400)
+// only in the upright copy; in a turned one the same code comes with
+// distances 600 and 700, as a turned glyph matches poorly.
 class BlobRecogScript {
 public:
     std::vector<PaintedBlob> blobs;
     int recognitions = 0;
+    void SetReference(const CRawImage& upright, const std::vector<PaintedBlob>& uprightBlobs);
     // Puts this script behind the bridge (until IPRecogResetState).
     void Install();
     static int Init(int mainType, int subType, const char* dir);
     static int SetParameter(int mainType, int subType, int filterType, int fillingMethod);
     static int RecogChar(const OCR_REGION* region, OCR_RESULT* result);
     static BlobRecogScript*& Current();
+
+private:
+    struct View {
+        CRawImage image;
+        std::vector<PaintedBlob> blobs;
+    };
+    std::vector<View> m_views;  // quarter turns 0..3
 };
 
 }  // namespace pxtest
