@@ -295,6 +295,33 @@ TEST_F(FacadeTest, CropRegionIndexIsChecked) {
     EXPECT_EQ(l, 10);
 }
 
+// Entries whose operations come later answer -1 and write nothing: callers
+// that already call them see a plain failure.
+TEST_F(FacadeTest, EntriesNotBuiltYetAnswerMinusOneAndWriteNothing) {
+    int v[16];
+    for (int& x : v) x = 31;
+    float f = 2.5f;
+    bool b1 = true;
+    unsigned char pixels[64] = {};
+    unsigned char* rows[4] = {pixels, pixels + 16, pixels + 32, pixels + 48};
+    std::vector<CRawImage> crops;
+    CRawImage image;
+    EXPECT_EQ(IPGetFourCorners(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]), -1);
+    EXPECT_EQ(IPGetFourCornersRT(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]), -1);
+    EXPECT_EQ(IPConfirmSideLineEx(1, f), -1);
+    EXPECT_EQ(IPGetSideLine(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], v[12], v[13],
+                            v[14], v[15]),
+              -1);
+    EXPECT_EQ(IPAutoCropImage(rows, 16, 4, 8, 0, v[0], b1), -1);
+    EXPECT_EQ(IPJudgeTextDirect(pixels, 16, 4, 8, 1, v[0]), -1);
+    EXPECT_EQ(IPPTFindFourCorners(crops, &image, 0, 100, 100), -1);
+    EXPECT_EQ(IPPTFindFourCornersDLModel(crops, &image, 0, 100, 100), -1);
+    for (int x : v) EXPECT_EQ(x, 31);
+    EXPECT_EQ(f, 2.5f);
+    EXPECT_TRUE(b1);
+    EXPECT_TRUE(crops.empty());
+}
+
 // ---- Plug-in wrappers ----
 
 int g_uninitCalls = 0;
