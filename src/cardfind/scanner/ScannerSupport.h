@@ -44,6 +44,8 @@ inline tagPOINT P2(const LIINE_INFO& l) { return tagPOINT{l.x2, l.y2}; }
 // I[y][x] = sum of the gray values over rows 0..y and columns 0..x, modulo
 // 2^32; rows holds one row of width sums per gray row.
 void ComputeIntegral(const CRawImage& gray, unsigned int** rows);
+// The same one pixel at a time: the reference of the fast version.
+void ComputeIntegralPlain(const CRawImage& gray, unsigned int** rows);
 
 // Double to int, saturating (NaN gives 0).
 int32_t SatInt(double v);

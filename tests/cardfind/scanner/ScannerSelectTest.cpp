@@ -6,6 +6,7 @@
 
 #include "cardfind/AutoLayout.h"
 #include "cardfind/autocrop/AutoCrop.h"
+#include "cardfind/scanner/ScannerSupport.h"
 #include "support/MeasuresDraw.h"
 
 namespace {
@@ -45,6 +46,21 @@ TEST(ScannerSelect, IntegralImageAgreesWithOpenCV) {
             for (int x = 0; x < s[0]; ++x)
                 if (sums.rows[y][x] != static_cast<unsigned int>(ref.at<int>(y + 1, x + 1))) ++bad;
         EXPECT_EQ(bad, 0) << s[0] << " x " << s[1];
+    }
+}
+
+TEST(ScannerSelect, VectorIntegralAgreesWithThePlainOne) {
+    const int sizes[][2] = {{15, 4}, {16, 3}, {17, 5}, {33, 9}, {1920, 7}, {801, 600}};
+    for (const auto& s : sizes) {
+        for (int fill : {-1, 255}) {
+            CRawImage gray;
+            if (fill < 0) pxtest::RandomGray(gray, s[0], s[1], 5u * s[0] + s[1]);
+            else pxtest::MakeGray(gray, s[0], s[1], fill);
+            Sums fast(gray), plain(gray);
+            pxscanner::ComputeIntegral(gray, fast.rows.data());
+            pxscanner::ComputeIntegralPlain(gray, plain.rows.data());
+            EXPECT_EQ(fast.data, plain.data) << s[0] << " x " << s[1] << " fill " << fill;
+        }
     }
 }
 
