@@ -572,6 +572,16 @@ void CardfindSeeds() {
     }
 }
 
+// Patterns for the scanner card border: sizes, page content, background,
+// attributes and scales all come from the bytes.
+void ScannerBorderSeeds() {
+    for (int k = 0; k < 6; ++k) {
+        std::string bytes;
+        for (int i = 0; i < 500; ++i) bytes += static_cast<char>((i * (2 * k + 7) * 29 + k * 53) & 0xFF);
+        Seed("fuzz_cardfind_scanner", "pattern" + std::to_string(k), bytes);
+    }
+}
+
 // ---- ruling lines ----
 
 void RulingSeeds() {
@@ -708,6 +718,7 @@ int main(int argc, char** argv) {
     StillLineSeeds();
     TemplateSeeds();
     CardfindSeeds();
+    ScannerBorderSeeds();
     RulingSeeds();
     LinesVideoSeeds();
     LineHoughSeeds();

@@ -21,14 +21,13 @@ using libIPLayout::TextLineInfo;
 
 namespace {
 
-// Largest scaled page side and area; a scale beyond them is refused.
+// Largest scale and scaled page side; beyond them the scale is refused.
+const float kMaxScale = 4.0f;
 const double kMaxScaledSide = 16384.0;
-const double kMaxScaledArea = 67108864.0;
 
 bool ScaleUsable(float scale, int width, int height) {
-    if (!std::isfinite(scale) || !(scale > 0.0f)) return false;
-    const double w = static_cast<double>(width) * scale, h = static_cast<double>(height) * scale;
-    return w <= kMaxScaledSide && h <= kMaxScaledSide && w * h <= kMaxScaledArea;
+    if (!std::isfinite(scale) || !(scale > 0.0f) || scale > kMaxScale) return false;
+    return static_cast<double>(width) * scale <= kMaxScaledSide && static_cast<double>(height) * scale <= kMaxScaledSide;
 }
 
 size_t PixelBytes(int width, int bitCount) {

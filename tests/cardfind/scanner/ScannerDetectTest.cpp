@@ -166,7 +166,7 @@ TEST_F(ScannerDetect, BackgroundInputIsChecked) {
 
 TEST_F(ScannerDetect, UnusableScalesAreRefusedBeforeAnythingChanges) {
     const float bad[] = {0.0f, -0.5f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                         1e30f, 50.0f};
+                         1e30f, 50.0f, 4.5f};
     for (float s : bad) {
         CRawImage page;
         pxtest::MakeColor(page, 1000, 700, 200, 200, 200);
