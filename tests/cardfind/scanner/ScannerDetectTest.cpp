@@ -99,6 +99,15 @@ TEST_F(ScannerDetect, TiltedTextStopsTheDetectionWithItsAngle) {
     turned.ProdGetDirectAngle(direction, angle);
     EXPECT_EQ(angle, 0.0f);
     EXPECT_NE(r, 0);
+
+    // Level rows pass the check.
+    CRawImage level;
+    scannertest::DrawBlockRows(level, 1600, 1200, 6, 14, 200, 300, 30, 40, 12, 60, 0.0);
+    CAutoCrop flat;
+    CRawImage gray, binary, scaled;
+    flat.ProdGet3Image(level, scaled, gray, binary, false, 1.0f);
+    EXPECT_EQ(flat.ProdCheckTilt(binary), 1);
+    EXPECT_NEAR(flat.m_fAngle, 0.0f, 0.005);
 }
 
 TEST_F(ScannerDetect, BackgroundOfAnotherDepthIsIgnored) {

@@ -33,11 +33,14 @@ inline pxtest::CardScene ScannerScene(double angle) {
 
 inline void DrawScannerPage(CRawImage& page, double angle) { pxtest::DrawCardScene(page, ScannerScene(angle)); }
 
-// Rows of black blocks on a white 8-bit page; each row rises by rise
-// pixels per block (a slant of about atan(rise / (w + gap))).
+// A bright card on a dark 8-bit page carrying rows of black blocks that
+// rise to the right by the slant (radians).
 inline void DrawBlockRows(CRawImage& page, int width, int height, int rows, int perRow, int x0, int y0, int w, int h,
                           int gap, int rowGap, double slant) {
-    pxtest::MakeGray(page, width, height, 255);
+    pxtest::MakeGray(page, width, height, 35);
+    const int rise = static_cast<int>(std::lround(std::tan(slant) * perRow * (w + gap)));
+    pxtest::FillGrayRect(page, x0 - 80, y0 - rise - 80, x0 + perRow * (w + gap) + 80, y0 + rows * (h + rowGap) + 80,
+                         225);
     for (int r = 0; r < rows; ++r)
         for (int k = 0; k < perRow; ++k) {
             const int x = x0 + k * (w + gap);
