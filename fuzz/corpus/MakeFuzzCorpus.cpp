@@ -583,6 +583,16 @@ void CropSeeds() {
     }
 }
 
+// Patterns for the scanner card border: sizes, page content, background,
+// attributes and scales all come from the bytes.
+void ScannerBorderSeeds() {
+    for (int k = 0; k < 6; ++k) {
+        std::string bytes;
+        for (int i = 0; i < 500; ++i) bytes += static_cast<char>((i * (2 * k + 7) * 29 + k * 53) & 0xFF);
+        Seed("fuzz_cardfind_scanner", "pattern" + std::to_string(k), bytes);
+    }
+}
+
 // ---- ruling lines ----
 
 void RulingSeeds() {
@@ -720,6 +730,7 @@ int main(int argc, char** argv) {
     TemplateSeeds();
     CardfindSeeds();
     CropSeeds();
+    ScannerBorderSeeds();
     RulingSeeds();
     LinesVideoSeeds();
     LineHoughSeeds();

@@ -8,15 +8,21 @@
 // Sources by concern: AutoCrop.cpp (dispatch, lines), AutoCropText.cpp (text
 // direction, region, angle), AutoCropIDCard.cpp (one or two ID cards, back
 // side, key line), AutoCropResize.cpp (completing sides), AutoCropDocuments.cpp
-// (licences, passport, business card, organization code).
+// (licences, passport, business card, organization code), ../scanner/ (the
+// scanner card border and the row merger of text lines).
 #include <stdint.h>
 
+#include <set>
 #include <vector>
 
 #include "cardfind/LayoutTypes.h"
 #include "image/core/RawImage.h"
 #include "lines/core/LineRecords.h"
 #include "util/Types.h"
+
+namespace libIPLayout {
+class CAutoLayout;
+}
 
 class CAutoCrop {
 public:
@@ -119,6 +125,132 @@ public:
                                   int topMode, int sideMode);
     int CalDVLDirect(CRawImage& image, tagRECT rect, bool horizontal);
     void ExtractRedColor(CRawImage& image, tagRECT rect, int& count);
+
+    // ---- Row merger and block statistics of text lines ----
+
+    // Vehicle-licence back side: 0 without pixels or boxes, else the region
+    // within the whole image and 1.
+    int AutoCalVLCardBackRect(CRawImage& gray, std::vector<tagRECT>& boxes, tagRECT& rect);
+    int MergeHorLine(std::vector<libIPLayout::TextLineInfo>& lines);
+    void MergeSingleLine(const std::vector<libIPLayout::TextLineInfo>& lines, const std::vector<int>& group,
+                         std::set<int>& out);
+    void MergeLineAllBlock(std::vector<libIPLayout::TextLineInfo>& lines, const std::set<int>& indices);
+    void GetAppointLineInfo(const std::vector<libIPLayout::TextLineInfo>& lines, const std::set<int>& indices,
+                            int& left, int& right, int& top, int& bottom);
+    double CalLineAllBlockAverWidth(const libIPLayout::TextLineInfo& line);
+    double CalLineAllBlockAverHeight(const libIPLayout::TextLineInfo& line);
+    double CalLineAllBlockAverSpace(const libIPLayout::TextLineInfo& line);
+    static bool sort_text_line_height(const libIPLayout::TextLineInfo& a, const libIPLayout::TextLineInfo& b);
+    static bool sort_text_line_width(const libIPLayout::TextLineInfo& a, const libIPLayout::TextLineInfo& b);
+
+    // ---- Scanner card border ----
+
+    // The empty-scanner frame: -1 (and no frame) for missing rows, sizes
+    // below 1 or a bit count other than 1, 8, 24; else 0.
+    int LoadImageDataBackGround(unsigned char** rows, int width, int height, int bitCount);
+    int SetDeviceAttribute(int kind, int mode, int unused);
+    void SetProdCardType(int type, int width, int height);
+    int ProdGetDirectAngle(int& direction, float& angle);
+    // Border of the one card on a scanned page. A rectangle border comes as
+    // left-top, right-top, left-bottom, right-bottom; a quadrilateral one
+    // (quadCorners set) as left-top, left-bottom, right-top, right-bottom,
+    // unlike the usual corner order. 1 confirmed, 2 tentative or tilted
+    // (no corners then), 0 page empty or under 800 x 600, -301 no working
+    // images (or a bad scale), -302 no line, -303 no border, -304 no angle.
+    int ProdDetectCardBorder(CRawImage& page, bool& quadCorners, bool& typedCard, int& x1, int& y1, int& x2, int& y2,
+                             int& x3, int& y3, int& x4, int& y4, bool scaled, float scale, bool rotated);
+    // Scaled, gray and binary working images of a source; 0 when one
+    // cannot be made.
+    int ProdGet3Image(CRawImage& source, CRawImage& scaledImage, CRawImage& gray, CRawImage& binary, bool scaled,
+                      float scale);
+    // Text-line tilt of the binary page: 1 passes, 0 tilted by more than
+    // 2 degrees (m_fAngle holds the tilt).
+    int ProdCheckTilt(CRawImage& binary);
+    void ProdFiltRoteLine(CRawImage& gray, std::vector<LIINE_INFO>& hor, std::vector<LIINE_INFO>& ver);
+    // The band offset pixels off the line (negative: above or left) is dark.
+    bool ProdCheckLineIsBalck(CRawImage& gray, const LIINE_INFO& line, bool horizontal, int offset);
+    int ProdGetCardAngle(CRawImage& gray, CRawImage& binary, tagRECT rect, std::vector<LIINE_INFO>& hor,
+                         std::vector<LIINE_INFO>& ver);
+    int ProdGetAngleProcess(const std::vector<libIPLayout::TextLineInfo>& lines);
+    int ProdGetAngleByRCLines(tagRECT rect, std::vector<LIINE_INFO>& hor, std::vector<LIINE_INFO>& ver);
+
+    // Border selection.
+    int ProdGetDstRect(CRawImage& gray, CRawImage& binary, std::vector<LIINE_INFO>& hor,
+                       std::vector<LIINE_INFO>& ver, tagRECT& rect);
+    int ProdSelectRectEx(CRawImage& gray, CRawImage& binary, std::vector<LIINE_INFO>& hor,
+                         std::vector<LIINE_INFO>& ver, tagRECT& rect);
+    void ProdReSetLines(std::vector<LIINE_INFO>& hor, std::vector<LIINE_INFO>& ver);
+    // rows: one row of gray.m_nWidth sums per gray row.
+    void ProdGetIntegralImage(const CRawImage& gray, unsigned int** rows);
+    void ProdCheckIsBigCard(CRawImage& gray, CRawImage& binary, unsigned int** rows, bool& large);
+    int ProdGetRect(CRawImage binary, libIPLayout::CAutoLayout& layout, tagRECT& textRect, bool& horizontal);
+    void RemoveLineInRC(CRawImage& gray, std::vector<LIINE_INFO>& hor, std::vector<LIINE_INFO>& ver,
+                        tagRECT textRect);
+    void RemoveAndMergeFR(CRawImage& gray, std::vector<LIINE_INFO>& hor, std::vector<LIINE_INFO>& ver,
+                          tagRECT& textRect);
+    // Direction of the line in whole degrees (y up), also stored in it.
+    int CalAngle(LIINE_INFO& line);
+    static int wtgetDistance(tagPOINT a, tagPOINT b);
+    static int wtgetDistancePoint2Line(tagPOINT& a, tagPOINT& b, tagPOINT& p);
+    int ProdCheck3MRZ(tagRECT& rect);
+    int ProdCheck3Valid(std::vector<libIPLayout::TextLineInfo>& lines);
+
+    // Candidates and card-size windows (lines top, bottom, left, right;
+    // corners left-top, left-bottom, right-top, right-bottom).
+    int ProdCheckRcValid(tagRECT rect, bool landscape);
+    int ProdCheckRcValidEx(tagRECT rect);
+    int ProdSelectByLinesEx(std::vector<LIINE_INFO>& hor, std::vector<LIINE_INFO>& ver,
+                            std::vector<FOUR_LIINES>& candidates);
+    int Check4LinesValid(FOUR_LIINES& four);
+    int CheckClosedRect(FOUR_LIINES& four, FOUR_POINTS& corners);
+    static tagPOINT GetCrossPoint(tagPOINT a, tagPOINT b, tagPOINT c, tagPOINT d);
+    int CheckPointValid(tagPOINT& p);
+    int ProdGetBestRectEx(tagRECT& rect, CRawImage& gray, std::vector<FOUR_LIINES>& candidates,
+                          unsigned int** integral, libIPLayout::CAutoLayout& layout);
+    static tagPOINT RECT2XYPoint(const tagRECT& rect);
+    static int GetNumOfInRect(const std::vector<tagPOINT>& points, const FOUR_POINTS& corners);
+    // Even-odd test over the quadrilateral left-top, right-top,
+    // right-bottom, left-bottom.
+    static bool PtInRect(const tagPOINT& p, const FOUR_POINTS& corners);
+    int ProdSelectRect(CRawImage& gray, unsigned int** integral, std::vector<LIINE_INFO>& hor,
+                       std::vector<LIINE_INFO>& ver, tagRECT textRect, bool landscape, bool hasText, tagRECT& rect);
+    int ProdSelectLineFirst(tagRECT textRect, std::vector<LIINE_INFO>& hor, std::vector<LIINE_INFO>& ver,
+                            bool landscape, tagRECT& rect);
+    int ProdCheckIsVehicleLicense(tagRECT textRect, std::vector<LIINE_INFO>& hor, std::vector<LIINE_INFO>& ver,
+                                  tagRECT rect, bool landscape);
+    int ProdSelectByLines(std::vector<LIINE_INFO>& hor, std::vector<LIINE_INFO>& ver,
+                          std::vector<tagRECT>& candidates);
+    int ProdCalcAllLineRect(tagRECT area, const std::vector<LIINE_INFO>& a, const std::vector<LIINE_INFO>& b,
+                            tagRECT& rect);
+    static bool ProdLineInRect(const LIINE_INFO& line, const tagRECT& area);
+    int ProdLastRect(std::vector<LIINE_INFO>& hor, std::vector<LIINE_INFO>& ver, tagRECT& rect);
+    int GetRectAfterDropLines(CRawImage& gray, unsigned int** integral, std::vector<LIINE_INFO>& hor,
+                              std::vector<LIINE_INFO>& ver, tagRECT& rect);
+    void ProdGetBestRect(CRawImage& gray, unsigned int** integral, std::vector<tagRECT>& candidates,
+                         tagRECT& rect);
+    static bool sort_by_Lx(const LIINE_INFO& a, const LIINE_INFO& b);
+    static bool sort_by_Ly(const LIINE_INFO& a, const LIINE_INFO& b);
+    static bool sort_by_LyMax(const LIINE_INFO& a, const LIINE_INFO& b);
+    static bool sort_by_Len(const LIINE_INFO& a, const LIINE_INFO& b);
+    static bool sort_score(const FOUR_LIINES& a, const FOUR_LIINES& b);
+
+    // Passport page and typed cards.
+    int ProdGetPassPortRC(CRawImage& binary, libIPLayout::CAutoLayout& layout, std::vector<LIINE_INFO>& hor,
+                          std::vector<LIINE_INFO>& ver, int height, int width, bool horizontal, tagRECT& rect);
+    int GetPassportMRZ(std::vector<std::vector<tagRECT>>& groups, const libIPLayout::CAutoLayout& layout,
+                       CRawImage& binary);
+    int GetMRZNEW(std::vector<std::vector<tagRECT>>& groups, const libIPLayout::CAutoLayout& layout,
+                  CRawImage& binary);
+    void GetMRZRect(tagRECT& rect, const std::vector<std::vector<tagRECT>>& groups);
+    void FiltCCNByValid(std::vector<tagRECT>& boxes);
+    int ProdSelectMilitaryRect(CRawImage& gray, CRawImage& binary, std::vector<LIINE_INFO>& hor,
+                               std::vector<LIINE_INFO>& ver, tagRECT& rect);
+    int ProdSelectPoliceRect(CRawImage& gray, CRawImage& binary, std::vector<LIINE_INFO>& hor,
+                             std::vector<LIINE_INFO>& ver, tagRECT& rect);
+    int ProdSelectHouseholdRegisterRect(CRawImage& gray, tagRECT& rect);
+    int ProdGetMilRect(CRawImage binary, libIPLayout::CAutoLayout& layout, tagRECT& rect);
+    int ProdSelectMilRect(tagRECT text, std::vector<LIINE_INFO>& hor, std::vector<LIINE_INFO>& ver, tagRECT& rect);
+    int ProdJudgeMiliDirect(CRawImage gray, tagRECT& rect);
 
     // ---- State ----
 
