@@ -3,7 +3,7 @@
 // IPLoadImageData, fuzzed setters, every wired getter (crop regions at
 // fuzzed indexes, the sharpness of fuzzed regions with fuzzed measures),
 // and the plane geometry and projective solve on fuzzed points within
-// +/- 16,000.
+// +/- 16,000; then the scanner entries with fuzzed row tables.
 #include <stddef.h>
 #include <stdint.h>
 
@@ -151,6 +151,32 @@ void Geometry(FuzzedDataProvider& in) {
     }
 }
 
+// The scanner entries with fuzzed row tables: a missing row, odd sizes and
+// bit counts; pages stay small (the detector's own target goes deep).
+void ScannerRows(FuzzedDataProvider& in) {
+    static const int kBits[] = {1, 8, 24, 16, 0};
+    const int bits = kBits[in.ConsumeIntegralInRange<int>(0, 4)];
+    const int width = in.ConsumeIntegralInRange<int>(-2, 900);
+    const int height = in.ConsumeIntegralInRange<int>(-2, 650);
+    const size_t line = width > 0 ? (static_cast<size_t>(width) * (bits > 0 ? bits : 8) + 7) / 8 : 0;
+    std::vector<unsigned char> bytes(height > 0 ? line * static_cast<size_t>(height) : 0, in.ConsumeIntegral<uint8_t>());
+    std::vector<unsigned char*> rows;
+    for (int y = 0; y < height; ++y) rows.push_back(bytes.data() + line * static_cast<size_t>(y));
+    if (!rows.empty() && in.ConsumeBool()) rows[in.ConsumeIntegralInRange<size_t>(0, rows.size() - 1)] = nullptr;
+    unsigned char** table = rows.empty() ? nullptr : rows.data();
+    IPSetDeviceAttribute(in.ConsumeIntegral<int>(), in.ConsumeIntegral<int>(), in.ConsumeIntegral<int>());
+    if (in.ConsumeBool()) IPLoadImageDataBackGround(table, width, height, bits);
+    bool quad = false, typed = false;
+    int c[8] = {};
+    // Only small pages reach the detector here, so it answers at once.
+    if (width < 800 || height < 600)
+        IPDetectCardBorderEx(table, width, height, bits, quad, typed, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7],
+                             in.ConsumeBool(), in.ConsumeFloatingPoint<float>(), in.ConsumeBool());
+    int direction = 0;
+    float angle = 0;
+    IPGetProdDirectAngle(direction, angle);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -162,5 +188,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (in.ConsumeBool()) Frame(in);
     Getters(in);
     Geometry(in);
+    ScannerRows(in);
     return 0;
 }

@@ -113,20 +113,20 @@ int IPGetConfirmPhotoInfo(int& left, int& top, int& right, int& bottom, int& kin
 int IPSetTiltCorrectionInfo(float minAngle, float maxAngle, int a, int b) {
     return m_gImageProcess.SetTiltCorrectionInfo(minAngle, maxAngle, a, b);
 }
-// wired to CAutoCrop's scanner members on merge
-int IPDetectCardBorderEx(unsigned char**, int, int, int, bool&, bool&, int&, int&, int&, int&, int&, int&, int&,
-                         int&, bool, float, bool) {
-    return -1;
+int IPDetectCardBorderEx(unsigned char** rows, int width, int height, int bitCount, bool& quadCorners, bool& typedCard,
+                         int& x1, int& y1, int& x2, int& y2, int& x3, int& y3, int& x4, int& y4, bool scaled,
+                         float scale, bool rotated) {
+    return m_gImageProcess.DetectCardBorder(rows, width, height, bitCount, quadCorners, typedCard, x1, y1, x2, y2, x3, y3,
+                                            x4, y4, scaled, scale, rotated);
 }
-// wired to CAutoCrop's scanner members on merge
-int IPLoadImageDataBackGround(unsigned char**, int, int, int) { return -1; }
-// wired to CAutoCrop's scanner members on merge
-int IPSetDeviceAttribute(int, int, int) { return -1; }
+int IPLoadImageDataBackGround(unsigned char** rows, int width, int height, int bitCount) {
+    return m_gImageProcess.LoadImageDataBackGround(rows, width, height, bitCount);
+}
+int IPSetDeviceAttribute(int kind, int mode, int unused) { return m_gImageProcess.SetDeviceAttribute(kind, mode, unused); }
 void IPSetExpandCardType(int cardType, int expectedWidth, int expectedHeight) {
     m_gImageProcess.SetExpandCardType(cardType, expectedWidth, expectedHeight);
 }
-// wired to CAutoCrop's scanner members on merge
-int IPGetProdDirectAngle(int&, float&) { return -1; }
+int IPGetProdDirectAngle(int& direction, float& angle) { return m_gImageProcess.GetProdDirectAngle(direction, angle); }
 
 // ---- Image quality and text direction ----
 

@@ -69,6 +69,40 @@ int CImageProcess::LoadImageData(const unsigned char* buffer, int width, int hei
     return 1;
 }
 
+int CImageProcess::DetectCardBorder(unsigned char** rows, int width, int height, int bitCount, bool& quadCorners,
+                                    bool& typedCard, int& x1, int& y1, int& x2, int& y2, int& x3, int& y3, int& x4,
+                                    int& y4, bool scaled, float scale, bool rotated) {
+    // Refused before anything is built: the rows must all be there.
+    if (!rows || width <= 0 || height <= 0) return 0;
+    if (bitCount != 1 && bitCount != 8 && bitCount != 24) return 0;
+    for (int y = 0; y < height; ++y)
+        if (!rows[y]) return 0;
+    CRawImage page;
+    if (!page.InitForOverwrite(width, height, bitCount, 300)) return 0;
+    // Only the pixel bytes of each caller row; the padding is ours.
+    const size_t pixelBytes = (static_cast<size_t>(width) * static_cast<size_t>(bitCount) + 7) / 8;
+    for (int y = 0; y < height; ++y) {
+        memcpy(page.m_lpRows[y], rows[y], pixelBytes);
+        memset(page.m_lpRows[y] + pixelBytes, 0, static_cast<size_t>(page.m_nLineBytes) - pixelBytes);
+    }
+    SetSubKernalTypeVS(3);
+    m_autoCrop.SetProdCardType(m_nExpandCardType, m_nExpandWidth, m_nExpandHeight);
+    return m_autoCrop.ProdDetectCardBorder(page, quadCorners, typedCard, x1, y1, x2, y2, x3, y3, x4, y4, scaled, scale,
+                                           rotated);
+}
+
+int CImageProcess::LoadImageDataBackGround(unsigned char** rows, int width, int height, int bitCount) {
+    return m_autoCrop.LoadImageDataBackGround(rows, width, height, bitCount);
+}
+
+int CImageProcess::SetDeviceAttribute(int kind, int mode, int unused) {
+    return m_autoCrop.SetDeviceAttribute(kind, mode, unused);
+}
+
+int CImageProcess::GetProdDirectAngle(int& direction, float& angle) {
+    return m_autoCrop.ProdGetDirectAngle(direction, angle);
+}
+
 bool CImageProcess::JudgeInputImg(int width, int height) {
     return width < 100 || height < 100 || static_cast<int64_t>(width) * height < 40000;
 }

@@ -49,6 +49,16 @@ public:
     void SetExpandCardType(int cardType, int width, int height);
     int SetGradientRegion(int left, int top, int right, int bottom);
 
+    // Scanner card border on the facade's auto-crop object; the corners come
+    // in that object's order (left-top, left-bottom, right-top, right-bottom
+    // for a quadrilateral). 0 for an unusable page.
+    int DetectCardBorder(unsigned char** rows, int width, int height, int bitCount, bool& quadCorners,
+                         bool& typedCard, int& x1, int& y1, int& x2, int& y2, int& x3, int& y3, int& x4, int& y4,
+                         bool scaled, float scale, bool rotated);
+    int LoadImageDataBackGround(unsigned char** rows, int width, int height, int bitCount);
+    int SetDeviceAttribute(int kind, int mode, int unused);
+    int GetProdDirectAngle(int& direction, float& angle);
+
     // ---- Getters ----
 
     int GetDrawCorners(int& ltx, int& lty, int& rtx, int& rty, int& lbx, int& lby, int& rbx, int& rby) const;
