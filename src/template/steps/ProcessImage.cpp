@@ -1,6 +1,7 @@
 #include "template/steps/ProcessImage.h"
 
 #include "template/TemplateState.h"
+#include "util/Commanfunc.h"
 #include "template/TemplateValues.h"
 #include "template/steps/AutoCropSteps.h"
 #include "template/steps/Clahe.h"
@@ -179,7 +180,8 @@ bool CProcessImage::Read(CMarkup& xml) {
     if (pProcess) {
         xml.IntoElem();
         pProcess->Read(xml);
-        if (!enable.empty()) pProcess->nEnable = AttribInt(xml, attrN_nEnable);
+        // The holder's attribute: the main position is the step's element now.
+        if (!enable.empty()) pProcess->nEnable = CCommanfuncIDCard::Wtoi(enable.c_str());
         xml.OutOfElem();
     }
     return true;
