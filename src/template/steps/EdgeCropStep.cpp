@@ -3,6 +3,7 @@
 #include <stdint.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "image/core/BitPixels.h"
@@ -49,120 +50,152 @@ inline unsigned ByteAt(const unsigned char* row, int rowBytes, int b) {
     return b >= 0 && b < rowBytes ? row[b] : 0u;
 }
 
+inline uint64_t BigEndian64(const unsigned char* p) {
+    return static_cast<uint64_t>(p[0]) << 56 | static_cast<uint64_t>(p[1]) << 48 | static_cast<uint64_t>(p[2]) << 40 |
+           static_cast<uint64_t>(p[3]) << 32 | static_cast<uint64_t>(p[4]) << 24 | static_cast<uint64_t>(p[5]) << 16 |
+           static_cast<uint64_t>(p[6]) << 8 | static_cast<uint64_t>(p[7]);
+}
+
 // 64 pixels of a 1-bit row from column x on, 1 for black; columns outside
 // [left, right) read as white.
 uint64_t BlackBits(const unsigned char* row, int rowBytes, int left, int right, int x) {
     if (x >= right || x + 64 <= left) return 0;
     const int b = x >= 0 ? x >> 3 : -((-x + 7) >> 3);
     const int sh = x - 8 * b;
-    uint64_t v = 0;
-    for (int i = 0; i < 8; ++i) v = (v << 8) | ByteAt(row, rowBytes, b + i);
-    if (sh) v = (v << sh) | (ByteAt(row, rowBytes, b + 8) >> (8 - sh));
+    uint64_t v;
+    if (b >= 0 && b + 9 <= rowBytes) {
+        v = BigEndian64(row + b);
+        if (sh) v = (v << sh) | (row[b + 8] >> (8 - sh));
+    } else {
+        v = 0;
+        for (int i = 0; i < 8; ++i) v = (v << 8) | ByteAt(row, rowBytes, b + i);
+        if (sh) v = (v << sh) | (ByteAt(row, rowBytes, b + 8) >> (8 - sh));
+    }
     const int lo = left - x, hi = right - x;
     if (lo > 0) v &= ~0ull >> lo;
     if (hi < 64) v &= ~(~0ull >> hi);
     return v;
 }
 
-// 64 bits of a bit array from position p on (zeros outside it).
-uint64_t Window(const std::vector<uint64_t>& words, int64_t bits, int64_t p) {
-    if (p >= bits || p + 64 <= 0) return 0;
-    const int64_t w = p >= 0 ? p >> 6 : -((-p + 63) >> 6);
-    const int sh = static_cast<int>(p - 64 * w);
-    auto at = [&](int64_t i) { return i >= 0 && i < static_cast<int64_t>(words.size()) ? words[static_cast<size_t>(i)] : 0ull; };
-    uint64_t v = sh ? (at(w) << sh) | (at(w + 1) >> (64 - sh)) : at(w);
-    const int64_t hi = bits - p;
-    if (hi < 64) v &= ~(~0ull >> hi);
-    if (p < 0) v &= ~0ull >> (-p);
-    return v;
+// a[k] = a[k] AND (or OR) the bits of b read s positions further on, for
+// k < count; b holds at least count + s / 64 + 1 words.
+inline void ShiftOp(uint64_t* a, const uint64_t* b, int64_t s, size_t count, bool isAnd) {
+    const size_t q = static_cast<size_t>(s >> 6);
+    const int r = static_cast<int>(s & 63);
+    if (r == 0) {
+        if (isAnd)
+            for (size_t k = 0; k < count; ++k) a[k] &= b[k + q];
+        else
+            for (size_t k = 0; k < count; ++k) a[k] |= b[k + q];
+        return;
+    }
+    if (isAnd)
+        for (size_t k = 0; k < count; ++k) a[k] &= (b[k + q] << r) | (b[k + q + 1] >> (64 - r));
+    else
+        for (size_t k = 0; k < count; ++k) a[k] |= (b[k + q] << r) | (b[k + q + 1] >> (64 - r));
 }
 
-// out[i] = AND (or OR) of in[i .. i + n - 1] over a bit array of `bits`
-// positions, by doubling windows; out has bits - n + 1 positions.
-void SlideBits(const std::vector<uint64_t>& in, int64_t bits, int n, bool isAnd, std::vector<uint64_t>& out) {
-    const int64_t outBits = bits - n + 1;
-    const size_t outWords = static_cast<size_t>((outBits + 63) / 64);
-    out.assign(outWords, isAnd ? ~0ull : 0ull);
-    std::vector<uint64_t> cur = in, next(cur.size());
+// out[i] = AND (or OR) of in[i .. i + n - 1] over a bit array, by doubling
+// windows; cur is scratch of inWords plus slack words.
+void SlideBits(const uint64_t* in, size_t inWords, size_t slack, int n, bool isAnd, uint64_t* cur, uint64_t* out,
+               size_t outWords) {
+    std::copy(in, in + inWords, cur);
+    std::fill(cur + inWords, cur + inWords + slack, 0ull);
+    std::fill(out, out + outWords, isAnd ? ~0ull : 0ull);
     int64_t span = 1, offset = 0;
     for (int rem = n; rem != 0;) {
         if (rem & 1) {
-            for (size_t k = 0; k < outWords; ++k) {
-                const uint64_t v = Window(cur, bits, offset + 64 * static_cast<int64_t>(k));
-                out[k] = isAnd ? (out[k] & v) : (out[k] | v);
-            }
+            ShiftOp(out, cur, offset, outWords, isAnd);
             offset += span;
         }
         rem >>= 1;
         if (rem == 0) break;
-        for (size_t k = 0; k < cur.size(); ++k) {
-            const uint64_t v = Window(cur, bits, span + 64 * static_cast<int64_t>(k));
-            next[k] = isAnd ? (cur[k] & v) : (cur[k] | v);
-        }
-        cur.swap(next);
+        // In place: each word reads only words after it, not yet updated.
+        ShiftOp(cur, cur, span, inWords, isAnd);
         span *= 2;
     }
 }
 
-// The same over rows of `width` bytes: out row i = AND (or OR) of in rows
+// The same over rows of `width` words: out row i = AND (or OR) of in rows
 // i .. i + n - 1; out has rows - n + 1 rows.
-void SlideRows(const std::vector<uint8_t>& in, int rows, int width, int n, bool isAnd, std::vector<uint8_t>& out) {
+void SlideRows(std::vector<uint64_t>& cur, int rows, size_t width, int n, bool isAnd, std::vector<uint64_t>& out) {
     const int outRows = rows - n + 1;
-    out.assign(static_cast<size_t>(outRows) * static_cast<size_t>(width), isAnd ? 0xFF : 0);
-    std::vector<uint8_t> cur = in;
+    out.assign(static_cast<size_t>(outRows) * width, isAnd ? ~0ull : 0ull);
     int span = 1, offset = 0;
-    const size_t w = static_cast<size_t>(width);
     for (int rem = n; rem != 0;) {
         if (rem & 1) {
-            for (int i = 0; i < outRows; ++i) {
-                uint8_t* o = &out[static_cast<size_t>(i) * w];
-                const uint8_t* c = &cur[static_cast<size_t>(i + offset) * w];
-                if (isAnd)
-                    for (size_t k = 0; k < w; ++k) o[k] = static_cast<uint8_t>(o[k] & c[k]);
-                else
-                    for (size_t k = 0; k < w; ++k) o[k] = static_cast<uint8_t>(o[k] | c[k]);
-            }
+            const uint64_t* c = &cur[static_cast<size_t>(offset) * width];
+            uint64_t* o = out.data();
+            const size_t count = static_cast<size_t>(outRows) * width;
+            if (isAnd)
+                for (size_t k = 0; k < count; ++k) o[k] &= c[k];
+            else
+                for (size_t k = 0; k < count; ++k) o[k] |= c[k];
             offset += span;
         }
         rem >>= 1;
         if (rem == 0) break;
-        for (int i = 0; i + span < rows; ++i) {
-            uint8_t* c = &cur[static_cast<size_t>(i) * w];
-            const uint8_t* d = &cur[static_cast<size_t>(i + span) * w];
+        if (rows > span) {
+            uint64_t* c = cur.data();
+            const uint64_t* d = &cur[static_cast<size_t>(span) * width];
+            const size_t count = static_cast<size_t>(rows - span) * width;
             if (isAnd)
-                for (size_t k = 0; k < w; ++k) c[k] = static_cast<uint8_t>(c[k] & d[k]);
+                for (size_t k = 0; k < count; ++k) c[k] &= d[k];
             else
-                for (size_t k = 0; k < w; ++k) c[k] = static_cast<uint8_t>(c[k] | d[k]);
+                for (size_t k = 0; k < count; ++k) c[k] |= d[k];
         }
         span *= 2;
     }
 }
+
+// Scratch of the row smearing, sized once per image.
+struct RowScratch {
+    size_t slack = 0, whiteWords = 0, windowWords = 0, keepWords = 0;
+    std::vector<uint64_t> white, cur, windows, keep;
+    RowScratch(int width, int n) {
+        const int64_t bits = static_cast<int64_t>(width) + 2 * (n - 1);
+        slack = static_cast<size_t>(n / 64 + 2);
+        whiteWords = static_cast<size_t>((bits + 63) / 64);
+        windowWords = static_cast<size_t>((bits - n + 1 + 63) / 64);
+        keepWords = static_cast<size_t>((width + 63) / 64);
+        white.assign(whiteWords + slack, 0);
+        cur.assign(whiteWords + slack, 0);
+        windows.assign(windowWords + slack, 0);
+        keep.assign(keepWords + slack, 0);
+    }
+};
 
 // A white run shorter than n with black on both sides is the white part
 // of every window of n that holds black: a white pixel stays white only
 // when some window of n white pixels (outside the rectangle counting as
 // white) covers it.
-void SmearRow(unsigned char* row, int rowBytes, int left, int right, int n) {
+void SmearRow(unsigned char* row, int rowBytes, int left, int right, int n, RowScratch& s) {
     const int pad = n - 1;
     const int64_t bits = static_cast<int64_t>(right - left) + 2 * pad;
-    std::vector<uint64_t> white(static_cast<size_t>((bits + 63) / 64));
-    for (size_t k = 0; k < white.size(); ++k) {
+    for (size_t k = 0; k < s.whiteWords; ++k) {
         const int x = left - pad + static_cast<int>(64 * k);
-        white[k] = ~BlackBits(row, rowBytes, left, right, x);
+        s.white[k] = ~BlackBits(row, rowBytes, left, right, x);
     }
-    if (bits % 64) white.back() &= ~(~0ull >> (bits % 64));
-    std::vector<uint64_t> windows, keep;
-    SlideBits(white, bits, n, true, windows);
-    SlideBits(windows, bits - n + 1, n, false, keep);
-    const int64_t keepBits = right - left;
+    if (bits % 64) s.white[s.whiteWords - 1] &= ~(~0ull >> (bits % 64));
+    SlideBits(s.white.data(), s.whiteWords, s.slack, n, true, s.cur.data(), s.windows.data(), s.windowWords);
+    std::fill(s.windows.begin() + static_cast<ptrdiff_t>(s.windowWords), s.windows.end(), 0ull);
+    SlideBits(s.windows.data(), s.windowWords, s.slack, n, false, s.cur.data(), s.keep.data(), s.keepWords);
+    const uint64_t* keep = s.keep.data();
     for (int b = left >> 3; b <= (right - 1) >> 3; ++b) {
-        const int64_t p = 8 * static_cast<int64_t>(b) - left;
-        uint64_t fill = ~Window(keep, keepBits, p);
-        // Only the columns of the rectangle.
+        const int p = 8 * b - left;
+        uint64_t v;
+        if (p >= 0) {
+            const size_t w = static_cast<size_t>(p >> 6);
+            const int sh = p & 63;
+            v = sh ? (keep[w] << sh) | (keep[w + 1] >> (64 - sh)) : keep[w];
+        } else {
+            v = keep[0] >> (-p);
+        }
+        unsigned fill = static_cast<unsigned>(~v >> 56) & 0xFFu;
         const int lo = left - 8 * b, hi = right - 8 * b;
-        if (lo > 0) fill &= ~0ull >> lo;
-        if (hi < 64) fill &= ~(~0ull >> hi);
-        row[b] = static_cast<unsigned char>(row[b] | static_cast<unsigned char>(fill >> 56));
+        if (lo > 0) fill &= 0xFFu >> lo;
+        if (hi < 8) fill &= (0xFFu << (8 - hi)) & 0xFFu;
+        row[b] = static_cast<unsigned char>(row[b] | fill);
     }
 }
 
@@ -257,37 +290,41 @@ int CAutoCropImage::ImageScaling(CRawImage& src, CRawImage& dst, int factor) {
 
 void CAutoCropImage::binSmearingHorz(CRawImage& image, tagRECT rect, int length) {
     if (!MakeBinary(image) || !ClampRect(image, rect) || length < 2) return;
+    RowScratch scratch(rect.right - rect.left, length);
     for (int y = rect.top; y < rect.bottom; ++y)
-        SmearRow(image.m_lpRows[y], image.m_nLineBytes, rect.left, rect.right, length);
+        SmearRow(image.m_lpRows[y], image.m_nLineBytes, rect.left, rect.right, length, scratch);
 }
 
 void CAutoCropImage::binSmearingVert(CRawImage& image, tagRECT rect, int length) {
     if (!MakeBinary(image) || !ClampRect(image, rect) || length < 2) return;
     const int b0 = rect.left >> 3, b1 = (rect.right - 1) >> 3, nb = b1 - b0 + 1;
+    const size_t words = static_cast<size_t>((nb + 7) / 8);
     const int rows = rect.bottom - rect.top, pad = length - 1, padded = rows + 2 * pad;
-    const size_t w = static_cast<size_t>(nb);
-    // White masks of the band, with white rows above and below.
-    std::vector<uint8_t> white(static_cast<size_t>(padded) * w, 0xFF);
+    // White masks of the band, 8 bytes to a word (the order inside a word
+    // does not matter: columns never mix), with white rows above and below.
+    std::vector<uint64_t> white(static_cast<size_t>(padded) * words, ~0ull);
     for (int r = 0; r < rows; ++r) {
-        const unsigned char* in = image.m_lpRows[rect.top + r] + b0;
-        uint8_t* out = &white[static_cast<size_t>(r + pad) * w];
-        for (size_t k = 0; k < w; ++k) out[k] = static_cast<uint8_t>(~in[k]);
+        uint64_t* out = &white[static_cast<size_t>(r + pad) * words];
+        std::memcpy(out, image.m_lpRows[rect.top + r] + b0, static_cast<size_t>(nb));
+        for (size_t k = 0; k < words; ++k) out[k] = ~out[k];
     }
-    std::vector<uint8_t> windows, keep;
-    SlideRows(white, padded, nb, length, true, windows);
-    SlideRows(windows, padded - length + 1, nb, length, false, keep);
+    std::vector<uint64_t> windows, keep;
+    SlideRows(white, padded, words, length, true, windows);
+    SlideRows(windows, padded - length + 1, words, length, false, keep);
     // The columns of the rectangle in the first and last byte.
     const uint8_t firstMask = static_cast<uint8_t>(0xFFu >> (rect.left & 7));
     const uint8_t lastMask = static_cast<uint8_t>(0xFFu << (7 - ((rect.right - 1) & 7)));
+    std::vector<uint8_t> fill(words * 8);
     for (int r = 0; r < rows; ++r) {
-        unsigned char* out = image.m_lpRows[rect.top + r] + b0;
-        const uint8_t* k = &keep[static_cast<size_t>(r) * w];
-        for (size_t i = 0; i < w; ++i) {
-            uint8_t fill = static_cast<uint8_t>(~k[i]);
-            if (i == 0) fill &= firstMask;
-            if (i + 1 == w) fill &= lastMask;
-            out[i] = static_cast<unsigned char>(out[i] | fill);
+        const uint64_t* k = &keep[static_cast<size_t>(r) * words];
+        for (size_t i = 0; i < words; ++i) {
+            const uint64_t f = ~k[i];
+            std::memcpy(&fill[8 * i], &f, 8);
         }
+        fill[0] &= firstMask;
+        fill[static_cast<size_t>(nb - 1)] &= lastMask;
+        unsigned char* out = image.m_lpRows[rect.top + r] + b0;
+        for (int i = 0; i < nb; ++i) out[i] = static_cast<unsigned char>(out[i] | fill[static_cast<size_t>(i)]);
     }
 }
 
