@@ -3,6 +3,7 @@
 // unwired and scripted to find something; run under the sanitizers.
 #include <gtest/gtest.h>
 
+#include <typeinfo>
 #include <vector>
 
 #include "support/Paint.h"
@@ -83,6 +84,54 @@ TEST(AutoStepsTinyImages, EveryStepEveryShape) {
         }
     }
     ResetAutoStepStateForTesting();
+}
+
+}  // namespace
+
+namespace {
+
+using namespace libPelvarodinex;
+
+TEST(AutoStepsFactory, CodesGiveTheirClassAndHoldersCloneTheSettings) {
+    ResetTemplateStateForTesting();
+    const int pre[] = {3, 8, 9, 10, 11, 12, 14, 17, 21};
+    for (int type : pre) {
+        CProcessImage holder;
+        holder.processType = type;
+        holder.pProcess = CProcessImage::CreateObject(type);
+        ASSERT_NE(holder.pProcess, nullptr) << type;
+        holder.pProcess->rcProcess.left = 77;
+        holder.pProcess->vecProcessed.push_back(1);
+        CProcessImage copy(holder);
+        ASSERT_NE(copy.pProcess, nullptr);
+        EXPECT_NE(copy.pProcess, holder.pProcess);
+        EXPECT_EQ(typeid(*copy.pProcess), typeid(*holder.pProcess)) << type;
+        EXPECT_EQ(copy.pProcess->rcProcess.left, 77) << type;
+        EXPECT_EQ(copy.pProcess->IsHaveProcessed(1), 1) << type;
+    }
+    const int autos[] = {21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31};
+    for (int type : autos) {
+        CAutoProcess holder;
+        holder.processType = type;
+        holder.pProcess = CAutoProcess::CreateObject(type);
+        ASSERT_NE(holder.pProcess, nullptr) << type;
+        holder.pProcess->rcProcess.top = 55;
+        CAutoProcess copy(holder);
+        ASSERT_NE(copy.pProcess, nullptr);
+        EXPECT_EQ(typeid(*copy.pProcess), typeid(*holder.pProcess)) << type;
+        EXPECT_EQ(copy.pProcess->rcProcess.top, 55) << type;
+    }
+    CProcessImgBase* a = CAutoProcess::CreateObject(24);
+    CProcessImgBase* b = CAutoProcess::CreateObject(28);
+    EXPECT_EQ(typeid(*a), typeid(*b));
+    delete a;
+    delete b;
+    // The pre-processing code 21 is the automatic-processing 21.
+    CProcessImgBase* p = CProcessImage::CreateObject(21);
+    CProcessImgBase* q = CAutoProcess::CreateObject(21);
+    EXPECT_EQ(typeid(*p), typeid(*q));
+    delete p;
+    delete q;
 }
 
 }  // namespace
