@@ -712,6 +712,17 @@ void TemplateFileSeeds() {
     }
 }
 
+// Byte strings that pick each geometry, automatic and perspective step in
+// turn (the first byte chooses the step) with answers that find something.
+void AutoStepSeeds() {
+    for (int kind = 0; kind < 18; ++kind) {
+        std::string b(400, '\0');
+        for (size_t i = 0; i < b.size(); ++i) b[i] = static_cast<char>((i * 53 + 7 + kind) & 0xFF);
+        b[b.size() - 1] = static_cast<char>(kind);
+        Seed("fuzz_template_autosteps", "step" + std::to_string(kind) + ".bin", b);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -735,6 +746,7 @@ int main(int argc, char** argv) {
     LinesVideoSeeds();
     LineHoughSeeds();
     TemplateFileSeeds();
+    AutoStepSeeds();
     KernelData(argv[2]);
     return g_failures == 0 ? 0 : 1;
 }

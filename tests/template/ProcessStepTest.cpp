@@ -163,11 +163,12 @@ TEST_F(ProcessSteps, HoldersReadTheirStepAndTheEnableMode) {
         xml, {XmlList("vecProcessImage",
                       {XmlElement("CProcessImage").Attr("processType", kTestType).Child(child),
                        XmlElement("CProcessImage").Attr("processType", kTestType).Attr("nEnable", "0").Child(child),
-                       XmlElement("CProcessImage").Attr("processType", kTestType).Attr("nEnable", "")})});
+                       XmlElement("CProcessImage").Attr("processType", kTestType).Attr("nEnable", ""),
+                       XmlElement("CProcessImage").Attr("processType", kTestType).Attr("nEnable", "2").Child(child)})});
     std::vector<CProcessImage> steps;
     CProcessImage working;
     ASSERT_TRUE(working.ReadAllProcessInfo(xml, steps));
-    ASSERT_EQ(steps.size(), 3u);
+    ASSERT_EQ(steps.size(), 4u);
     const TestStep* first = static_cast<const TestStep*>(steps[0].pProcess);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->nValue, 7);
@@ -177,6 +178,8 @@ TEST_F(ProcessSteps, HoldersReadTheirStepAndTheEnableMode) {
     // Step element missing: the step keeps its defaults.
     EXPECT_EQ(static_cast<const TestStep*>(steps[2].pProcess)->nValue, 0);
     EXPECT_EQ(steps[2].pProcess->nEnable, 3);
+    // The holder's number, not one of the step's element.
+    EXPECT_EQ(steps[3].pProcess->nEnable, 2);
 
     EXPECT_EQ(steps[0].Convert(500, 300), 1);
     const tagRECT r = steps[0].pProcess->rcProcess;

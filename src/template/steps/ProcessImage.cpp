@@ -1,9 +1,14 @@
 #include "template/steps/ProcessImage.h"
 
 #include "template/TemplateState.h"
+#include "util/Commanfunc.h"
 #include "template/TemplateValues.h"
+#include "template/steps/AutoCropSteps.h"
 #include "template/steps/Clahe.h"
+#include "template/steps/EdgeCropStep.h"
 #include "template/steps/FilterSteps.h"
+#include "template/steps/GeometrySteps.h"
+#include "template/steps/PerspectiveSteps.h"
 #include "template/steps/ResizeSteps.h"
 
 namespace libPelvarodinex {
@@ -36,16 +41,16 @@ CProcessImgBase* CreatePreProcessStep(int type) {
     case 20: return new COptimizeImageOnClahe;
     case 22: return new CReSizeImageEx;
     case 23: return new CImageResizer;
-    case 3:   // CEraseBlackBorderEx
-    case 8:   // CTiltCorrection
-    case 9:   // CCropImage
-    case 10:  // CAutoCropInTemplate
-    case 11:  // CCorrectImgShape
-    case 12:  // CRotateEx
-    case 14:  // CAutoCropImage
+    case 3: return new CEraseBlackBorderEx;
+    case 8: return new CTiltCorrection;
+    case 9: return new CCropImage;
+    case 10: return new CAutoCropInTemplate;
+    case 11: return new CCorrectImgShape;
+    case 12: return new CRotateEx;
+    case 14: return new CAutoCropImage;
+    case 17: return new CAutoRotateInTemplate;
+    case 21: return new CIDCardAutoProcess;
     case 16:  // CRotateImage
-    case 17:  // CAutoRotateInTemplate
-    case 21:  // CIDCardAutoProcess
     default:  // 4, 5 and every other value: no step
         return nullptr;
     }
@@ -73,7 +78,16 @@ int CopyPreProcessStep(int type, const CProcessImgBase& source, CProcessImgBase&
     case 20: return Assign<COptimizeImageOnClahe>(source, step);
     case 22: return Assign<CReSizeImageEx>(source, step);
     case 23: return Assign<CImageResizer>(source, step);
-    case 3: case 8: case 9: case 10: case 11: case 12: case 14: case 16: case 17: case 21:
+    case 3: return Assign<CEraseBlackBorderEx>(source, step);
+    case 8: return Assign<CTiltCorrection>(source, step);
+    case 9: return Assign<CCropImage>(source, step);
+    case 10: return Assign<CAutoCropInTemplate>(source, step);
+    case 11: return Assign<CCorrectImgShape>(source, step);
+    case 12: return Assign<CRotateEx>(source, step);
+    case 14: return Assign<CAutoCropImage>(source, step);
+    case 17: return Assign<CAutoRotateInTemplate>(source, step);
+    case 21: return Assign<CIDCardAutoProcess>(source, step);
+    case 16:
     default:
         return 0;
     }
@@ -82,17 +96,16 @@ int CopyPreProcessStep(int type, const CProcessImgBase& source, CProcessImgBase&
 CProcessImgBase* CreateAutoProcessStep(int type) {
     switch (type) {
     case 1: return new CTrueColorToGrayEx;
-    case 21:  // CIDCardAutoProcess
-    case 22:  // CIDCardAutoProcessEx
-    case 23:  // CIDCardAutoProcessEx2
-    case 24:  // PerspectiveTransformIDCard
-    case 28:  // PerspectiveTransformIDCard
-    case 25:  // CPerspectiveTransformExIDCard
-    case 26:  // CPerspectiveDLModel
-    case 27:  // CPerspectiveObjDectIDCard
-    case 29:  // CPerspectiveEightCornersDL
-    case 30:  // CPerspectiveEightCornersDLEx
-    case 31:  // CPerspectiveFourCornersDL
+    case 21: return new CIDCardAutoProcess;
+    case 22: return new CIDCardAutoProcessEx;
+    case 23: return new CIDCardAutoProcessEx2;
+    case 24: case 28: return new PerspectiveTransformIDCard;
+    case 25: return new CPerspectiveTransformExIDCard;
+    case 26: return new CPerspectiveDLModel;
+    case 27: return new CPerspectiveObjDectIDCard;
+    case 29: return new CPerspectiveEightCornersDL;
+    case 30: return new CPerspectiveEightCornersDLEx;
+    case 31: return new CPerspectiveFourCornersDL;
     default:
         return nullptr;
     }
@@ -101,8 +114,16 @@ CProcessImgBase* CreateAutoProcessStep(int type) {
 int CopyAutoProcessStep(int type, const CProcessImgBase& source, CProcessImgBase& step) {
     switch (type) {
     case 1: return Assign<CTrueColorToGrayEx>(source, step);
-    case 21: case 22: case 23: case 24: case 25: case 26: case 27: case 28: case 29:
-    case 30: case 31:
+    case 21: return Assign<CIDCardAutoProcess>(source, step);
+    case 22: return Assign<CIDCardAutoProcessEx>(source, step);
+    case 23: return Assign<CIDCardAutoProcessEx2>(source, step);
+    case 24: case 28: return Assign<PerspectiveTransformIDCard>(source, step);
+    case 25: return Assign<CPerspectiveTransformExIDCard>(source, step);
+    case 26: return Assign<CPerspectiveDLModel>(source, step);
+    case 27: return Assign<CPerspectiveObjDectIDCard>(source, step);
+    case 29: return Assign<CPerspectiveEightCornersDL>(source, step);
+    case 30: return Assign<CPerspectiveEightCornersDLEx>(source, step);
+    case 31: return Assign<CPerspectiveFourCornersDL>(source, step);
     default:
         return 0;
     }
@@ -159,7 +180,8 @@ bool CProcessImage::Read(CMarkup& xml) {
     if (pProcess) {
         xml.IntoElem();
         pProcess->Read(xml);
-        if (!enable.empty()) pProcess->nEnable = AttribInt(xml, attrN_nEnable);
+        // The holder's attribute: the main position is the step's element now.
+        if (!enable.empty()) pProcess->nEnable = CCommanfuncIDCard::Wtoi(enable.c_str());
         xml.OutOfElem();
     }
     return true;
