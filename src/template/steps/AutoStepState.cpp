@@ -1,6 +1,7 @@
 // Class-wide state of the geometry, automatic and perspective steps, in one
 // place: the found border area, the applied skew angle, the perspective
 // model directories and model types, and the table of outside calls.
+#include "crop/IP.h"
 #include "template/steps/AutoStepCalls.h"
 #include "template/steps/AutoStepTesting.h"
 #include "template/steps/GeometrySteps.h"
@@ -22,8 +23,15 @@ namespace {
 
 AutoStepCalls DefaultCalls() {
     AutoStepCalls calls;
-    // Wire here: the IP entries to the image-processing interface and
-    // AutoRotate to CRotateImage::AutoRotate, once both are in the library.
+    calls.IPAutoCropImage = ::IPAutoCropImage;
+    calls.IPGetCropRegion = ::IPGetCropRegion;
+    calls.IPJudgeTextDirect = ::IPJudgeTextDirect;
+    calls.IPPTFindFourCorners = ::IPPTFindFourCorners;
+    calls.IPPTFindFourCornersDL = ::IPPTFindFourCornersDL;
+    calls.IPPTFindEightCornersDL = ::IPPTFindEightCornersDL;
+    calls.IPPTFindFourPointCornersDL = ::IPPTFindFourPointCornersDL;
+    calls.IPPTFindFourCornersObjDet = ::IPPTFindFourCornersObjDet;
+    // Wire here: AutoRotate to CRotateImage::AutoRotate once it is in the library.
     return calls;
 }
 
