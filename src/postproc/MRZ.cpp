@@ -120,6 +120,17 @@ std::string CheckField(const std::string& text, int first, int last, int check) 
     return Cut(text, first, last - first + 1) + Cut(text, check, 1);
 }
 
+// The character at `check` (right after the stretch) compared as a value:
+// '<' passes as 0, a foreign character counts as the one before it.
+bool ValueMatches(const std::string& narrow, int first, int last, int check) {
+    const CStdStr<wchar_t> text = Widen(Cut(narrow, first, check - first + 1));
+    if (text.GetLength() != check - first + 1) return false;
+    ValueReader values;
+    int sum = 0;
+    for (int i = 0; i <= last - first; ++i) sum += values.Read(text.GetAt(i)) * kWeights[i % 3];
+    return values.Read(text.GetAt(check - first)) == sum % 10;
+}
+
 }  // namespace
 
 const CStdStr<wchar_t> CMRZ::strCountryCode = kCountryCodes;
@@ -484,12 +495,12 @@ int CMRZCheck::CheckMRZ2(std::string line2, std::vector<int>& failures) {
     if (!CheckSingleField(CheckField(line2, 13, 18, 19))) failures.push_back(19);
     if (!CheckSingleField(CheckField(line2, 21, 26, 27))) failures.push_back(27);
     if (line2.size() == 44) {
-        if (!CheckSingleField(CheckField(line2, 28, 41, 42))) failures.push_back(42);
+        if (!ValueMatches(line2, 28, 41, 42)) failures.push_back(42);
         const std::string composite = Cut(line2, 0, 10) + Cut(line2, 13, 7) + Cut(line2, 21, 22) + Cut(line2, 43, 1);
         if (CheckSingleField(composite)) return 0;
         failures.push_back(43);
     } else if (line2.size() == 36) {
-        if (!CheckSingleField(CheckField(line2, 28, 34, 35))) failures.push_back(35);
+        if (!ValueMatches(line2, 28, 34, 35)) failures.push_back(35);
     }
     return 1;
 }

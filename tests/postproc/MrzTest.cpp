@@ -179,6 +179,17 @@ TEST(MrzCheckLists, EveryFailureIsListed) {
     EXPECT_EQ(check.CheckMRZ2(pxtest::SpoilDigit(pxtest::SpoilDigit(visa, 19), 35), failures), 1);
     EXPECT_EQ(failures, (std::vector<int>{19, 35}));
     failures.clear();
+    // Position 42 (and 35 of a visa line) is compared as a value.
+    pxtest::Td3Fields filler;
+    filler.optional = "<<<<<<<<<<<<<<";
+    std::string line = pxtest::Td3Line2(filler);
+    line[42] = '<';
+    EXPECT_EQ(check.CheckMRZ2(line, failures), 0);
+    EXPECT_TRUE(failures.empty());
+    std::string shortVisa = visa;
+    shortVisa[35] = '<';
+    EXPECT_EQ(check.CheckMRZ2(shortVisa, failures), 1);
+    EXPECT_TRUE(failures.empty());
     // Short lines list what cannot be checked.
     EXPECT_EQ(check.CheckMRZ2("L8", failures), 1);
     EXPECT_EQ(failures, (std::vector<int>{9, 19, 27}));
