@@ -66,7 +66,7 @@ int CharConfidence(const OCR_RESULT& r) {
 int CIDNumber::VerifyIDNumber(const std::vector<OCR_RESULT>& chars, int first, int last) {
     if (first < 0 || last != first + 17 || last >= static_cast<int>(chars.size())) return 0;
     int64_t sum = 0;
-    for (int i = 0; i < 17; ++i) sum += static_cast<int64_t>(Best(chars[static_cast<size_t>(first + i)]) - L'0') * kWeights[i];
+    for (int i = 0; i < 17; ++i) sum += (static_cast<int64_t>(Best(chars[static_cast<size_t>(first + i)])) - '0') * kWeights[i];
     if (sum < 0) return 0;
     return static_cast<wchar_t>(kCheckChars[sum % 11]) == Best(chars[static_cast<size_t>(last)]) ? 1 : 0;
 }
@@ -81,7 +81,7 @@ int CIDNumber::ConfirmDateCorrect(std::vector<OCR_RESULT>& chars) {
     if (chars.size() == 18) {
         const wchar_t c6 = Best(chars[6]), c7 = Best(chars[7]);
         if (!((c6 == L'1' && c7 == L'9') || (c6 == L'2' && c7 == L'0'))) {
-            const int yy = (Best(chars[8]) - L'0') * 10 + (Best(chars[9]) - L'0');
+            const int yy = (static_cast<int>(Best(chars[8])) - '0') * 10 + (static_cast<int>(Best(chars[9])) - '0');
             const bool last = yy > 14;
             SetBest(chars[6], last ? L'1' : L'2');
             SetBest(chars[7], last ? L'9' : L'0');

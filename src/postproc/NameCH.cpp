@@ -1,5 +1,6 @@
 #include "postproc/NameCH.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
@@ -70,11 +71,12 @@ int CNameCH::CharsToGbk(const wchar_t* group, wchar_t* dst) {
 int CNameCH::Gb2312ToGbk(const wchar_t* group, wchar_t* dst) {
     if (!group || !dst || std::wcslen(group) != 4) return 0;
     // Only digit groups reach here from the decoder; other characters count
-    // by their distance from '0' like digits.
-    const int row = static_cast<int>(group[0] - L'0') * 10 + static_cast<int>(group[1] - L'0');
-    const int cell = static_cast<int>(group[2] - L'0') * 10 + static_cast<int>(group[3] - L'0');
+    // by their distance from '0' like digits (modulo 2^32, as on every target).
+    auto digit = [group](int i) { return static_cast<uint32_t>(group[i]) - 48u; };
+    const uint32_t row = digit(0) * 10u + digit(1);
+    const uint32_t cell = digit(2) * 10u + digit(3);
     char hex[48] = {};
-    std::snprintf(hex, sizeof(hex), "%x%x", static_cast<unsigned>(row + 160), static_cast<unsigned>(cell + 160));
+    std::snprintf(hex, sizeof(hex), "%x%x", static_cast<unsigned>(row + 160u), static_cast<unsigned>(cell + 160u));
     const int gbk = str16ToNum10(hex) & 0xFFFF;
     const int code = CGb2unicode::gbk2unicode(gbk);
     if (code != 0) Append(dst, code);
