@@ -40,6 +40,9 @@ TEST(IDNumber, Verify) {
     EXPECT_EQ(id.VerifyIDNumber(CharLine(kValid), -1, 16), 0);
     EXPECT_EQ(id.VerifyIDNumber(CharLine(kValid), 0, 16), 0);
     EXPECT_EQ(id.VerifyIDNumber(CharLine(kValid), 1, 18), 0);
+    // Characters below '0' count negative: a negative sum never verifies.
+    for (char check : std::string("10X98765432"))
+        EXPECT_EQ(id.VerifyIDNumber(CharLine(std::string(17, ' ') + check), 0, 17), 0) << check;
 }
 
 TEST(IDNumber, ConfirmDateCorrect) {
