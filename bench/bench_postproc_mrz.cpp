@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "BenchRatio.h"
+#include "BenchMedian.h"
 #include "postproc/DateProcess.h"
 #include "postproc/MRZ.h"
 
@@ -82,23 +82,23 @@ int PlainCheck(const std::vector<OCR_RESULT>& line) {
 void BM_CheckPPMRZ2_Ours(benchmark::State& state) {
     std::vector<std::vector<OCR_RESULT>> lines = Lines();
     CMRZ mrz;
-    for (auto _ : state) {
+    for (auto _ : pxbench::Timed(state, "BM_CheckPPMRZ2_Ours")) {
         int total = 0;
         for (auto& line : lines) total += mrz.CheckPPMRZ2(line);
         benchmark::DoNotOptimize(total);
     }
 }
-BENCHMARK(BM_CheckPPMRZ2_Ours);
+BENCHMARK(BM_CheckPPMRZ2_Ours)->Repetitions(5);
 
 void BM_CheckPPMRZ2_Plain(benchmark::State& state) {
     const std::vector<std::vector<OCR_RESULT>>& lines = Lines();
-    for (auto _ : state) {
+    for (auto _ : pxbench::Timed(state, "BM_CheckPPMRZ2_Plain")) {
         int total = 0;
         for (const auto& line : lines) total += PlainCheck(line);
         benchmark::DoNotOptimize(total);
     }
 }
-BENCHMARK(BM_CheckPPMRZ2_Plain);
+BENCHMARK(BM_CheckPPMRZ2_Plain)->Repetitions(5);
 
 const std::vector<std::string>& Dates() {
     static std::vector<std::string> dates;
@@ -120,19 +120,19 @@ void BM_DateFormat_Ours(benchmark::State& state) {
     const CStdStr<wchar_t> in = L"YYYYMMDD", out = L"YYYY-MM-DD";
     CDateProcess dates;
     CStdStr<wchar_t> result;
-    for (auto _ : state) {
+    for (auto _ : pxbench::Timed(state, "BM_DateFormat_Ours")) {
         for (const auto& t : texts) {
             dates.ProcessDateInfo(in, t, out, result, 4);
             benchmark::DoNotOptimize(result.data());
         }
     }
 }
-BENCHMARK(BM_DateFormat_Ours);
+BENCHMARK(BM_DateFormat_Ours)->Repetitions(5);
 
 void BM_DateFormat_Libc(benchmark::State& state) {
     const std::vector<std::string>& texts = Dates();
     char result[32];
-    for (auto _ : state) {
+    for (auto _ : pxbench::Timed(state, "BM_DateFormat_Libc")) {
         for (const auto& t : texts) {
             struct tm tm = {};
             strptime(t.c_str(), "%Y%m%d", &tm);
@@ -141,19 +141,15 @@ void BM_DateFormat_Libc(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(BM_DateFormat_Libc);
+BENCHMARK(BM_DateFormat_Libc)->Repetitions(5);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    return pxbench::RunWithRatios(argc, argv, [](const pxbench::RatioReporter& r) {
-        const auto& t = r.Times();
-        auto ratio = [&t](const char* ours, const char* other, const char* label) {
-            const auto a = t.find(ours), b = t.find(other);
-            if (a != t.end() && b != t.end() && b->second > 0) std::printf("  %-34s %6.2f\n", label, a->second / b->second);
-        };
-        std::printf("\nratio of medians, ours / reference\n");
-        ratio("BM_CheckPPMRZ2_Ours", "BM_CheckPPMRZ2_Plain", "CheckPPMRZ2 / plain 7-3-1");
-        ratio("BM_DateFormat_Ours", "BM_DateFormat_Libc", "ProcessDateInfo / strptime+strftime");
+    return pxbench::RunWithRatios(argc, argv, [](const pxbench::RatioReporter&) {
+        pxbench::PrintMedianTable("ours / plain reference",
+                                  {{"CheckPPMRZ2 / plain 7-3-1", "BM_CheckPPMRZ2_Ours", "BM_CheckPPMRZ2_Plain", false},
+                                   {"ProcessDateInfo / strptime+strftime", "BM_DateFormat_Ours", "BM_DateFormat_Libc", false}},
+                                  36);
     });
 }
