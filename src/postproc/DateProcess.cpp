@@ -196,7 +196,7 @@ int CDateProcess::ProcessDateInfo(const CStdStr<wchar_t>& inFormat, const CStdSt
     if (hasMonth) length += firstM - afterY + M.n;
     if (firstD >= 0) length += firstD - afterM + D.n + n - afterD;
     result.resize(static_cast<size_t>(length));
-    wchar_t* w = &result[0];
+    wchar_t* w = result.data();
     auto put = [&w](const wchar_t* from, int count) {
         for (int i = 0; i < count; ++i) *w++ = from[i];
     };
