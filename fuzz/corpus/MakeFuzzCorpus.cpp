@@ -26,6 +26,7 @@
 #include "image/io/ImageConvert.h"
 #include "support/ImageFiles.h"
 #include "support/KernalSvmTrain.h"
+#include "support/MrzLines.h"
 #include "support/TemplateWriter.h"
 
 namespace {
@@ -723,6 +724,128 @@ void AutoStepSeeds() {
     }
 }
 
+
+// MRZ, identity-number, date and name targets: their inputs are read with
+// FuzzedDataProvider's integral reads, which take bytes from the end, so a
+// seed is written in reading order and reversed.
+class ProviderBytes {
+public:
+    void Byte(int v) { m_order.push_back(static_cast<char>(v & 0xFF)); }
+    void U16(int v) {
+        Byte(v >> 8);
+        Byte(v);
+    }
+    // A pick of CharLineFuzzInput.h's alphabet.
+    void Code(char c) {
+        static const char kAlphabet[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ<<<<()-. ,OI17";
+        const char* at = std::strchr(kAlphabet, c);
+        Byte(at ? static_cast<int>(at - kAlphabet) : 0);
+    }
+    void Text(const std::string& text) {
+        Byte(static_cast<int>(text.size()));
+        for (char c : text) Code(c);
+    }
+    // Even boxes, two candidates: the character and a blank.
+    void Line(const std::string& text) {
+        Byte(static_cast<int>(text.size()));
+        for (char c : text) {
+            Byte(6);
+            Byte(7);
+            Byte(10);
+            Byte(1);
+            Code(c);
+            U16(100);
+            Code(' ');
+            U16(400);
+        }
+    }
+    std::string Bytes() const { return std::string(m_order.rbegin(), m_order.rend()); }
+
+private:
+    std::string m_order;
+};
+
+void PostprocSeeds() {
+    const std::string td3 = pxtest::Td3Line2();
+    const std::string td1 = pxtest::Td1Lines();
+    const std::string visa = pxtest::VisaLine2();
+    const std::string hk = pxtest::PermitLine(1, "CA1234560<871231023456789012<<<");
+    const std::string tw = pxtest::PermitLine(2, "CTT87654321<<<2203150<<1985070");
+    const std::pair<std::string, std::pair<int, std::string>> texts[] = {
+        {"td3", {0, td3}}, {"td1", {0, td1}}, {"visa", {0, visa}}, {"hk1", {1, hk}}, {"taiwan", {2, tw}}};
+    for (const auto& t : texts) {
+        ProviderBytes b;
+        b.Byte(t.second.first);
+        b.Text(t.second.second);
+        b.Text(t.second.second);
+        Seed("fuzz_mrz_text", t.first, b.Bytes());
+    }
+    std::string bad = td3;
+    bad[17] = '7';
+    const std::pair<int, std::pair<std::string, std::string>> lines[] = {
+        {0, {pxtest::Td3Line1(), td3}}, {0, {pxtest::Td3Line1("P<", "D<<", "ABCDE<<FGHI<JKL<<<X"), bad}},
+        {1, {pxtest::Td3Line1("V<").substr(0, 38), visa + "12"}}, {2, {"", pxtest::SpoilDigit(td3, 43)}},
+        {3, {"", td1}}, {4, {"", bad}}, {5, {pxtest::Td3Line1(), td3}}};
+    int k = 0;
+    for (const auto& l : lines) {
+        ProviderBytes b;
+        b.Byte(l.first);
+        b.Byte(0);
+        b.Line(l.second.first);
+        b.Line(l.second.second);
+        for (char c : std::string("UTO")) b.Code(c);
+        b.Byte(3);
+        Seed("fuzz_mrz_lines", "line" + std::to_string(k++), b.Bytes());
+    }
+    const std::pair<int, std::string> numbers[] = {{0, "7440304198503124575"}, {0, "320102198808111232"},
+                                                   {1, "A123456(3)"}, {1, "XAB987654(3)"},
+                                                   {2, "20120506-20280506"}, {3, "320102198808111232"}};
+    k = 0;
+    for (const auto& n : numbers) {
+        ProviderBytes b;
+        b.Byte(n.first);
+        b.Byte(1);
+        b.Line(n.second);
+        b.Byte(1);
+        Seed("fuzz_idnumber_lines", "number" + std::to_string(k++), b.Bytes());
+    }
+    const struct {
+        int type;
+        const char* in;
+        const char* out;
+        const char* text;
+    } dates[] = {{1, "YYYYMMDD", "YYYY-MM-DD", "20120506"}, {0, "DDMMYY", "YYYY-MM-DD", "060525"},
+                 {1, "DD MMM YYYY", "YYYY-MMM-DD", "06 MAY 2012"}, {5, "YYYY", "YYYY-MM-DD", "2012"},
+                 {4, "", "YYYY-MM-DD", "06051990"}};
+    k = 0;
+    for (const auto& d : dates) {
+        ProviderBytes b;
+        b.Byte(d.type);
+        for (const char* format : {d.in, d.out}) {
+            b.Byte(static_cast<int>(std::strlen(format)));
+            for (const char* c = format; *c; ++c) b.Byte(*c == 'Y' ? 0 : *c == 'M' ? 3 : *c == 'D' ? 6 : *c == '-' ? 9 : 12);
+        }
+        b.Text(d.text);
+        b.Byte(k == 3);
+        Seed("fuzz_date_format", "date" + std::to_string(k++), b.Bytes());
+    }
+    const std::pair<int, std::string> names[] = {{0, "MNPF1"}, {1, "45851601"}, {2, "ZHANG, SAN FENG"}};
+    k = 0;
+    for (const auto& n : names) {
+        ProviderBytes b;
+        b.Byte(n.first);
+        b.Byte(0);
+        b.Byte(static_cast<int>(n.second.size()));
+        for (char c : n.second) {
+            if (c >= 'A' && c <= 'P') b.Byte(c - 'A');
+            else if (c >= '0' && c <= '9') b.Byte(0x80 + (c - '0' + 2) % 10);
+            else if (c == ' ') b.Byte(0xE1);
+            else if (c == ',') b.Byte(0xE0);
+            else b.Byte(c - 'A');
+        }
+        Seed("fuzz_name_codes", "name" + std::to_string(k++), b.Bytes());
+    }
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -747,6 +870,7 @@ int main(int argc, char** argv) {
     LineHoughSeeds();
     TemplateFileSeeds();
     AutoStepSeeds();
+    PostprocSeeds();
     KernelData(argv[2]);
     return g_failures == 0 ? 0 : 1;
 }

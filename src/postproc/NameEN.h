@@ -1,6 +1,5 @@
 #pragma once
-// Latin names for the output formatter. For now the formatter's call leaves the
-// result as it stands; the field checkers bring the real conversion.
+// Latin-script names written "SURNAME, Given names".
 #include "stdstr/StdStr.h"
 #include "template/records/RecogType.h"
 
@@ -8,8 +7,14 @@ namespace libPelvarodinex {
 
 class CNameEN {
 public:
-    int ProcessNameInfo(const CStdStringW& inFormat, const CStdStringW& text, const CStdStringW& outFormat,
-            CStdStringW& out, RECOGTYPE type);
+    CNameEN() {}
+    ~CNameEN() {}
+
+    // The surname upper-cased and each given name capitalised (type 45
+    // keeps every case); a text without ", " goes to an empty `out` as it
+    // is. Always 1.
+    int ProcessNameInfo(const CStdStr<wchar_t>& inFormat, const CStdStr<wchar_t>& text,
+                        const CStdStr<wchar_t>& outFormat, CStdStr<wchar_t>& out, RECOGTYPE type);
 };
 
 }  // namespace libPelvarodinex

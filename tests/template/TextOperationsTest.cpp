@@ -52,11 +52,11 @@ TEST(FormatChars, OutFormatListsTheAcceptableResults) {
         Format(L"", L"MF", L"-").FormatChars(c.text, out, c.type);
         EXPECT_EQ(out, c.expected) << c.type;
     }
-    // With both formats given, a type without a formatter takes the default
-    // (and a date keeps its text, the date formatter not changing it here).
+    // With both formats given, dates go through the date formatter and a
+    // type without a formatter takes the default.
     CStdStringW out;
     Format(L"YYYYMMDD", L"YYYY-MM-DD", L"-").FormatChars(L"20120506", out, 4);
-    EXPECT_EQ(out, L"20120506");
+    EXPECT_EQ(out, L"2012-05-06");
     Format(L"A", L"B", L"-").FormatChars(L"Q", out, 20);
     EXPECT_EQ(out, L"-");
 }
