@@ -252,7 +252,7 @@ void PrintRatios(const MedianReporter& reporter) {
     const struct { const char* ours; const char* cv; const char* note; } pairs[] = {
         {"Ours_ResizeImage", "Cv_ResizeLinear", "new image per call"},
         {"Ours_ImageScaleNearest", "Cv_ResizeNearest", "double positions"},
-        {"Ours_Rotate", "Cv_Rotate", "zero-filled destination"},
+        {"Ours_Rotate", "Cv_Rotate", "-"},
         {"Ours_RotateEx", "Cv_WarpAffineLinear", "double-precision blend"},
         {"Ours_ShapeCorrect", "Cv_WarpPerspectiveNearest", "double division per pixel"},
         {"Ours_Perspective", "Cv_WarpPerspectiveLinear", "float division per pixel"},

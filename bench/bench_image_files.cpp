@@ -1,6 +1,8 @@
 // Image file load and save through CDib against the codec libraries' own
-// decode and encode of the same 4000 x 3000 files into a plain buffer: the
-// loader should add no more than the clear and the copy into rows.
+// decode and encode of the same 4000 x 3000 files into a plain buffer.
+// Prints our time minus the codec's (medians over repetitions): the loader
+// decodes straight into its rows and adds only the header checks and the
+// image's allocation.
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +14,7 @@
 #include <png.h>
 #include <unistd.h>
 
+#include "BenchMedian.h"
 #include "image/core/RawImage.h"
 
 namespace {
@@ -73,7 +76,7 @@ Files& TheFiles() {
 void BM_DibLoadJpeg(benchmark::State& state) {
     Files& f = TheFiles();
     CRawImage img;
-    for (auto _ : state) {
+    for (auto _ : pxbench::Timed(state, "BM_DibLoadJpeg")) {
         if (img.Load(f.jpeg.c_str()) != 0) state.SkipWithError("load failed");
         benchmark::DoNotOptimize(img.m_lpBits);
     }
@@ -81,7 +84,7 @@ void BM_DibLoadJpeg(benchmark::State& state) {
 
 void BM_LibjpegDecode(benchmark::State& state) {
     Files& f = TheFiles();
-    for (auto _ : state) {
+    for (auto _ : pxbench::Timed(state, "BM_LibjpegDecode")) {
         FILE* file = std::fopen(f.jpeg.c_str(), "rb");
         jpeg_decompress_struct cinfo;
         jpeg_error_mgr err;
@@ -107,7 +110,7 @@ void BM_LibjpegDecode(benchmark::State& state) {
 void BM_DibLoadPng(benchmark::State& state) {
     Files& f = TheFiles();
     CRawImage img;
-    for (auto _ : state) {
+    for (auto _ : pxbench::Timed(state, "BM_DibLoadPng")) {
         if (img.Load(f.png.c_str()) != 0) state.SkipWithError("load failed");
         benchmark::DoNotOptimize(img.m_lpBits);
     }
@@ -115,7 +118,7 @@ void BM_DibLoadPng(benchmark::State& state) {
 
 void BM_LibpngDecode(benchmark::State& state) {
     Files& f = TheFiles();
-    for (auto _ : state) {
+    for (auto _ : pxbench::Timed(state, "BM_LibpngDecode")) {
         FILE* file = std::fopen(f.png.c_str(), "rb");
         png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
         png_infop info = png_create_info_struct(png);
@@ -140,14 +143,14 @@ void BM_LibpngDecode(benchmark::State& state) {
 
 void BM_DibSaveJpeg(benchmark::State& state) {
     Files& f = TheFiles();
-    for (auto _ : state) {
+    for (auto _ : pxbench::Timed(state, "BM_DibSaveJpeg")) {
         if (f.image.Save(f.out.c_str(), 0) != 1) state.SkipWithError("save failed");
     }
 }
 
 void BM_LibjpegEncode(benchmark::State& state) {
     Files& f = TheFiles();
-    for (auto _ : state) {
+    for (auto _ : pxbench::Timed(state, "BM_LibjpegEncode")) {
         FILE* file = std::fopen(f.out.c_str(), "wb");
         jpeg_compress_struct cinfo;
         jpeg_error_mgr err;
@@ -180,4 +183,12 @@ BENCHMARK(BM_LibpngDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DibSaveJpeg)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibjpegEncode)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return pxbench::RunWithRatios(argc, argv, [](const pxbench::RatioReporter&) {
+        pxbench::PrintMedianTable("ours - codec, target: the difference brought down",
+                                  {{"load JPEG (bare libjpeg-turbo decode)", "BM_DibLoadJpeg", "BM_LibjpegDecode", true},
+                                   {"load PNG (bare libpng decode)", "BM_DibLoadPng", "BM_LibpngDecode", true},
+                                   {"save JPEG (bare libjpeg-turbo encode)", "BM_DibSaveJpeg", "BM_LibjpegEncode", true}},
+                                  40);
+    });
+}

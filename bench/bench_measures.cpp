@@ -227,6 +227,7 @@ BENCHMARK(BM_GaussianBlur_OpenCV)->Apply(Sizes);
 
 int main(int argc, char** argv) {
     return pxbench::RunWithRatios(argc, argv, [](const pxbench::RatioReporter& r) {
-        r.PrintOursOpenCV("targets: Canny <= 2, MeanBlurEX and Sobel <= 3", 32);
+        r.PrintOursOpenCV("target 1.0 each; GaussianBlur reported only", 32);
+        std::printf("  Sobel: our two matrices hold 32-bit integers, twice the bytes of OpenCV's CV_16S\n");
     });
 }

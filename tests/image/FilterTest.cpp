@@ -33,14 +33,22 @@ CRawImage MedianReference(const CRawImage& in) {
 }  // namespace
 
 TEST(FilterMedian, MatchesSortingOnGrayAndColour) {
-    // Widths on both sides of the sixteen-byte steps.
-    for (int width : {3, 4, 17, 18, 33, 70})
+    // Widths on both sides of the sixteen- and thirty-two-byte steps, and
+    // images one or two pixels thin either way.
+    const int sizes[][2] = {{3, 9}, {4, 9}, {17, 9}, {18, 9}, {33, 9}, {70, 9}, {1, 9}, {9, 1},
+                            {2, 5}, {5, 2}, {35, 3}, {49, 4}, {66, 5}, {97, 3}, {130, 4}};
+    for (const auto& size : sizes)
         for (int bits : {8, 24}) {
-            CRawImage image = bits == 8 ? pxtest::NoiseGray(width, 9, width) : pxtest::NoiseColor(width, 9, width);
+            const int width = size[0], height = size[1];
+            CRawImage image = bits == 8 ? pxtest::NoiseGray(width, height, width)
+                                        : pxtest::NoiseColor(width, height, width);
+            // A reused destination with stale pixels: the border must still come out 0.
             CRawImage out;
+            out.Init(width, height, bits, 300);
+            std::fill(out.m_lpBits, out.m_lpBits + static_cast<size_t>(out.m_nLineBytes) * height, 0xA5);
             ASSERT_EQ(1, image.MedianFilter(&out));
             const CRawImage expected = MedianReference(image);
-            EXPECT_TRUE(pxtest::SamePixels(expected, out)) << width << " " << bits << "\n"
+            EXPECT_TRUE(pxtest::SamePixels(expected, out)) << width << "x" << height << " " << bits << "\n"
                                                             << pxtest::FirstDifference(expected, out);
         }
 }

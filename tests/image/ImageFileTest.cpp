@@ -454,6 +454,32 @@ TEST_F(ImageFile, TruncatedPngFails) {
     EXPECT_EQ(1, img.Load(Wide(Write("h.png", badHeader)).c_str()));
 }
 
+TEST_F(ImageFile, PngCutInItsPixelsKeepsTheDecodedRowsAndZerosTheRest) {
+    for (int colorType : {0, 2}) {
+        const int components = colorType == 2 ? 3 : 1;
+        // Noise-like samples compress little, so that half the file holds
+        // only the first rows (libpng reads its data in pieces of 8 KB).
+        const int w = 197, h = 160;
+        Picture picture = pxtest::PatternPicture(w, h, components);
+        uint32_t seed = 5;
+        for (uint8_t& v : picture.samples) {
+            seed = seed * 1103515245u + 12345u;
+            v = static_cast<uint8_t>(seed >> 24);
+        }
+        pxtest::PngOptions o;
+        o.colorType = colorType;
+        const std::string png = pxtest::PngBytes(w, h, picture.samples, o);
+        CRawImage img;
+        ASSERT_EQ(1, img.Load(Wide(Write("cut.png", png.substr(0, png.size() / 2))).c_str()));
+        ASSERT_EQ(h, img.m_nHeight) << colorType;
+        const int bytes = w * components;
+        for (int c = 0; c < components; ++c)  // the first pixel decoded (blue, green, red)
+            EXPECT_EQ(picture.samples[static_cast<size_t>(components - 1 - c)], img.m_lpRows[0][c]) << colorType;
+        for (int y = h - 3; y < h; ++y)
+            for (int x = 0; x < bytes; ++x) ASSERT_EQ(0, img.m_lpRows[y][x]) << colorType << " row " << y;
+    }
+}
+
 TEST_F(ImageFile, DamagedJpegAndWebpHeadersFail) {
     const Picture rgb = pxtest::PatternPicture(40, 40, 3);
     const std::string jpeg = pxtest::JpegBytes(rgb);

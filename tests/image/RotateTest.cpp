@@ -1,5 +1,6 @@
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -84,6 +85,9 @@ TEST(RotateTurn, FastTurnsEqualThePlainOnes) {
                 SCOPED_TRACE(testing::Message() << bits << " bits, " << size[0] << " x " << size[1] << ", code " << code);
                 const CRawImage src = Noise(bits, size[0], size[1], 9);
                 CRawImage fast, plain;
+                // A reused destination of the turn's geometry with stale pixels.
+                fast.Init(code == 2 ? size[0] : size[1], code == 2 ? size[1] : size[0], bits, 300);
+                std::memset(fast.m_lpBits, 0xA5, static_cast<size_t>(fast.m_nLineBytes) * fast.m_nHeight);
                 ASSERT_EQ(1, pxgeom::QuarterTurn(src, fast, code));
                 ASSERT_EQ(1, pxgeom::QuarterTurnPlain(src, plain, code));
                 EXPECT_TRUE(SamePixels(plain, fast)) << FirstDifference(plain, fast);
@@ -264,6 +268,11 @@ TEST(RotateAngle, FastRowsEqualThePlainOnes) {
                             ASSERT_EQ(1, source.RotateEx(&fast, 0, angle, bilinear, keep, white));
                             ASSERT_EQ(1, pxgeom::RotateAngle(src, plain, fast.m_nWidth, fast.m_nHeight, angle,
                                                              bilinear != 0, white != 0, true));
+                            ASSERT_TRUE(SamePixels(plain, fast)) << FirstDifference(plain, fast);
+                            // Again into the same destination, now holding stale pixels.
+                            std::memset(fast.m_lpBits, 0xA5,
+                                        static_cast<size_t>(fast.m_nLineBytes) * fast.m_nHeight);
+                            ASSERT_EQ(1, source.RotateEx(&fast, 0, angle, bilinear, keep, white));
                             ASSERT_TRUE(SamePixels(plain, fast)) << FirstDifference(plain, fast);
                         }
         }

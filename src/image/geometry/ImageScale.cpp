@@ -478,7 +478,8 @@ int CImageScale::ResizeImage(CRawImage* image, double factor) {
     int W2, H2;
     if (!ScaledSide(image->m_nWidth, factor, true, W2) || !ScaledSide(image->m_nHeight, factor, true, H2)) return 0;
     CRawImage out;
-    if (!out.Init(W2, H2, bits, 300)) return 0;
+    // Every output pixel is written below.
+    if (!out.InitForOverwrite(W2, H2, bits, 300)) return 0;
     std::vector<pxgeom::ScaleTap> cols(static_cast<size_t>(W2)), rows(static_cast<size_t>(H2));
     pxgeom::FactorTaps(cols.data(), W2, image->m_nWidth, factor);
     pxgeom::FactorTaps(rows.data(), H2, image->m_nHeight, factor);

@@ -60,7 +60,8 @@ int ReSizeImage::ResizeImage(CRawImage* image, float ratio) {
     const int64_t W2 = static_cast<int64_t>(image->m_nWidth) * r, H2 = static_cast<int64_t>(image->m_nHeight) * r;
     if (W2 > INT32_MAX || H2 > INT32_MAX) return 0;
     CRawImage out;
-    if (!out.Init(static_cast<int>(W2), static_cast<int>(H2), bits, 300)) return 0;
+    // Every output pixel is written below.
+    if (!out.InitForOverwrite(static_cast<int>(W2), static_cast<int>(H2), bits, 300)) return 0;
     // Output index i reads source i / r with the fraction of i / r as weight.
     auto taps = [r](int count, int length) {
         std::vector<pxgeom::ScaleTap> t(static_cast<size_t>(count));

@@ -327,17 +327,24 @@ int CRotateProcessor::RotateByAngle(CRawImage* destination) {
 
 int pxgeom::RotateAngle(const CDib& src, CDib& dst, int W2, int H2, double angle, bool bilinear, bool white,
                         bool plain) {
-    if (!dst.Init(W2, H2, src.m_nBitCount, 300)) return 0;
     unsigned char fill;
     if (src.m_nBitCount == 1)
         fill = white ? 0x00 : 0xFF;
     else
         fill = white ? 0xFF : 0x00;
+#ifdef PX_GEOM_AVX2
+    const bool fast = !plain && bilinear && src.m_nBitCount != 1 && pxgeom::HasAvx2();
+#else
+    const bool fast = false;
+#endif
+    // The fast rows write every pixel, the background too; elsewhere a
+    // background other than 0 is filled over the whole buffer below.
+    if (!(fast || fill ? dst.InitForOverwrite(W2, H2, src.m_nBitCount, 300) : dst.Init(W2, H2, src.m_nBitCount, 300)))
+        return 0;
     AngleMap m;
     PrepareMap(m, src.m_nWidth, src.m_nHeight, W2, H2, angle);
 #ifdef PX_GEOM_AVX2
-    // The fast rows write every pixel, the background too.
-    if (!plain && bilinear && src.m_nBitCount != 1 && pxgeom::HasAvx2()) {
+    if (fast) {
         if (src.m_nBitCount == 8)
             RotateBilinearAvx2<1>(src, dst, m, fill);
         else

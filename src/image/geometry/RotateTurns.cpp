@@ -215,7 +215,11 @@ int QuarterTurnPlain(const CDib& src, CDib& dst, int code) {
 int QuarterTurn(const CDib& src, CDib& dst, int code) {
     const int W = src.m_nWidth, H = src.m_nHeight;
     const bool half = code == 2;
-    if (!dst.Init(half ? W : H, half ? H : W, src.m_nBitCount, src.m_nXDpi)) return 0;
+    // Byte turns write every pixel; 1-bit turns set only the black ones.
+    const int dw = half ? W : H, dh = half ? H : W;
+    if (!(src.m_nBitCount == 1 ? dst.Init(dw, dh, 1, src.m_nXDpi)
+                                : dst.InitForOverwrite(dw, dh, src.m_nBitCount, src.m_nXDpi)))
+        return 0;
     switch (src.m_nBitCount) {
     case 8:
         if (half) TurnBytesHalf<1>(src, dst); else TurnBytesQuarter<1>(src, dst, code == 1);

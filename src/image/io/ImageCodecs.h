@@ -17,6 +17,9 @@ int EncodeJpeg(CDib* source, FILE* file);
 // may be 32-bit; the memory kind takes 1, 8 or 24 bits only.
 int ParseBmp(CDib* target, const unsigned char* data, int64_t size, bool fileKind);
 
+// Rows row .. height - 1 of image set to 0 (a decode stopped there).
+void ClearRowsFrom(CDib& image, int row);
+
 // Four-component (CMYK, a byte of 255 is no ink) pixels to blue, green, red.
 void CmykToBgr(const unsigned char* cmyk, unsigned char* bgr, int width);
 

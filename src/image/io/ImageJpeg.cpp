@@ -2,6 +2,7 @@
 // functions that set the jump point hold no objects with destructors.
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 
 #include <jpeglib.h>
 
@@ -32,6 +33,12 @@ unsigned char ToByte(float v) {
 
 }  // namespace
 
+void ClearRowsFrom(CDib& image, int row) {
+    if (image.IsEmpty() || row < 0 || row >= image.m_nHeight) return;
+    std::memset(image.m_lpRows[row], 0,
+                static_cast<size_t>(image.m_nHeight - row) * static_cast<size_t>(image.m_nLineBytes));
+}
+
 void CmykToBgr(const unsigned char* cmyk, unsigned char* bgr, int width) {
     for (int x = 0; x < width; ++x, cmyk += 4, bgr += 3) {
         const float v[4] = {1.0f - cmyk[0] / 255.0f, 1.0f - cmyk[1] / 255.0f, 1.0f - cmyk[2] / 255.0f,
@@ -52,7 +59,11 @@ int DecodeJpeg(CDib* target, FILE* file, const unsigned char* data, unsigned lon
     jpeg_decompress_struct cinfo = {};
     JpegError err;
     UseErrorExit(cinfo, err);
+    // The target is allocated without clearing; a decode that fails part
+    // way clears the rows it did not reach, as a cleared target would hold.
+    volatile bool started = false;
     if (setjmp(err.jump)) {
+        if (started) ClearRowsFrom(*target, static_cast<int>(cinfo.output_scanline));
         jpeg_destroy_decompress(&cinfo);
         return 0;
     }
@@ -77,10 +88,12 @@ int DecodeJpeg(CDib* target, FILE* file, const unsigned char* data, unsigned lon
     const int width = static_cast<int>(cinfo.output_width);
     const int height = static_cast<int>(cinfo.output_height);
     target->Unload();
-    if (!target->Init(width, height, bitCount, 300)) {
+    // Every row is written below (the CMYK rows by their conversion).
+    if (!target->InitForOverwrite(width, height, bitCount, 300)) {
         jpeg_destroy_decompress(&cinfo);
         return 0;
     }
+    started = true;
     target->m_nXDpi = cinfo.X_density;
     target->m_nYDpi = cinfo.Y_density;
     target->m_bHasResolution = (cinfo.X_density != 0 || cinfo.Y_density != 0) ? 1 : 0;

@@ -8,6 +8,7 @@
 
 #include "image/core/Dib.h"
 #include "image/io/DibReaderWriter.h"
+#include "image/io/ImageCodecs.h"
 
 namespace {
 
@@ -52,7 +53,12 @@ int ReadPng(CDib* target, FILE* file, bool expandPalette) {
         std::fclose(file);
         return 1;
     }
+    // Row being decoded into a target allocated without clearing (-1: none);
+    // a read that fails there clears the rows from it on, as a cleared
+    // target would hold.
+    volatile int pending = -1;
     if (setjmp(png_jmpbuf(png))) {
+        if (pending >= 0) pximage::ClearRowsFrom(*target, pending);
         png_destroy_read_struct(&png, &info, nullptr);
         std::fclose(file);
         return 1;
@@ -110,7 +116,11 @@ int ReadPng(CDib* target, FILE* file, bool expandPalette) {
 
     const int width = static_cast<int>(png_get_image_width(png, info));
     const int height = static_cast<int>(png_get_image_height(png, info));
-    if (!target->Init(width, height, bitCount, 300) ||
+    // One pass of whole-byte pixels writes every pixel byte of each row;
+    // interlaced passes and 1-bit rows keep bits they do not decode.
+    const bool overwrite = passes == 1 && bitCount != 1;
+    if (!(overwrite ? target->InitForOverwrite(width, height, bitCount, 300)
+                    : target->Init(width, height, bitCount, 300)) ||
         png_get_rowbytes(png, info) > static_cast<png_size_t>(target->m_nLineBytes)) {
         png_destroy_read_struct(&png, &info, nullptr);
         std::fclose(file);
@@ -127,8 +137,16 @@ int ReadPng(CDib* target, FILE* file, bool expandPalette) {
         target->m_nYDpi = static_cast<int32_t>(yRes);
     }
     // Interlaced pictures: every pass is combined into the same rows.
-    for (int pass = 0; pass < passes; ++pass)
-        for (int y = 0; y < height; ++y) png_read_row(png, target->m_lpRows[y], nullptr);
+    if (overwrite) {
+        for (int y = 0; y < height; ++y) {
+            pending = y;
+            png_read_row(png, target->m_lpRows[y], nullptr);
+        }
+        pending = -1;
+    } else {
+        for (int pass = 0; pass < passes; ++pass)
+            for (int y = 0; y < height; ++y) png_read_row(png, target->m_lpRows[y], nullptr);
+    }
     png_read_end(png, info);
     png_destroy_read_struct(&png, &info, nullptr);
     std::fclose(file);
