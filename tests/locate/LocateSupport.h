@@ -55,11 +55,13 @@ inline void PaintText(CRawImage& image, const std::string& text, int size, int x
         }
 }
 
-// Box of the pixels darker than 128, right and bottom exclusive.
-inline tagRECT InkBox(const CRawImage& image) {
+// Box of the pixels darker than 128 inside area (the whole image when not
+// given), right and bottom exclusive.
+inline tagRECT InkBox(const CRawImage& image, tagRECT area = tagRECT{0, 0, -1, -1}) {
+    if (area.right < 0) area = tagRECT{0, 0, image.m_nWidth, image.m_nHeight};
     tagRECT box{image.m_nWidth, image.m_nHeight, 0, 0};
-    for (int y = 0; y < image.m_nHeight; ++y)
-        for (int x = 0; x < image.m_nWidth; ++x)
+    for (int y = area.top; y < area.bottom; ++y)
+        for (int x = area.left; x < area.right; ++x)
             if (pxtest::GrayAt(image, x, y) < 128) {
                 box.left = std::min(box.left, x);
                 box.top = std::min(box.top, y);
