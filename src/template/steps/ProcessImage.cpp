@@ -5,6 +5,7 @@
 #include "template/steps/Clahe.h"
 #include "template/steps/FilterSteps.h"
 #include "template/steps/ResizeSteps.h"
+#include "template/steps/RotateImage.h"
 
 namespace libPelvarodinex {
 
@@ -36,6 +37,7 @@ CProcessImgBase* CreatePreProcessStep(int type) {
     case 20: return new COptimizeImageOnClahe;
     case 22: return new CReSizeImageEx;
     case 23: return new CImageResizer;
+    case 16: return new CRotateImage;
     case 3:   // CEraseBlackBorderEx
     case 8:   // CTiltCorrection
     case 9:   // CCropImage
@@ -43,7 +45,6 @@ CProcessImgBase* CreatePreProcessStep(int type) {
     case 11:  // CCorrectImgShape
     case 12:  // CRotateEx
     case 14:  // CAutoCropImage
-    case 16:  // CRotateImage
     case 17:  // CAutoRotateInTemplate
     case 21:  // CIDCardAutoProcess
     default:  // 4, 5 and every other value: no step
@@ -73,7 +74,8 @@ int CopyPreProcessStep(int type, const CProcessImgBase& source, CProcessImgBase&
     case 20: return Assign<COptimizeImageOnClahe>(source, step);
     case 22: return Assign<CReSizeImageEx>(source, step);
     case 23: return Assign<CImageResizer>(source, step);
-    case 3: case 8: case 9: case 10: case 11: case 12: case 14: case 16: case 17: case 21:
+    case 16: return Assign<CRotateImage>(source, step);
+    case 3: case 8: case 9: case 10: case 11: case 12: case 14: case 17: case 21:
     default:
         return 0;
     }
