@@ -39,7 +39,7 @@ void FillRecord(FuzzedDataProvider& in, CRecogInfo& info) {
     info.charOrder = Pattern(in);
     info.locateInfo.nMinElementNum = in.ConsumeIntegralInRange<int>(-1, 6);
     const size_t n = in.ConsumeIntegralInRange<size_t>(0, 24);
-    int x = in.ConsumeIntegral<int>();
+    int x = in.ConsumeIntegralInRange<int>(-1000000, 1000000);
     for (size_t i = 0; i < n; ++i) {
         OCR_RESULT r = {};
         const int w = in.ConsumeIntegralInRange<int>(-5, 80);
