@@ -168,6 +168,7 @@ TEST_F(KernelChoice, FailingKernelIsSkippedAndBadArgumentsAnswer) {
     CLocateChar locate;
     KERNALINDEX choice;
     OCR_RESULT r;
+    EXPECT_EQ(libPelvarodinex::CRecog().RecogChar(info, 0, 0, r), 1);
     ASSERT_EQ(locate.GetCharKernal(info, 0, choice, r), 0);
     EXPECT_EQ(choice.nKernalIndex, 1);
     EXPECT_EQ(locate.GetCharKernal(info, 1, choice, r), 2);

@@ -286,6 +286,8 @@ TEST(PatternRepair, SingleAcceptableLiteralReplacesAndHopelessStops) {
     // No candidate fits: the loop stops at the repeated position.
     info.vecResult = Results(L"ABXY");
     EXPECT_EQ(recog.ProcessRecogResult(info), 0);
+    // Unfilled candidates (code 0) are never taken for a repair.
+    EXPECT_EQ(Best(info.vecResult), L"AB-Y");
 }
 
 TEST(PatternRepair, WithoutMatchingOnlyTheHyphenCheckRuns) {
