@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <string>
@@ -172,7 +173,7 @@ protected:
         libPelvarodinex::ResetTemplateStateForTesting();
         CRegionKernalInfo::SetDLKernalInfoType(1);
         const std::string model = dir.path() + "/DLKernel/";
-        ASSERT_EQ(system(("mkdir -p " + model).c_str()), 0);
+        ASSERT_EQ(mkdir(model.c_str(), 0755), 0);
         ASSERT_TRUE(pxtest::WriteFileBytes(model + "line.txt", "model"));
         ASSERT_TRUE(pxtest::WriteFileBytes(model + "vordeep_double.txt", "text AB7\n"));
         CRecog().SetEngineDirectory(locatetest::Wide(dir.path() + "/").c_str());
