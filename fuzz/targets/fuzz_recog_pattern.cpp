@@ -26,7 +26,16 @@ CStdStringW Pattern(FuzzedDataProvider& in) {
         else
             p += kPatternAlphabet[in.ConsumeIntegralInRange<size_t>(0, sizeof(kPatternAlphabet) / sizeof(wchar_t) - 2)];
     }
-    return p;
+    // Repeat counts of at most two digits: the matcher expands counts up to
+    // its 65,536-character cap and compiles again for every repair step, so
+    // long counts only make each run slow.
+    CStdStringW bounded;
+    int digits = 0;
+    for (wchar_t c : p) {
+        digits = c >= L'0' && c <= L'9' ? digits + 1 : 0;
+        if (digits <= 2) bounded += c;
+    }
+    return bounded;
 }
 
 uint16_t Code(FuzzedDataProvider& in) {

@@ -30,7 +30,7 @@ bool Fits(uint16_t c, const CCharRatio& ratio) {
 
 // The one character of a type-10 entry that names exactly one, or 0.
 uint16_t SingleChar(const CCharRatio& ratio) {
-    return ratio.charType == 10 && ratio.strChars.GetLength() == 1 ? static_cast<uint16_t>(ratio.strChars[0]) : 0;
+    return ratio.charType == 10 && ratio.strChars.GetLength() == 1 ? static_cast<uint16_t>(ratio.strChars.GetAt(0)) : 0;
 }
 
 }  // namespace
