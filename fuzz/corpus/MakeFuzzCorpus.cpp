@@ -846,6 +846,18 @@ void PostprocSeeds() {
         Seed("fuzz_name_codes", "name" + std::to_string(k++), b.Bytes());
     }
 }
+
+// ---- kernel bridge and rotation step ----
+
+void RecogSeeds() {
+    // Bytes the targets read as choices: a digit pattern over a read 'O'
+    // with '0' further down, and a hyphen between Latin letters.
+    Seed("fuzz_recog_pattern", "digits", std::string("\x01\x06\x01\x01\x01\x03\x00\x05", 8));
+    Seed("fuzz_recog_pattern", "hyphen", std::string("\x00\x04\x03\x06\x04\x02\x09\x00\x04\x01", 10));
+    Seed("fuzz_rotate_step", "upright", std::string("\x01\x01\x00\x02\x50\x40\x00\x00\x03", 9));
+    Seed("fuzz_rotate_step", "binary", std::string("\x02\x00\x01\x00\x60\x30\x10\x05\x02", 9));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -871,6 +883,7 @@ int main(int argc, char** argv) {
     TemplateFileSeeds();
     AutoStepSeeds();
     PostprocSeeds();
+    RecogSeeds();
     KernelData(argv[2]);
     return g_failures == 0 ? 0 : 1;
 }

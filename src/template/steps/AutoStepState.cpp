@@ -6,6 +6,7 @@
 #include "template/steps/AutoStepTesting.h"
 #include "template/steps/GeometrySteps.h"
 #include "template/steps/PerspectiveSteps.h"
+#include "template/steps/RotateImage.h"
 
 namespace libPelvarodinex {
 
@@ -21,6 +22,12 @@ int CPerspectiveEightCornersDLEx::DLKernalInfoType = -1;
 
 namespace {
 
+// Each rotation runs on a step of its own, as the steps' callers expect.
+int RotateOnFreshStep(CRawImage& image, int mode) {
+    CRotateImage step;
+    return step.AutoRotate(image, mode);
+}
+
 AutoStepCalls DefaultCalls() {
     AutoStepCalls calls;
     calls.IPAutoCropImage = ::IPAutoCropImage;
@@ -31,7 +38,7 @@ AutoStepCalls DefaultCalls() {
     calls.IPPTFindEightCornersDL = ::IPPTFindEightCornersDL;
     calls.IPPTFindFourPointCornersDL = ::IPPTFindFourPointCornersDL;
     calls.IPPTFindFourCornersObjDet = ::IPPTFindFourCornersObjDet;
-    // Wire here: AutoRotate to CRotateImage::AutoRotate once it is in the library.
+    calls.AutoRotate = RotateOnFreshStep;
     return calls;
 }
 

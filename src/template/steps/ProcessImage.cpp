@@ -10,6 +10,7 @@
 #include "template/steps/GeometrySteps.h"
 #include "template/steps/PerspectiveSteps.h"
 #include "template/steps/ResizeSteps.h"
+#include "template/steps/RotateImage.h"
 
 namespace libPelvarodinex {
 
@@ -50,7 +51,7 @@ CProcessImgBase* CreatePreProcessStep(int type) {
     case 14: return new CAutoCropImage;
     case 17: return new CAutoRotateInTemplate;
     case 21: return new CIDCardAutoProcess;
-    case 16:  // CRotateImage
+    case 16: return new CRotateImage;
     default:  // 4, 5 and every other value: no step
         return nullptr;
     }
@@ -87,7 +88,7 @@ int CopyPreProcessStep(int type, const CProcessImgBase& source, CProcessImgBase&
     case 14: return Assign<CAutoCropImage>(source, step);
     case 17: return Assign<CAutoRotateInTemplate>(source, step);
     case 21: return Assign<CIDCardAutoProcess>(source, step);
-    case 16:
+    case 16: return Assign<CRotateImage>(source, step);
     default:
         return 0;
     }
