@@ -3,7 +3,8 @@
 // IPLoadImageData, fuzzed setters, every wired getter (crop regions at
 // fuzzed indexes, the sharpness of fuzzed regions with fuzzed measures),
 // and the plane geometry and projective solve on fuzzed points within
-// +/- 16,000; then the scanner entries with fuzzed row tables.
+// +/- 16,000; then the scanner, scan and photo entries with fuzzed row
+// tables and buffers.
 #include <stddef.h>
 #include <stdint.h>
 
@@ -175,6 +176,18 @@ void ScannerRows(FuzzedDataProvider& in) {
     int direction = 0;
     float angle = 0;
     IPGetProdDirectAngle(direction, angle);
+    // The scan auto-crop (every kind, valid or not) on the same table, and
+    // the photo confirmation on the same bytes read as one buffer.
+    if (width <= 400 && height <= 300) {
+        int count = -5;
+        bool horizontal = false;
+        const int kind = in.ConsumeIntegralInRange<int>(-1, 9);
+        const int found = IPAutoCropImage(table, width, height, bits, kind, count, horizontal);
+        if (found && count != static_cast<int>(m_gImageProcess.m_vecCropRect.size())) __builtin_trap();
+        IPSetDetectSideLineMethod(in.ConsumeBool() ? 3 : 0);
+        const size_t need = width > 0 && height > 0 ? static_cast<size_t>(LineBytes(width, bits)) * height : 0;
+        if (need <= bytes.size()) IPConfirmPhotoSide(bytes.empty() ? nullptr : bytes.data(), width, height, bits);
+    }
 }
 
 }  // namespace

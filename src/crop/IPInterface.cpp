@@ -101,9 +101,14 @@ int GetObjDetCropPos(int* values) { return m_gImageProcess.GetObjDetCropPoint(va
 
 // ---- Scan auto-crop, photo confirmation, scanner ----
 
-// The scan auto-crop and the photo confirmation: not built yet.
-int IPAutoCropImage(unsigned char**, int, int, int, int, int&, bool&) { return -1; }
-int IPConfirmPhotoSide(unsigned char*, int, int, int) { return -1; }
+// The scan auto-crop and the photo confirmation on fresh auto-crop objects.
+int IPAutoCropImage(unsigned char** rows, int width, int height, int bitCount, int kind, int& count,
+                    bool& horizontal) {
+    return m_gImageProcess.AutoCropImage(rows, width, height, bitCount, kind, count, horizontal);
+}
+int IPConfirmPhotoSide(unsigned char* buffer, int width, int height, int bitCount) {
+    return m_gImageProcess.ConfirmPhotoSide(buffer, width, height, bitCount);
+}
 int IPGetCropRegion(int index, int& left, int& top, int& right, int& bottom, int& kind, float& angle) {
     return m_gImageProcess.GetCropRegion(index, left, top, right, bottom, kind, angle);
 }

@@ -56,6 +56,13 @@ public:
                          bool& typedCard, int& x1, int& y1, int& x2, int& y2, int& x3, int& y3, int& x4, int& y4,
                          bool scaled, float scale, bool rotated);
     int LoadImageDataBackGround(unsigned char** rows, int width, int height, int bitCount);
+    // Scan auto-crop of a page by kind (a fresh auto-crop object, large pages
+    // pre-scaled); 0 for an unusable row table, lists then untouched.
+    int AutoCropImage(unsigned char** rows, int width, int height, int bitCount, int kind, int& count,
+                      bool& horizontal);
+    // Business-card confirmation of a photo (side-line method 3); -1 for an
+    // unusable buffer, -2 for a photo too small.
+    int ConfirmPhotoSide(unsigned char* buffer, int width, int height, int bitCount);
     int SetDeviceAttribute(int kind, int mode, int unused);
     int GetProdDirectAngle(int& direction, float& angle);
 

@@ -303,7 +303,6 @@ TEST_F(FacadeTest, EntriesNotBuiltYetAnswerMinusOneAndWriteNothing) {
     float f = 2.5f;
     bool b1 = true;
     unsigned char pixels[64] = {};
-    unsigned char* rows[4] = {pixels, pixels + 16, pixels + 32, pixels + 48};
     std::vector<CRawImage> crops;
     CRawImage image;
     EXPECT_EQ(IPGetFourCorners(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]), -1);
@@ -312,7 +311,6 @@ TEST_F(FacadeTest, EntriesNotBuiltYetAnswerMinusOneAndWriteNothing) {
     EXPECT_EQ(IPGetSideLine(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], v[12], v[13],
                             v[14], v[15]),
               -1);
-    EXPECT_EQ(IPAutoCropImage(rows, 16, 4, 8, 0, v[0], b1), -1);
     EXPECT_EQ(IPJudgeTextDirect(pixels, 16, 4, 8, 1, v[0]), -1);
     EXPECT_EQ(IPPTFindFourCorners(crops, &image, 0, 100, 100), -1);
     EXPECT_EQ(IPPTFindFourCornersDLModel(crops, &image, 0, 100, 100), -1);
