@@ -7,6 +7,7 @@
 #include "image/core/BitPixels.h"
 #include "image/core/OperatorRule.h"
 #include "image/core/OpsVector.h"
+#include "image/ops/ColorToGrayAvx2.h"
 
 namespace {
 
@@ -163,7 +164,7 @@ int CTrueColorToGray::ProcessTo(CRawImage* destination) {
             return inner.ProcessTo(destination);
         });
     if (!InitLike(*destination, *src, 8, src->m_nXDpi, src->m_nXDpi, false)) return 0;
-    ConvertToGray(*src, *destination, m_nFilter);
+    if (!ColorToGrayAvx2(*src, *destination, m_nFilter)) ConvertToGray(*src, *destination, m_nFilter);
     return 1;
 }
 
