@@ -9,41 +9,6 @@
 
 namespace {
 
-// Bits of the pixels below threshold, the first pixel in bit 0 of word 0.
-void DarkBits(const unsigned char* pixels, int width, int threshold, uint64_t* words) {
-    const int count = (width + 63) / 64;
-    if (threshold <= 0 || threshold > 255) {
-        for (int i = 0; i < count; ++i) words[i] = threshold > 255 ? ~0ull : 0;
-        return;
-    }
-    const uint8_t t = static_cast<uint8_t>(threshold);
-    uint8_t flags[64];
-    for (int i = 0; i < count; ++i) {
-        const int n = std::min(64, width - 64 * i);
-        const unsigned char* p = pixels + 64 * i;
-        if (n == 64) {
-            for (int j = 0; j < 64; ++j) flags[j] = p[j] < t;  // vectorised
-        } else {
-            for (int j = 0; j < n; ++j) flags[j] = p[j] < t;
-            for (int j = n; j < 64; ++j) flags[j] = 0;
-        }
-        uint64_t word = 0;
-        for (int b = 0; b < 8; ++b) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-            // Flag j of the eight lands in bit j of the top byte.
-            uint64_t bytes;
-            memcpy(&bytes, flags + 8 * b, 8);
-            const uint64_t byte = (bytes * 0x0102040810204080ull) >> 56;
-#else
-            uint64_t byte = 0;
-            for (int j = 0; j < 8; ++j) byte |= static_cast<uint64_t>(flags[8 * b + j]) << j;
-#endif
-            word |= byte << (8 * b);
-        }
-        words[i] = word;
-    }
-}
-
 inline int LowestSetBit(uint64_t v) { return __builtin_ctzll(v); }
 
 }  // namespace
@@ -56,7 +21,7 @@ void RunLengthHistogram(unsigned char* const* rows, int width, int height, int t
     std::vector<uint64_t> words((width + 63) / 64);
     int64_t run = 0, zeros = 0;
     for (int y = 0; y < height; ++y) {
-        DarkBits(rows[y], width, threshold, words.data());
+        binrows::DarkWords(rows[y], width, threshold, words.data());
         for (size_t i = 0; i < words.size(); ++i) {
             const int n = std::min(64, width - 64 * static_cast<int>(i));
             const uint64_t w = words[i];
