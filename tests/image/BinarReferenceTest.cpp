@@ -263,7 +263,7 @@ TEST(BinarReference, RunLengthHistogramMatchesTheSlowForm) {
     // Runs continue across row ends; a bright pixel closes the run in front
     // of it, bright after bright counting in bin 0. Spans of 256 give short
     // runs, spans of 34 long ones across words and rows.
-    const int widths[] = {1, 7, 63, 64, 65, 130};
+    const int widths[] = {1, 7, 63, 64, 65, 130, 200, 333};
     const int thresholds[] = {-5, 0, 1, 33, 100, 128, 255, 256};
     for (int w : widths) {
         for (int span : {256, 34}) {

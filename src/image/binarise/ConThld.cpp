@@ -16,37 +16,57 @@ inline int LowestSetBit(uint64_t v) { return __builtin_ctzll(v); }
 void RunLengthHistogram(unsigned char* const* rows, int width, int height, int threshold, int32_t hist[256]) {
     for (int i = 0; i < 256; ++i) hist[i] = 0;
     if (width <= 0) return;
-    // Whole stretches of dark or bright pixels at a time; bright after
-    // bright, by far the most common case, is counted in a register.
-    std::vector<uint64_t> words((width + 63) / 64);
-    int64_t run = 0, zeros = 0;
+    // Runs are found word by word from their first and last pixels: every
+    // bright pixel that ends a run counts its length, every other bright
+    // pixel bin 0, so bin 0 is the bright pixels less the runs ended.
+    // The dark pixels are the lengths of the runs ended plus the open one.
+    const int count = (width + 63) / 64;
+    std::vector<uint64_t> words(static_cast<size_t>(count));
+    int64_t run = 0, dark = 0, ended = 0;
+    bool open = false;  // the pixel before the word is dark
     for (int y = 0; y < height; ++y) {
         binrows::DarkWords(rows[y], width, threshold, words.data());
-        for (size_t i = 0; i < words.size(); ++i) {
-            const int n = std::min(64, width - 64 * static_cast<int>(i));
-            const uint64_t w = words[i];
-            int pos = 0;
-            while (pos < n) {
-                const uint64_t rest = w >> pos;
-                if (rest & 1) {
-                    const int k = std::min(~rest ? LowestSetBit(~rest) : 64 - pos, n - pos);
-                    run += k;
-                    pos += k;
+        for (int i = 0; i < count; ++i) {
+            const int n = std::min(64, width - 64 * i);
+            const uint64_t valid = n == 64 ? ~0ull : (1ull << n) - 1;
+            const uint64_t w = words[i] & valid;
+            if (w == valid) {  // dark throughout
+                run += n;
+                open = true;
+                continue;
+            }
+            const uint64_t before = (w << 1) | (open ? 1u : 0u);
+            uint64_t starts = w & ~before;
+            uint64_t ends = ~w & before & valid;
+            for (; ends; ends &= ends - 1) {
+                const int e = LowestSetBit(ends);
+                int64_t len;
+                if (open) {
+                    len = run + e;
+                    open = false;
                 } else {
-                    const int k = std::min(rest ? LowestSetBit(rest) : 64 - pos, n - pos);
-                    if (run) {
-                        if (run < 256) ++hist[run];
-                        run = 0;
-                        zeros += k - 1;
-                    } else {
-                        zeros += k;
-                    }
-                    pos += k;
+                    const int st = LowestSetBit(starts);
+                    starts &= starts - 1;
+                    len = e - st;
                 }
+                if (len < 256) ++hist[len];
+                dark += len;
+                ++ended;
+            }
+            // A run still open at the end of the word.
+            if (open) {
+                run += n;
+            } else if (starts) {
+                run = n - LowestSetBit(starts);
+                open = true;
+            } else {
+                run = 0;
             }
         }
     }
-    hist[0] = static_cast<int32_t>(zeros);
+    if (open) dark += run;
+    const int64_t bright = static_cast<int64_t>(width) * height - dark;
+    hist[0] = static_cast<int32_t>(bright - ended);
 }
 
 int StrokeWidthOf(const int32_t hist[256], int previous) {
