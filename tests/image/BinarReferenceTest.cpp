@@ -280,9 +280,19 @@ TEST(BinarReference, RunLengthHistogramMatchesTheSlowForm) {
                             run = 0;
                         }
                     }
-                int32_t fast[256];
+                int32_t fast[256], paired[2][256];
                 RunLengthHistogram(g.rows(), w, g.height(), t, fast);
-                for (int i = 0; i < 256; ++i) ASSERT_EQ(slow[i], fast[i]) << w << " " << span << " " << t << " bin " << i;
+                // Two thresholds in one pass give each its own histogram.
+                const int both[2] = {t, 100};
+                int32_t* hists[2] = {paired[0], paired[1]};
+                RunLengthHistograms(g.rows(), w, g.height(), both, 2, hists);
+                int32_t second[256];
+                RunLengthHistogram(g.rows(), w, g.height(), 100, second);
+                for (int i = 0; i < 256; ++i) {
+                    ASSERT_EQ(slow[i], fast[i]) << w << " " << span << " " << t << " bin " << i;
+                    ASSERT_EQ(slow[i], paired[0][i]) << w << " " << span << " " << t << " bin " << i;
+                    ASSERT_EQ(second[i], paired[1][i]) << w << " " << span << " " << t << " bin " << i;
+                }
             }
         }
     }

@@ -13,60 +13,80 @@ inline int LowestSetBit(uint64_t v) { return __builtin_ctzll(v); }
 
 }  // namespace
 
-void RunLengthHistogram(unsigned char* const* rows, int width, int height, int threshold, int32_t hist[256]) {
-    for (int i = 0; i < 256; ++i) hist[i] = 0;
-    if (width <= 0) return;
-    // Runs are found word by word from their first and last pixels: every
-    // bright pixel that ends a run counts its length, every other bright
-    // pixel bin 0, so bin 0 is the bright pixels less the runs ended.
-    // The dark pixels are the lengths of the runs ended plus the open one.
-    const int count = (width + 63) / 64;
-    std::vector<uint64_t> words(static_cast<size_t>(count));
+namespace {
+
+// The runs of one threshold, found word by word from their first and last
+// pixels: every bright pixel that ends a run counts its length, every other
+// bright pixel bin 0, so bin 0 is the bright pixels less the runs ended.
+// The dark pixels are the lengths of the runs ended plus the open one.
+struct RunScan {
+    int32_t* hist;
     int64_t run = 0, dark = 0, ended = 0;
-    bool open = false;  // the pixel before the word is dark
-    for (int y = 0; y < height; ++y) {
-        binrows::DarkWords(rows[y], width, threshold, words.data());
-        for (int i = 0; i < count; ++i) {
-            const int n = std::min(64, width - 64 * i);
-            const uint64_t valid = n == 64 ? ~0ull : (1ull << n) - 1;
-            const uint64_t w = words[i] & valid;
-            if (w == valid) {  // dark throughout
-                run += n;
-                open = true;
-                continue;
-            }
-            const uint64_t before = (w << 1) | (open ? 1u : 0u);
-            uint64_t starts = w & ~before;
-            uint64_t ends = ~w & before & valid;
-            for (; ends; ends &= ends - 1) {
-                const int e = LowestSetBit(ends);
-                int64_t len;
-                if (open) {
-                    len = run + e;
-                    open = false;
-                } else {
-                    const int st = LowestSetBit(starts);
-                    starts &= starts - 1;
-                    len = e - st;
-                }
-                if (len < 256) ++hist[len];
-                dark += len;
-                ++ended;
-            }
-            // A run still open at the end of the word.
+    bool open = false;  // the pixel before the next word is dark
+
+    void Word(uint64_t w, int n) {
+        const uint64_t valid = n == 64 ? ~0ull : (1ull << n) - 1;
+        w &= valid;
+        if (w == valid) {  // dark throughout
+            run += n;
+            open = true;
+            return;
+        }
+        const uint64_t before = (w << 1) | (open ? 1u : 0u);
+        uint64_t starts = w & ~before;
+        for (uint64_t ends = ~w & before & valid; ends; ends &= ends - 1) {
+            const int e = LowestSetBit(ends);
+            int64_t len;
             if (open) {
-                run += n;
-            } else if (starts) {
-                run = n - LowestSetBit(starts);
-                open = true;
+                len = run + e;
+                open = false;
             } else {
-                run = 0;
+                len = e - LowestSetBit(starts);
+                starts &= starts - 1;
             }
+            if (len < 256) ++hist[len];
+            dark += len;
+            ++ended;
+        }
+        // A run still open at the end of the word.
+        if (open) {
+            run += n;
+        } else if (starts) {
+            run = n - LowestSetBit(starts);
+            open = true;
+        } else {
+            run = 0;
         }
     }
-    if (open) dark += run;
-    const int64_t bright = static_cast<int64_t>(width) * height - dark;
-    hist[0] = static_cast<int32_t>(bright - ended);
+
+    void Finish(int64_t pixels) {
+        if (open) dark += run;
+        hist[0] = static_cast<int32_t>(pixels - dark - ended);
+    }
+};
+
+}  // namespace
+
+void RunLengthHistograms(unsigned char* const* rows, int width, int height, const int* thresholds, int count,
+                         int32_t* const* hists) {
+    for (int k = 0; k < count; ++k)
+        for (int i = 0; i < 256; ++i) hists[k][i] = 0;
+    if (width <= 0 || count <= 0) return;
+    // Each row is read for every threshold while it is in the cache.
+    const int words = (width + 63) / 64;
+    std::vector<uint64_t> bits(static_cast<size_t>(words));
+    std::vector<RunScan> scans(static_cast<size_t>(count));
+    for (int k = 0; k < count; ++k) scans[k].hist = hists[k];
+    for (int y = 0; y < height; ++y)
+        for (int k = 0; k < count; ++k) {
+            binrows::DarkWords(rows[y], width, thresholds[k], bits.data());
+            for (int i = 0; i < words; ++i) scans[k].Word(bits[i], std::min(64, width - 64 * i));
+        }
+    for (RunScan& scan : scans) scan.Finish(static_cast<int64_t>(width) * height);
+}
+
+void RunLengthHistogram(unsigned char* const* rows, int width, int height, int threshold, int32_t hist[256]) {
+    RunLengthHistograms(rows, width, height, &threshold, 1, &hist);
 }
 
 int StrokeWidthOf(const int32_t hist[256], int previous) {
