@@ -6,6 +6,7 @@
 #include "image/core/BitPixels.h"
 #include "image/core/OperatorRule.h"
 #include "image/core/OpsVector.h"
+#include "image/geometry/GeomSimd.h"
 #include "image/ops/QuadWarp.h"
 #include "image/core/RawImage.h"
 
@@ -61,6 +62,29 @@ PX_VECTOR_CLONES void HalveRow(const unsigned char* __restrict r0, const unsigne
     for (; j < outW; ++j) one(j);
 }
 
+#if PX_GEOM_AVX2
+// Means of the 2 x 2 blocks of two gray rows, 32 output pixels at a time:
+// horizontal pairs summed by one multiply-add per row; answers how many
+// output pixels were written.
+PX_GEOM_AVX2_FN int HalveGrayAvx2(const unsigned char* r0, const unsigned char* r1, unsigned char* out, int outW) {
+    const __m256i ones = _mm256_set1_epi8(1);
+    int j = 0;
+    for (; j + 32 <= outW; j += 32) {
+        const unsigned char* a = r0 + 2 * j;
+        const unsigned char* b = r1 + 2 * j;
+        const __m256i lo = _mm256_add_epi16(
+            _mm256_maddubs_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a)), ones),
+            _mm256_maddubs_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b)), ones));
+        const __m256i hi = _mm256_add_epi16(
+            _mm256_maddubs_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + 32)), ones),
+            _mm256_maddubs_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + 32)), ones));
+        const __m256i v = _mm256_packus_epi16(_mm256_srli_epi16(lo, 2), _mm256_srli_epi16(hi, 2));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), _mm256_permute4x64_epi64(v, 0xD8));
+    }
+    return j;
+}
+#endif
+
 // Means of blocks of 2 x 2, 3 x 3 or (top-left 4 x 4 of larger blocks) bytes
 // with `step` bytes between horizontally neighbouring samples.
 template <int Channels>
@@ -71,6 +95,13 @@ void ReduceBytes(const CRawImage& src, CRawImage& dst, int n) {
         const unsigned char* r0 = src.m_lpRows[i * n];
         const unsigned char* r1 = src.m_lpRows[i * n + 1];
         if (n == 2) {
+#if PX_GEOM_AVX2
+            if (Channels == 1 && pxgeom::HasAvx2()) {
+                const int j = HalveGrayAvx2(r0, r1, out, outW);
+                HalveRow<Channels>(r0 + 2 * j, r1 + 2 * j, out + j, outW - j);
+                continue;
+            }
+#endif
             HalveRow<Channels>(r0, r1, out, outW);
         } else if (n == 3) {
             const unsigned char* r2 = src.m_lpRows[i * n + 2];
