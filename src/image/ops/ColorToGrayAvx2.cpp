@@ -198,24 +198,31 @@ PX_GEOM_AVX2_FN inline Thousandths Weighted16(__m256i gr, __m256i b) {
     return r;
 }
 
-// The integer part of the double weights for 32 pixels; the multiples of
-// 1000 outside `skip` take the plain double-precision form one by one.
-PX_GEOM_AVX2_FN inline __m256i Weighted(const Planes& p, __m256i skip) {
-    const Thousandths lo = Weighted16(_mm256_unpacklo_epi8(p.g, p.r), Lo16(p.b));
-    const Thousandths hi = Weighted16(_mm256_unpackhi_epi8(p.g, p.r), Hi16(p.b));
-    const __m256i q = _mm256_packus_epi16(lo.q, hi.q);
-    unsigned exact = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_andnot_si256(skip, _mm256_packs_epi16(lo.exact, hi.exact))));
-    if (!exact) return q;
+// Lanes of the mask recomputed by the plain double-precision rule; kept out
+// of line, as few blocks need it.
+__attribute__((noinline)) PX_GEOM_AVX2_FN __m256i PatchMultiples(__m256i q, __m256i b, __m256i g, __m256i r,
+                                                                  unsigned lanes) {
     alignas(32) unsigned char v[32], bb[32], gg[32], rr[32];
     _mm256_store_si256(reinterpret_cast<__m256i*>(v), q);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(bb), p.b);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(gg), p.g);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(rr), p.r);
-    for (; exact; exact &= exact - 1) {
-        const int i = __builtin_ctz(exact);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(bb), b);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(gg), g);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(rr), r);
+    for (; lanes; lanes &= lanes - 1) {
+        const int i = __builtin_ctz(lanes);
         v[i] = static_cast<unsigned char>(static_cast<int>(0.587 * gg[i] + 0.299 * rr[i] + 0.114 * bb[i]));
     }
     return _mm256_load_si256(reinterpret_cast<const __m256i*>(v));
+}
+
+// The integer part of the double weights for 32 pixels; the multiples of
+// 1000 outside `skip` take the plain double-precision form one by one.
+__attribute__((always_inline)) PX_GEOM_AVX2_FN inline __m256i Weighted(const Planes& p, __m256i skip) {
+    const Thousandths lo = Weighted16(_mm256_unpacklo_epi8(p.g, p.r), Lo16(p.b));
+    const Thousandths hi = Weighted16(_mm256_unpackhi_epi8(p.g, p.r), Hi16(p.b));
+    const __m256i q = _mm256_packus_epi16(lo.q, hi.q);
+    const unsigned exact =
+        static_cast<unsigned>(_mm256_movemask_epi8(_mm256_andnot_si256(skip, _mm256_packs_epi16(lo.exact, hi.exact))));
+    return exact ? PatchMultiples(q, p.b, p.g, p.r, exact) : q;
 }
 
 struct Mode10 {
@@ -229,30 +236,19 @@ struct Mode10 {
 
 // Mode 13's test of the standard deviation against 45: in single precision
 // it is exactly 9 * 3 * 45^2 < (3R - S)^2 + (3G - S)^2 + (3B - S)^2 with
-// S = R + G + B on every pixel with R <= 90, G <= 110 and B <= 110 (the only
-// ones where it decides; a test checks all of them). 16 pixels in 16-bit
-// lanes, the channels clamped to 91 and 111 first, which changes nothing
-// where the bounds hold.
+// S = R + G + B, that is 18225 < (R - G)^2 + (G - B)^2 + (B - R)^2, on every
+// pixel with R <= 90, G <= 110 and B <= 110 (the only ones where it
+// decides; a test checks all of them). 16 pixels in 16-bit lanes, the
+// channels clamped to 91 and 111 first, which changes nothing where the
+// bounds hold and keeps the sum of squares within 16 bits unsigned.
 PX_GEOM_AVX2_FN inline __m256i Spread16(const Wide& w) {
     const __m256i r = _mm256_min_epi16(w.r, Set16(91)), g = _mm256_min_epi16(w.g, Set16(111)),
                   b = _mm256_min_epi16(w.b, Set16(111));
-    const __m256i s = _mm256_add_epi16(_mm256_add_epi16(r, g), b);
-    const __m256i dr = _mm256_sub_epi16(_mm256_add_epi16(r, _mm256_add_epi16(r, r)), s);
-    const __m256i dg = _mm256_sub_epi16(_mm256_add_epi16(g, _mm256_add_epi16(g, g)), s);
-    const __m256i db = _mm256_sub_epi16(_mm256_add_epi16(b, _mm256_add_epi16(b, b)), s);
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i limit = _mm256_set1_epi32(27 * 45 * 45);
-    __m256i over[2];
-    for (int h = 0; h < 2; ++h) {
-        const __m256i rg = h ? _mm256_unpackhi_epi16(dr, dg) : _mm256_unpacklo_epi16(dr, dg);
-        const __m256i b0 = h ? _mm256_unpackhi_epi16(db, zero) : _mm256_unpacklo_epi16(db, zero);
-        const __m256i q = _mm256_add_epi32(_mm256_madd_epi16(rg, rg), _mm256_madd_epi16(b0, b0));
-        over[h] = _mm256_cmpgt_epi32(q, limit);
-    }
-    const __m256i bounds = _mm256_or_si256(
-        _mm256_or_si256(_mm256_cmpgt_epi16(w.r, Set16(90)), _mm256_cmpgt_epi16(w.g, Set16(110))),
-        _mm256_cmpgt_epi16(w.b, Set16(110)));
-    return _mm256_or_si256(_mm256_packs_epi32(over[0], over[1]), bounds);
+    const __m256i rg = _mm256_sub_epi16(r, g), gb = _mm256_sub_epi16(g, b), br = _mm256_sub_epi16(b, r);
+    const __m256i q = _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(rg, rg), _mm256_mullo_epi16(gb, gb)),
+                                       _mm256_mullo_epi16(br, br));
+    const __m256i over = Set16(18226);
+    return _mm256_cmpeq_epi16(_mm256_max_epu16(q, over), q);
 }
 
 PX_GEOM_AVX2_FN inline __m256i AtLeast(__m256i v, char t) {
@@ -266,7 +262,7 @@ struct Mode13 {
         if (_mm256_movemask_epi8(out) == -1) return out;
         const Wide lo = {Lo16(p.b), Lo16(p.g), Lo16(p.r)};
         const Wide hi = {Hi16(p.b), Hi16(p.g), Hi16(p.r)};
-        const __m256i white = _mm256_packs_epi16(Spread16(lo), Spread16(hi));
+        const __m256i white = _mm256_or_si256(out, _mm256_packs_epi16(Spread16(lo), Spread16(hi)));
         if (_mm256_movemask_epi8(white) == -1) return white;
         return _mm256_or_si256(Weighted(p, white), white);
     }
