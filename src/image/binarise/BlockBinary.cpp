@@ -99,13 +99,12 @@ struct PaddedRow {
 // fewer than two are non-zero.
 inline int NeighbourMean(const uint8_t* plane, int bw, int bh, int r, int c) {
     int sum = 0, count = 0;
+    const int c0 = std::max(c - 1, 0), c1 = std::min(c + 1, bw - 1);
     for (int rr = std::max(r - 1, 0); rr <= std::min(r + 1, bh - 1); ++rr) {
-        for (int cc = std::max(c - 1, 0); cc <= std::min(c + 1, bw - 1); ++cc) {
-            const uint8_t n = plane[static_cast<size_t>(rr) * bw + cc];
-            if (n) {
-                sum += n;
-                ++count;
-            }
+        const uint8_t* row = plane + static_cast<size_t>(rr) * bw;
+        for (int cc = c0; cc <= c1; ++cc) {
+            sum += row[cc];  // zeros add nothing
+            count += row[cc] != 0;
         }
     }
     return count >= 2 ? (sum + count / 2) / count : -1;
@@ -227,7 +226,10 @@ PX_VECTOR_CLONES void BlockContrast(int W, int H, unsigned char* const* gray, un
     for (int y = 1; y < H - 1; ++y) {
         if (y == 1 || y % 8 == 0) {
             const uint8_t* t = &thr[static_cast<size_t>(y / 8) * bw];
-            for (int x = 0; x < W; ++x) limit[x] = static_cast<uint16_t>(16 * t[x >> 3]);
+            for (int c = 0; c < bw; ++c) {
+                const uint16_t v = static_cast<uint16_t>(16 * t[c]);
+                for (int k = 0; k < 8; ++k) limit[8 * c + k] = v;  // the padding takes the bytes past W
+            }
         }
         const unsigned char* up = gray[y - 1];
         const unsigned char* mid = gray[y];
