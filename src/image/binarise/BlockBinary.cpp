@@ -8,6 +8,7 @@
 
 #include "image/binarise/BinaryRows.h"
 #include "image/core/OpsVector.h"
+#include "image/geometry/GeomSimd.h"
 
 namespace {
 
@@ -60,6 +61,43 @@ inline void SmoothChunk(const int16_t* __restrict e0, const int16_t* __restrict 
         out[j] = static_cast<uint8_t>(sum > 255 ? 255 : sum);
     }
 }
+
+#if PX_GEOM_AVX2
+PX_GEOM_AVX2_FN inline __m256i At(const int16_t* p, int offset) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + offset));
+}
+
+// SmoothChunk for the columns from `from` while below `to` with pairwise
+// multiply-adds, 16 columns at a time.
+PX_GEOM_AVX2_FN void SmoothRowAvx2(const int16_t* e0, const int16_t* e2, const int16_t* o1, const int16_t* o3,
+                                   uint8_t* out, int from, int to) {
+    const __m256i w01 = _mm256_set1_epi32((1056 << 16) | 2113);
+    const __m256i w23 = _mm256_set1_epi32((1549 << 16) | 540);
+    const __m256i w45 = _mm256_set1_epi32((23 << 16) | 211);
+    for (int x = from; x < to; x += kChunk) {
+        const __m256i a = At(e0, x);
+        const __m256i b = _mm256_add_epi16(_mm256_add_epi16(At(e0, x - 2), At(e0, x + 2)), At(e2, x));
+        const __m256i c = _mm256_add_epi16(At(e2, x - 2), At(e2, x + 2));
+        const __m256i d = _mm256_add_epi16(At(o1, x - 1), At(o1, x + 1));
+        const __m256i e = _mm256_add_epi16(_mm256_add_epi16(At(o1, x - 3), At(o1, x + 3)),
+                                           _mm256_add_epi16(At(o3, x - 1), At(o3, x + 1)));
+        const __m256i f = _mm256_add_epi16(At(o3, x - 3), At(o3, x + 3));
+        __m256i sum[2];
+        for (int h = 0; h < 2; ++h) {
+            const __m256i ab = h ? _mm256_unpackhi_epi16(a, b) : _mm256_unpacklo_epi16(a, b);
+            const __m256i cd = h ? _mm256_unpackhi_epi16(c, d) : _mm256_unpacklo_epi16(c, d);
+            const __m256i ef = h ? _mm256_unpackhi_epi16(e, f) : _mm256_unpacklo_epi16(e, f);
+            sum[h] = _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(ab, w01), _mm256_madd_epi16(cd, w23)),
+                                                        _mm256_madd_epi16(ef, w45)),
+                                       14);
+        }
+        // Values above 255 become 255 in the byte pack.
+        const __m256i v = _mm256_packs_epi32(sum[0], sum[1]);
+        const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(v, v), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm256_castsi256_si128(bytes));
+    }
+}
+#endif
 
 inline void WidenChunk(const unsigned char* __restrict a, int16_t* __restrict out) {
     for (int j = 0; j < kChunk; ++j) out[j] = a[j];
@@ -157,6 +195,9 @@ std::vector<uint8_t> FillThresholds(std::vector<uint8_t> plane, int bw, int bh) 
 // The whole binarisation of a W x H image into the 1-bit rows out.
 PX_VECTOR_CLONES void BlockContrast(int W, int H, unsigned char* const* gray, unsigned char** out) {
     const int bw = (W + 7) / 8, bh = (H + 7) / 8;
+#if PX_GEOM_AVX2
+    const bool avx2 = pxgeom::HasAvx2();
+#endif
     std::vector<EdgeColumn> edges;
     for (int x = 0; x < W; ++x) {
         if (x >= 3 && x < W - 3) continue;
@@ -187,7 +228,12 @@ PX_VECTOR_CLONES void BlockContrast(int W, int H, unsigned char* const* gray, un
                 o1[x] = static_cast<int16_t>(win[2][x] + win[4][x]);
                 o3[x] = static_cast<int16_t>(win[0][x] + win[6][x]);
             }
-            for (int x = 3; x < W - 3; x += kChunk) SmoothChunk(e0 + x, e2 + x, o1 + x, o3 + x, smooth + x);
+#if PX_GEOM_AVX2
+            if (avx2)
+                SmoothRowAvx2(e0 + 0, e2 + 0, o1 + 0, o3 + 0, smooth + 0, 3, W - 3);
+            else
+#endif
+                for (int x = 3; x < W - 3; x += kChunk) SmoothChunk(e0 + x, e2 + x, o1 + x, o3 + x, smooth + x);
             for (const EdgeColumn& c : edges) smooth[c.x] = static_cast<uint8_t>(SmoothFull(win, c));
 
             if (i % 8 == 0) {
