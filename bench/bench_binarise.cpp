@@ -236,7 +236,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     static const char* const kPairs[][3] = {
         {"Method6", "AdaptiveGaussian7", ""},
-        {"Method7", "Otsu", " (+ copy, flattening pass)"},
+        {"Method7", "Otsu", " (+ private copy, flattening)"},
         {"Method5", "Otsu", " (+ 2nd level, 2 run histograms)"},
         {"Method11", "AdaptiveMean", ""},
         {"Method3", "NiblackIntegral", ""},

@@ -285,9 +285,9 @@ int main(int argc, char** argv) {
     return pxbench::RunWithRatios(argc, argv, [](const pxbench::RatioReporter& r) {
         // Where the mode's rule asks for more than OpenCV's fixed-point weights.
         const std::map<std::string, std::string> notes = {
-            {"ColorToGray/4", "(running maximum in scan order: one serial pass)"},
-            {"ColorToGray/10", "(double-precision weights per pixel)"},
-            {"ColorToGray/13", "(single-precision deviation and a square root per pixel)"},
+            {"ColorToGray/4", "(running maximum in scan order: blocks that raise it run pixel by pixel)"},
+            {"ColorToGray/10", "(double-precision weights: integer form plus a check for exact multiples of 1/1000)"},
+            {"ColorToGray/13", "(deviation test, then mode 10's weights with the same check)"},
             {"ColorToGray/5", "(luminance of three separately divided products)"},
             {"ColorToGray/6", "(luminance of three separately divided products)"},
             {"ColorToGray/7", "(luminance of three separately divided products)"},

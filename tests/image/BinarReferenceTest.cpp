@@ -11,6 +11,7 @@
 #include "image/binarise/BlockBinary.h"
 #include "image/binarise/ConThld.h"
 #include "image/binarise/Niblack.h"
+#include "image/binarise/Otsu.h"
 #include "image/binarise/Sauvola.h"
 #include "image/binarise/Willner.h"
 #include "support/BinarImages.h"
@@ -262,7 +263,7 @@ TEST(BinarReference, RunLengthHistogramMatchesTheSlowForm) {
     // Runs continue across row ends; a bright pixel closes the run in front
     // of it, bright after bright counting in bin 0. Spans of 256 give short
     // runs, spans of 34 long ones across words and rows.
-    const int widths[] = {1, 7, 63, 64, 65, 130};
+    const int widths[] = {1, 7, 63, 64, 65, 130, 200, 333};
     const int thresholds[] = {-5, 0, 1, 33, 100, 128, 255, 256};
     for (int w : widths) {
         for (int span : {256, 34}) {
@@ -279,9 +280,19 @@ TEST(BinarReference, RunLengthHistogramMatchesTheSlowForm) {
                             run = 0;
                         }
                     }
-                int32_t fast[256];
+                int32_t fast[256], paired[2][256];
                 RunLengthHistogram(g.rows(), w, g.height(), t, fast);
-                for (int i = 0; i < 256; ++i) ASSERT_EQ(slow[i], fast[i]) << w << " " << span << " " << t << " bin " << i;
+                // Two thresholds in one pass give each its own histogram.
+                const int both[2] = {t, 100};
+                int32_t* hists[2] = {paired[0], paired[1]};
+                RunLengthHistograms(g.rows(), w, g.height(), both, 2, hists);
+                int32_t second[256];
+                RunLengthHistogram(g.rows(), w, g.height(), 100, second);
+                for (int i = 0; i < 256; ++i) {
+                    ASSERT_EQ(slow[i], fast[i]) << w << " " << span << " " << t << " bin " << i;
+                    ASSERT_EQ(slow[i], paired[0][i]) << w << " " << span << " " << t << " bin " << i;
+                    ASSERT_EQ(second[i], paired[1][i]) << w << " " << span << " " << t << " bin " << i;
+                }
             }
         }
     }
@@ -335,5 +346,85 @@ TEST(BinarReference, IntegralMeanMatchesItsPlainForm) {
             a.SetBzImgBuf(g.width(), g.height(), plain.rows());
             ASSERT_EQ(1, a.BinarizePlain());
             ASSERT_EQ(plain.Snapshot(), Fast(b, g)) << s.first << "x" << s.second << " pattern " << pattern;
+        }
+}
+
+TEST(BinarReference, RowBitsAndHistogramsFollowThePixelRule) {
+    // Widths off every vector length; noise, long equal runs and mixtures
+    // of two levels (paper and ink) with a few others.
+    const int widths[] = {1, 7, 8, 31, 32, 33, 63, 64, 65, 100, 130, 257};
+    for (int w : widths)
+        for (int pattern = 0; pattern < 3; ++pattern) {
+            uint32_t seed = static_cast<uint32_t>(w * 7 + pattern);
+            std::vector<unsigned char> px(static_cast<size_t>(w));
+            for (int x = 0; x < w; ++x) {
+                const uint32_t r = binartest::NextRandom(seed);
+                px[x] = pattern == 0 ? static_cast<unsigned char>(r & 255)
+                                     : pattern == 1 ? static_cast<unsigned char>(x < w / 2 ? 230 : 200)
+                                                    : static_cast<unsigned char>(r % 5 == 0 ? 110 : (r % 17 == 0 ? r >> 24 : 230));
+            }
+            int64_t hist[256], expectHist[256] = {0};
+            unsigned char* rows[2] = {px.data(), px.data()};
+            binrows::Histogram(rows, w, 2, hist);
+            for (int x = 0; x < w; ++x) expectHist[px[x]] += 2;
+            for (int i = 0; i < 256; ++i) ASSERT_EQ(expectHist[i], hist[i]) << w << " " << pattern << " bin " << i;
+
+            for (int t : {-1, 0, 1, 77, 128, 200, 230, 255, 256}) {
+                std::vector<unsigned char> bits((w + 7) / 8, 0xA5);
+                std::vector<uint64_t> words((w + 63) / 64, 0x5A5A);
+                binrows::BelowRow(px.data(), w, t, bits.data());
+                binrows::DarkWords(px.data(), w, t, words.data());
+                for (int x = 0; x < (w + 7) / 8 * 8; ++x) {
+                    const bool black = x < w && px[x] < t;
+                    ASSERT_EQ(black, (bits[x >> 3] & (0x80 >> (x & 7))) != 0) << w << " " << pattern << " t " << t << " x " << x;
+                }
+                for (int x = 0; x < w; ++x) ASSERT_EQ(px[x] < t, ((words[x >> 6] >> (x & 63)) & 1) != 0) << w << " t " << t;
+                for (int ceiling : {128, 200, 229, 254, 255}) {
+                    std::vector<unsigned char> flat(px);
+                    binrows::FlattenBelowRow(flat.data(), w, ceiling, 150, t, bits.data());
+                    for (int x = 0; x < (w + 7) / 8 * 8; ++x) {
+                        const int v = x < w ? (px[x] > ceiling ? 150 : px[x]) : 0;
+                        if (x < w) {
+                            ASSERT_EQ(v, flat[x]) << w << " ceiling " << ceiling << " x " << x;
+                        }
+                        ASSERT_EQ(x < w && v < t, (bits[x >> 3] & (0x80 >> (x & 7))) != 0)
+                            << w << " " << pattern << " t " << t << " ceiling " << ceiling << " x " << x;
+                    }
+                }
+            }
+        }
+}
+
+TEST(BinarReference, OtsuMatchesItsPlainForm) {
+    // The plain form: flatten a copy in its own pass, take its histogram,
+    // then the threshold pixel by pixel. Pattern 3 is bright paper with
+    // highlights above the ceiling.
+    for (const auto& s : kOddSizes)
+        for (int pattern = 0; pattern < 4; ++pattern) {
+            GrayRows g = pattern < 3 ? OddImage(s[0], s[1], pattern) : GrayRows::Painted(s[0], s[1], [](int x, int y) {
+                return x % 7 == 1 ? 40 : ((x + y) % 5 < 2 ? 250 : 195 + (7 * x + 3 * y) % 11);
+            });
+            for (bool flatten : {true, false}) {
+                GrayRows copy = GrayRows::Painted(g.width(), g.height(), [&](int x, int y) { return g.at(x, y); });
+                int64_t hist[256];
+                if (flatten)
+                    FlattenBackground(copy.rows(), g.width(), g.height(), hist);
+                else
+                    binrows::Histogram(copy.rows(), g.width(), g.height(), hist);
+                COtsu plain;
+                const int t = plain.Otsu(hist);
+                BitRows out(g.width(), g.height());
+                COtsu b;
+                b.SetGrayImgBuf(g.width(), g.height(), g.rows());
+                b.SetBzImgBuf(g.width(), g.height(), out.rows());
+                if (flatten) {
+                    ASSERT_EQ(1, b.SetThreshold());
+                }
+                ASSERT_EQ(1, b.Binarize());
+                for (int y = 0; y < g.height(); ++y)
+                    for (int x = 0; x < g.width(); ++x)
+                        ASSERT_EQ(copy.at(x, y) < t, out.black(x, y))
+                            << s[0] << "x" << s[1] << " pattern " << pattern << " flatten " << flatten << " at " << x << "," << y;
+            }
         }
 }

@@ -14,7 +14,7 @@ using namespace pxtest;
 
 namespace {
 
-const int kSizes[][2] = {{1, 1}, {1, 11}, {11, 1}, {7, 3}, {31, 2}, {33, 5}, {65, 3}, {97, 2}, {130, 3}};
+const int kSizes[][2] = {{1, 1}, {1, 11}, {11, 1}, {7, 3}, {31, 2}, {33, 5}, {65, 3}, {97, 2}, {130, 3}, {261, 4}};
 
 CRawImage Noise(int bits, int w, int h, uint32_t seed) {
     return bits == 1 ? NoiseBinary(w, h, seed) : bits == 8 ? NoiseGray(w, h, seed) : NoiseColor(w, h, seed);

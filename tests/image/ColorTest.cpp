@@ -491,3 +491,32 @@ TEST(Smoothing, CornerMeanOfOddSizesEqualsTheBlockRule) {
                 }
         }
 }
+
+TEST(ColorToGray, DoublePrecisionModesOnEveryCriticalColour) {
+    // Mode 10's double weights land on a whole number exactly where
+    // 587 G + 299 R + 114 B is a multiple of 1000 (white included), and mode
+    // 13's deviation test decides only for R <= 90, G, B <= 110: every such
+    // colour, a row width off the vector lengths.
+    std::vector<BGR> colours;
+    for (int r = 0; r < 256; ++r)
+        for (int g = 0; g < 256; ++g)
+            for (int b = 0; b < 256; ++b)
+                if ((587 * g + 299 * r + 114 * b) % 1000 == 0 || (r <= 91 && g <= 111 && b <= 111))
+                    colours.push_back(BGR{uint8_t(b), uint8_t(g), uint8_t(r)});
+    const int w = 1000, h = static_cast<int>((colours.size() + w - 1) / w);
+    CRawImage c = ColorImage(w, h, [&](int x, int y) {
+        const size_t i = static_cast<size_t>(y) * w + x;
+        return i < colours.size() ? colours[i] : BGR{255, 255, 255};
+    });
+    for (int mode : {10, 13}) {
+        CRawImage d;
+        ASSERT_EQ(1, c.TrueColorToGray(&d, mode));
+        int wrong = 0, runningMax = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const BGR p = ColorAt(c, x, y);
+                wrong += GrayAt(d, x, y) != ReferenceGray(mode, p.r, p.g, p.b, runningMax);
+            }
+        EXPECT_EQ(0, wrong) << "mode " << mode;
+    }
+}

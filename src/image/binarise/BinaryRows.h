@@ -20,6 +20,31 @@ void PackRow(const uint8_t* flags, int width, unsigned char* row);
 // Writes the row's bits: black where the pixel is below threshold (any int).
 void BelowRow(const unsigned char* pixels, int width, int threshold, unsigned char* row);
 
+// Flattens the row in place, pixels above ceiling becoming level, and
+// writes its bits: black where the flattened pixel is below threshold.
+void FlattenBelowRow(unsigned char* pixels, int width, int ceiling, int level, int threshold, unsigned char* row);
+
+// Bits of the pixels below threshold, the first pixel in bit 0 of word 0:
+// (width + 63) / 64 words, the bits past width cleared.
+void DarkWords(const unsigned char* pixels, int width, int threshold, uint64_t* words);
+
+// A 256-bin histogram gathered row by row.
+class HistogramCounter {
+public:
+    HistogramCounter();
+    void Add(const unsigned char* pixels, int width);
+    // The counts so far; the counter starts again from zero.
+    void Finish(int64_t hist[256]);
+
+private:
+    void Flush();
+    // Four partial tables keep runs of equal pixels from stalling on one
+    // counter; 32-bit partial counts, flushed long before they overflow.
+    std::vector<uint32_t> m_part;
+    int64_t m_pending;
+    int64_t m_total[256];
+};
+
 // 256-bin histogram of the whole image.
 void Histogram(unsigned char* const* rows, int width, int height, int64_t hist[256]);
 
@@ -56,7 +81,8 @@ protected:
 class CGrayCopy {
 public:
     // Frees an earlier copy first; an unusable source leaves the copy empty.
-    void Assign(int width, int height, unsigned char* const* rows);
+    // counter, when given, counts the rows as they are copied.
+    void Assign(int width, int height, unsigned char* const* rows, binrows::HistogramCounter* counter = nullptr);
     void Free();
     bool Empty() const { return m_rows.empty(); }
     unsigned char** Rows() { return m_rows.empty() ? nullptr : m_rows.data(); }

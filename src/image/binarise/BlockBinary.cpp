@@ -3,9 +3,12 @@
 #include <string.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "image/binarise/BinaryRows.h"
+#include "image/core/OpsVector.h"
+#include "image/geometry/GeomSimd.h"
 
 namespace {
 
@@ -18,17 +21,20 @@ const int32_t kKernel[4][4] = {
     {234, 211, 117, 23},
 };
 
-// All 49 taps, columns clamped into the row; used for the three columns at
-// each end of a row.
-int SmoothFull(unsigned char* const* win, int width, int x) {
+// All 49 taps of the window rows at the column positions cols (clamped into
+// the row); used for the three columns at each end of a row.
+struct EdgeColumn {
+    int x;
+    int cols[7];
+};
+
+int SmoothFull(unsigned char* const* win, const EdgeColumn& c) {
     int32_t sum = 0;
     for (int dy = -3; dy <= 3; ++dy) {
         const unsigned char* row = win[dy + 3];
         const int32_t* k = kKernel[dy < 0 ? -dy : dy];
-        for (int dx = -3; dx <= 3; ++dx) {
-            const int cx = std::min(std::max(x + dx, 0), width - 1);
-            sum += k[dx < 0 ? -dx : dx] * row[cx];
-        }
+        sum += k[3] * (row[c.cols[0]] + row[c.cols[6]]) + k[2] * (row[c.cols[1]] + row[c.cols[5]]) +
+               k[1] * (row[c.cols[2]] + row[c.cols[4]]) + k[0] * row[c.cols[3]];
     }
     sum >>= 15;
     return sum > 255 ? 255 : sum;
@@ -55,6 +61,43 @@ inline void SmoothChunk(const int16_t* __restrict e0, const int16_t* __restrict 
         out[j] = static_cast<uint8_t>(sum > 255 ? 255 : sum);
     }
 }
+
+#if PX_GEOM_AVX2
+PX_GEOM_AVX2_FN inline __m256i At(const int16_t* p, int offset) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + offset));
+}
+
+// SmoothChunk for the columns from `from` while below `to` with pairwise
+// multiply-adds, 16 columns at a time.
+PX_GEOM_AVX2_FN void SmoothRowAvx2(const int16_t* e0, const int16_t* e2, const int16_t* o1, const int16_t* o3,
+                                   uint8_t* out, int from, int to) {
+    const __m256i w01 = _mm256_set1_epi32((1056 << 16) | 2113);
+    const __m256i w23 = _mm256_set1_epi32((1549 << 16) | 540);
+    const __m256i w45 = _mm256_set1_epi32((23 << 16) | 211);
+    for (int x = from; x < to; x += kChunk) {
+        const __m256i a = At(e0, x);
+        const __m256i b = _mm256_add_epi16(_mm256_add_epi16(At(e0, x - 2), At(e0, x + 2)), At(e2, x));
+        const __m256i c = _mm256_add_epi16(At(e2, x - 2), At(e2, x + 2));
+        const __m256i d = _mm256_add_epi16(At(o1, x - 1), At(o1, x + 1));
+        const __m256i e = _mm256_add_epi16(_mm256_add_epi16(At(o1, x - 3), At(o1, x + 3)),
+                                           _mm256_add_epi16(At(o3, x - 1), At(o3, x + 1)));
+        const __m256i f = _mm256_add_epi16(At(o3, x - 3), At(o3, x + 3));
+        __m256i sum[2];
+        for (int h = 0; h < 2; ++h) {
+            const __m256i ab = h ? _mm256_unpackhi_epi16(a, b) : _mm256_unpacklo_epi16(a, b);
+            const __m256i cd = h ? _mm256_unpackhi_epi16(c, d) : _mm256_unpacklo_epi16(c, d);
+            const __m256i ef = h ? _mm256_unpackhi_epi16(e, f) : _mm256_unpacklo_epi16(e, f);
+            sum[h] = _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(ab, w01), _mm256_madd_epi16(cd, w23)),
+                                                        _mm256_madd_epi16(ef, w45)),
+                                       14);
+        }
+        // Values above 255 become 255 in the byte pack.
+        const __m256i v = _mm256_packs_epi32(sum[0], sum[1]);
+        const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(v, v), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm256_castsi256_si128(bytes));
+    }
+}
+#endif
 
 inline void WidenChunk(const unsigned char* __restrict a, int16_t* __restrict out) {
     for (int j = 0; j < kChunk; ++j) out[j] = a[j];
@@ -89,51 +132,80 @@ struct PaddedRow {
     std::vector<T> data;
 };
 
+// One averaging step of block (r, c) from plane: the rounded mean of the
+// non-zero values among it and its neighbours inside the grid, or -1 when
+// fewer than two are non-zero.
+inline int NeighbourMean(const uint8_t* plane, int bw, int bh, int r, int c) {
+    int sum = 0, count = 0;
+    const int c0 = std::max(c - 1, 0), c1 = std::min(c + 1, bw - 1);
+    for (int rr = std::max(r - 1, 0); rr <= std::min(r + 1, bh - 1); ++rr) {
+        const uint8_t* row = plane + static_cast<size_t>(rr) * bw;
+        for (int cc = c0; cc <= c1; ++cc) {
+            sum += row[cc];  // zeros add nothing
+            count += row[cc] != 0;
+        }
+    }
+    return count >= 2 ? (sum + count / 2) / count : -1;
+}
+
 // Averaging passes that give blocks without a threshold of their own the
-// mean of their determined neighbours; the first two passes smooth every block.
+// mean of their determined neighbours; the first two passes smooth every
+// block. From the third pass on only blocks still 0 can change, so only
+// they are visited, each pass reading the values of the one before.
 std::vector<uint8_t> FillThresholds(std::vector<uint8_t> plane, int bw, int bh) {
     std::vector<uint8_t> next(plane.size());
-    for (int pass = 1; pass <= 100; ++pass) {
+    int pass = 1;
+    for (; pass <= 2; ++pass) {
         bool changed = false;
-        for (int r = 0; r < bh; ++r) {
+        for (int r = 0; r < bh; ++r)
             for (int c = 0; c < bw; ++c) {
-                const uint8_t v = plane[static_cast<size_t>(r) * bw + c];
-                uint8_t out = v;
-                if (v == 0 || pass <= 2) {
-                    int sum = 0, count = 0;
-                    for (int rr = std::max(r - 1, 0); rr <= std::min(r + 1, bh - 1); ++rr) {
-                        for (int cc = std::max(c - 1, 0); cc <= std::min(c + 1, bw - 1); ++cc) {
-                            const uint8_t n = plane[static_cast<size_t>(rr) * bw + cc];
-                            if (n) {
-                                sum += n;
-                                ++count;
-                            }
-                        }
-                    }
-                    if (count >= 2) {
-                        out = static_cast<uint8_t>((sum + count / 2) / count);
-                        changed = true;
-                    }
-                }
-                next[static_cast<size_t>(r) * bw + c] = out;
+                const size_t i = static_cast<size_t>(r) * bw + c;
+                const int m = NeighbourMean(plane.data(), bw, bh, r, c);
+                next[i] = m < 0 ? plane[i] : static_cast<uint8_t>(m);
+                changed |= m >= 0;
             }
-        }
         plane.swap(next);
         if (!changed) break;
+    }
+    if (pass > 2) {
+        std::vector<int32_t> open;
+        for (size_t i = 0; i < plane.size(); ++i)
+            if (plane[i] == 0) open.push_back(static_cast<int32_t>(i));
+        std::vector<std::pair<int32_t, uint8_t>> filled;
+        for (; pass <= 100 && !open.empty(); ++pass) {
+            filled.clear();
+            size_t keep = 0;
+            for (const int32_t i : open) {
+                const int m = NeighbourMean(plane.data(), bw, bh, i / bw, i % bw);
+                if (m >= 0)
+                    filled.push_back({i, static_cast<uint8_t>(m)});
+                else
+                    open[keep++] = i;
+            }
+            if (filled.empty()) break;
+            open.resize(keep);
+            for (const auto& f : filled) plane[static_cast<size_t>(f.first)] = f.second;
+        }
     }
     for (uint8_t& v : plane)
         if (v == 0) v = 128;
     return plane;
 }
 
-}  // namespace
-
-int CBlockBinary::Binarize() {
-    if (m_nWidth <= 0 || m_nHeight <= 0) return 1;
-    if (!Usable()) return 0;
-    const int W = m_nWidth, H = m_nHeight;
+// The whole binarisation of a W x H image into the 1-bit rows out.
+PX_VECTOR_CLONES void BlockContrast(int W, int H, unsigned char* const* gray, unsigned char** out) {
     const int bw = (W + 7) / 8, bh = (H + 7) / 8;
-    unsigned char* const* gray = m_ppGray;
+#if PX_GEOM_AVX2
+    const bool avx2 = pxgeom::HasAvx2();
+#endif
+    std::vector<EdgeColumn> edges;
+    for (int x = 0; x < W; ++x) {
+        if (x >= 3 && x < W - 3) continue;
+        EdgeColumn c;
+        c.x = x;
+        for (int dx = -3; dx <= 3; ++dx) c.cols[dx + 3] = std::min(std::max(x + dx, 0), W - 1);
+        edges.push_back(c);
+    }
 
     // Block statistics of the smoothed image: block row k gathers the centre
     // rows 8k + 3 to 8k + 10; rows no window reaches keep (0, 0).
@@ -156,9 +228,13 @@ int CBlockBinary::Binarize() {
                 o1[x] = static_cast<int16_t>(win[2][x] + win[4][x]);
                 o3[x] = static_cast<int16_t>(win[0][x] + win[6][x]);
             }
-            for (int x = 3; x < W - 3; x += kChunk) SmoothChunk(e0 + x, e2 + x, o1 + x, o3 + x, smooth + x);
-            for (int x = 0; x < std::min(3, W); ++x) smooth[x] = static_cast<uint8_t>(SmoothFull(win, W, x));
-            for (int x = std::max(W - 3, 3); x < W; ++x) smooth[x] = static_cast<uint8_t>(SmoothFull(win, W, x));
+#if PX_GEOM_AVX2
+            if (avx2)
+                SmoothRowAvx2(e0 + 0, e2 + 0, o1 + 0, o3 + 0, smooth + 0, 3, W - 3);
+            else
+#endif
+                for (int x = 3; x < W - 3; x += kChunk) SmoothChunk(e0 + x, e2 + x, o1 + x, o3 + x, smooth + x);
+            for (const EdgeColumn& c : edges) smooth[c.x] = static_cast<uint8_t>(SmoothFull(win, c));
 
             if (i % 8 == 0) {
                 std::fill(colMin.data.begin(), colMin.data.end(), 255);
@@ -188,7 +264,6 @@ int CBlockBinary::Binarize() {
     // Weighted 3 x 3 sum (total weight 16) against 16 times the block
     // threshold; a one-pixel-wide image uses its only column for both of the
     // border rule's two columns.
-    unsigned char** out = m_ppBz;
     binrows::ClearRows(out, W, 1);
     if (H > 1) binrows::ClearRows(out + (H - 1), W, 1);
     PaddedRow<uint16_t> v(W), limit(W);
@@ -197,7 +272,10 @@ int CBlockBinary::Binarize() {
     for (int y = 1; y < H - 1; ++y) {
         if (y == 1 || y % 8 == 0) {
             const uint8_t* t = &thr[static_cast<size_t>(y / 8) * bw];
-            for (int x = 0; x < W; ++x) limit[x] = static_cast<uint16_t>(16 * t[x >> 3]);
+            for (int c = 0; c < bw; ++c) {
+                const uint16_t v = static_cast<uint16_t>(16 * t[c]);
+                for (int k = 0; k < 8; ++k) limit[8 * c + k] = v;  // the padding takes the bytes past W
+            }
         }
         const unsigned char* up = gray[y - 1];
         const unsigned char* mid = gray[y];
@@ -213,5 +291,13 @@ int CBlockBinary::Binarize() {
         }
         binrows::PackRow(black + 0, W, out[y]);
     }
+}
+
+}  // namespace
+
+int CBlockBinary::Binarize() {
+    if (m_nWidth <= 0 || m_nHeight <= 0) return 1;
+    if (!Usable()) return 0;
+    BlockContrast(m_nWidth, m_nHeight, m_ppGray, m_ppBz);
     return 1;
 }

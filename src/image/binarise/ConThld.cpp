@@ -9,79 +9,84 @@
 
 namespace {
 
-// Bits of the pixels below threshold, the first pixel in bit 0 of word 0.
-void DarkBits(const unsigned char* pixels, int width, int threshold, uint64_t* words) {
-    const int count = (width + 63) / 64;
-    if (threshold <= 0 || threshold > 255) {
-        for (int i = 0; i < count; ++i) words[i] = threshold > 255 ? ~0ull : 0;
-        return;
-    }
-    const uint8_t t = static_cast<uint8_t>(threshold);
-    uint8_t flags[64];
-    for (int i = 0; i < count; ++i) {
-        const int n = std::min(64, width - 64 * i);
-        const unsigned char* p = pixels + 64 * i;
-        if (n == 64) {
-            for (int j = 0; j < 64; ++j) flags[j] = p[j] < t;  // vectorised
-        } else {
-            for (int j = 0; j < n; ++j) flags[j] = p[j] < t;
-            for (int j = n; j < 64; ++j) flags[j] = 0;
-        }
-        uint64_t word = 0;
-        for (int b = 0; b < 8; ++b) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-            // Flag j of the eight lands in bit j of the top byte.
-            uint64_t bytes;
-            memcpy(&bytes, flags + 8 * b, 8);
-            const uint64_t byte = (bytes * 0x0102040810204080ull) >> 56;
-#else
-            uint64_t byte = 0;
-            for (int j = 0; j < 8; ++j) byte |= static_cast<uint64_t>(flags[8 * b + j]) << j;
-#endif
-            word |= byte << (8 * b);
-        }
-        words[i] = word;
-    }
-}
-
 inline int LowestSetBit(uint64_t v) { return __builtin_ctzll(v); }
 
 }  // namespace
 
-void RunLengthHistogram(unsigned char* const* rows, int width, int height, int threshold, int32_t hist[256]) {
-    for (int i = 0; i < 256; ++i) hist[i] = 0;
-    if (width <= 0) return;
-    // Whole stretches of dark or bright pixels at a time; bright after
-    // bright, by far the most common case, is counted in a register.
-    std::vector<uint64_t> words((width + 63) / 64);
-    int64_t run = 0, zeros = 0;
-    for (int y = 0; y < height; ++y) {
-        DarkBits(rows[y], width, threshold, words.data());
-        for (size_t i = 0; i < words.size(); ++i) {
-            const int n = std::min(64, width - 64 * static_cast<int>(i));
-            const uint64_t w = words[i];
-            int pos = 0;
-            while (pos < n) {
-                const uint64_t rest = w >> pos;
-                if (rest & 1) {
-                    const int k = std::min(~rest ? LowestSetBit(~rest) : 64 - pos, n - pos);
-                    run += k;
-                    pos += k;
-                } else {
-                    const int k = std::min(rest ? LowestSetBit(rest) : 64 - pos, n - pos);
-                    if (run) {
-                        if (run < 256) ++hist[run];
-                        run = 0;
-                        zeros += k - 1;
-                    } else {
-                        zeros += k;
-                    }
-                    pos += k;
-                }
+namespace {
+
+// The runs of one threshold, found word by word from their first and last
+// pixels: every bright pixel that ends a run counts its length, every other
+// bright pixel bin 0, so bin 0 is the bright pixels less the runs ended.
+// The dark pixels are the lengths of the runs ended plus the open one.
+struct RunScan {
+    int32_t* hist;
+    int64_t run = 0, dark = 0, ended = 0;
+    bool open = false;  // the pixel before the next word is dark
+
+    void Word(uint64_t w, int n) {
+        const uint64_t valid = n == 64 ? ~0ull : (1ull << n) - 1;
+        w &= valid;
+        if (w == valid) {  // dark throughout
+            run += n;
+            open = true;
+            return;
+        }
+        const uint64_t before = (w << 1) | (open ? 1u : 0u);
+        uint64_t starts = w & ~before;
+        for (uint64_t ends = ~w & before & valid; ends; ends &= ends - 1) {
+            const int e = LowestSetBit(ends);
+            int64_t len;
+            if (open) {
+                len = run + e;
+                open = false;
+            } else {
+                len = e - LowestSetBit(starts);
+                starts &= starts - 1;
             }
+            if (len < 256) ++hist[len];
+            dark += len;
+            ++ended;
+        }
+        // A run still open at the end of the word.
+        if (open) {
+            run += n;
+        } else if (starts) {
+            run = n - LowestSetBit(starts);
+            open = true;
+        } else {
+            run = 0;
         }
     }
-    hist[0] = static_cast<int32_t>(zeros);
+
+    void Finish(int64_t pixels) {
+        if (open) dark += run;
+        hist[0] = static_cast<int32_t>(pixels - dark - ended);
+    }
+};
+
+}  // namespace
+
+void RunLengthHistograms(unsigned char* const* rows, int width, int height, const int* thresholds, int count,
+                         int32_t* const* hists) {
+    for (int k = 0; k < count; ++k)
+        for (int i = 0; i < 256; ++i) hists[k][i] = 0;
+    if (width <= 0 || count <= 0) return;
+    // Each row is read for every threshold while it is in the cache.
+    const int words = (width + 63) / 64;
+    std::vector<uint64_t> bits(static_cast<size_t>(words));
+    std::vector<RunScan> scans(static_cast<size_t>(count));
+    for (int k = 0; k < count; ++k) scans[k].hist = hists[k];
+    for (int y = 0; y < height; ++y)
+        for (int k = 0; k < count; ++k) {
+            binrows::DarkWords(rows[y], width, thresholds[k], bits.data());
+            for (int i = 0; i < words; ++i) scans[k].Word(bits[i], std::min(64, width - 64 * i));
+        }
+    for (RunScan& scan : scans) scan.Finish(static_cast<int64_t>(width) * height);
+}
+
+void RunLengthHistogram(unsigned char* const* rows, int width, int height, int threshold, int32_t hist[256]) {
+    RunLengthHistograms(rows, width, height, &threshold, 1, &hist);
 }
 
 int StrokeWidthOf(const int32_t hist[256], int previous) {

@@ -14,6 +14,9 @@
 // in front of it (bright after bright counts in bin 0), runs of 256 and
 // more are not counted.
 void RunLengthHistogram(unsigned char* const* rows, int width, int height, int threshold, int32_t hist[256]);
+// The same for count thresholds in one pass over the rows.
+void RunLengthHistograms(unsigned char* const* rows, int width, int height, const int* thresholds, int count,
+                         int32_t* const* hists);
 
 // Run length from 2 to 255 with the largest count, the first on ties;
 // previous when every count there is 0.

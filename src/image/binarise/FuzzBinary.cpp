@@ -68,10 +68,12 @@ void CFuzz::GetThres() {
 void CFuzz::GetRunHisto() {
     m_runHisto.assign(static_cast<size_t>(m_nThresholds), std::vector<int32_t>(m_nRunLength, 0));
     m_strokeWidth.assign(static_cast<size_t>(m_nThresholds), 0);
-    for (int i = 0; i < m_nThresholds; ++i) {
-        RunLengthHistogram(m_ppGray, m_nWidth, m_nHeight, m_thresholds[i], m_runHisto[i].data());
+    int32_t* hists[2];
+    const int count = std::min(m_nThresholds, 2);
+    for (int i = 0; i < count; ++i) hists[i] = m_runHisto[i].data();
+    RunLengthHistograms(m_ppGray, m_nWidth, m_nHeight, m_thresholds, count, hists);
+    for (int i = 0; i < m_nThresholds; ++i)
         m_strokeWidth[i] = StrokeWidthOf(m_runHisto[i].data(), i ? m_strokeWidth[i - 1] : 0);
-    }
 }
 
 float CFuzz::GetLRN(int k) const {

@@ -4,11 +4,16 @@
 
 #include <algorithm>
 
-int FlattenBackground(unsigned char** rows, int width, int height, int64_t* flattened) {
-    int64_t hist[256];
-    binrows::Histogram(rows, width, height, hist);
-    const int64_t n = static_cast<int64_t>(width) * height;
+namespace {
 
+// The ceiling (128 to 255) and the background level found from the
+// histogram of n pixels.
+struct Background {
+    int ceiling;
+    int level;
+};
+
+Background FindBackground(const int64_t hist[256], int64_t n) {
     // Dark reference: mean of the levels from 100 up holding the first 2 %.
     int64_t count = 0, sum = 0;
     for (int level = 100; level <= 255; ++level) {
@@ -50,34 +55,73 @@ int FlattenBackground(unsigned char** rows, int width, int height, int64_t* flat
     const int harmonic = 2 * e * f / (e + f < 1 ? 1 : e + f);
     int ceiling = (s <= 100 || t / s > 4) ? (harmonic + f + 3 * e) / 5 : (f + 6 * e + harmonic) / 8;
     if (ceiling < 128) ceiling = 128;
+    return {ceiling, e};
+}
 
+// The histogram after the pixels above the ceiling have become the
+// background level; answers how many moved.
+int64_t Flattened(const int64_t hist[256], Background bg, int64_t out[256]) {
     int64_t above = 0;
-    for (int level = ceiling + 1; level < 256; ++level) above += hist[level];
-    if (above) {
-        const uint8_t top = static_cast<uint8_t>(ceiling), background = static_cast<uint8_t>(e);
+    for (int level = bg.ceiling + 1; level < 256; ++level) above += hist[level];
+    for (int level = 0; level < 256; ++level) out[level] = level > bg.ceiling ? 0 : hist[level];
+    out[bg.level] += above;
+    return above;
+}
+
+}  // namespace
+
+int FlattenBackground(unsigned char** rows, int width, int height, int64_t* flattened) {
+    int64_t hist[256];
+    binrows::Histogram(rows, width, height, hist);
+    const Background bg = FindBackground(hist, static_cast<int64_t>(width) * height);
+    int64_t moved[256];
+    if (Flattened(hist, bg, moved)) {
+        const uint8_t top = static_cast<uint8_t>(bg.ceiling), background = static_cast<uint8_t>(bg.level);
         for (int y = 0; y < height; ++y) {
             unsigned char* p = rows[y];
             for (int x = 0; x < width; ++x) p[x] = p[x] > top ? background : p[x];
         }
     }
-    if (flattened) {
-        for (int level = 0; level < 256; ++level) flattened[level] = level > ceiling ? 0 : hist[level];
-        flattened[e] += above;
-    }
-    return ceiling;
+    if (flattened)
+        for (int level = 0; level < 256; ++level) flattened[level] = moved[level];
+    return bg.ceiling;
 }
 
-COtsu::COtsu() : m_nCeiling(255), m_hist{}, m_bHistValid(false) {}
+COtsu::COtsu() : m_nCeiling(255), m_nBackground(0), m_bFlattenPending(false), m_hist{}, m_bHistValid(false) {}
 
 void COtsu::SetGrayImgBuf(int width, int height, unsigned char** rows) {
-    CCopiedBuffers::SetGrayImgBuf(width, height, rows);
-    m_bHistValid = false;
+    // The histogram is counted as the rows are copied.
+    m_nWidth = width;
+    m_nHeight = height;
+    binrows::HistogramCounter counter;
+    m_copy.Assign(width, height, rows, &counter);
+    counter.Finish(m_hist);
+    m_bHistValid = !m_copy.Empty();
+    m_bFlattenPending = false;
+}
+
+void COtsu::ApplyFlattening() {
+    if (!m_bFlattenPending) return;
+    unsigned char** rows = m_copy.Rows();
+    const uint8_t top = static_cast<uint8_t>(m_nCeiling), background = static_cast<uint8_t>(m_nBackground);
+    for (int y = 0; y < m_nHeight; ++y)
+        for (int x = 0; x < m_nWidth; ++x) rows[y][x] = rows[y][x] > top ? background : rows[y][x];
+    m_bFlattenPending = false;
 }
 
 int COtsu::SetThreshold() {
     if (m_copy.Empty() || !m_ppBz) return 0;
-    m_nCeiling = FlattenBackground(m_copy.Rows(), m_nWidth, m_nHeight, m_hist);
+    // The copy's pixels above the ceiling become the background level only
+    // in the pass that binarises them; the histogram changes here.
+    ApplyFlattening();
+    if (!m_bHistValid) binrows::Histogram(m_copy.Rows(), m_nWidth, m_nHeight, m_hist);
+    const Background bg = FindBackground(m_hist, static_cast<int64_t>(m_nWidth) * m_nHeight);
+    int64_t moved[256];
+    m_bFlattenPending = Flattened(m_hist, bg, moved) != 0;
+    for (int level = 0; level < 256; ++level) m_hist[level] = moved[level];
     m_bHistValid = true;
+    m_nCeiling = bg.ceiling;
+    m_nBackground = bg.level;
     return 1;
 }
 
@@ -116,6 +160,12 @@ int COtsu::Binarize() {
     if (!m_bHistValid) binrows::Histogram(rows, m_nWidth, m_nHeight, m_hist);
     m_bHistValid = true;
     const int threshold = Otsu(m_hist);
-    for (int y = 0; y < m_nHeight; ++y) binrows::BelowRow(rows[y], m_nWidth, threshold, m_ppBz[y]);
+    for (int y = 0; y < m_nHeight; ++y) {
+        if (m_bFlattenPending)
+            binrows::FlattenBelowRow(rows[y], m_nWidth, m_nCeiling, m_nBackground, threshold, m_ppBz[y]);
+        else
+            binrows::BelowRow(rows[y], m_nWidth, threshold, m_ppBz[y]);
+    }
+    m_bFlattenPending = false;
     return 1;
 }

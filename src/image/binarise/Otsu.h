@@ -30,8 +30,15 @@ public:
     static int MaxMin(const double* values, int mode);
 
 private:
+    // Writes a flattening that SetThreshold left to the binarising pass.
+    void ApplyFlattening();
+
     int32_t m_nCeiling;
-    // Histogram of the copy, once SetThreshold has made it.
+    int32_t m_nBackground;
+    // The copy still holds pixels above the ceiling, which the histogram
+    // already counts at the background level.
+    bool m_bFlattenPending;
+    // Histogram of the copy (as flattened when SetThreshold has run).
     int64_t m_hist[256];
     bool m_bHistValid;
 };

@@ -6,6 +6,7 @@
 #include "image/core/BitPixels.h"
 #include "image/core/OperatorRule.h"
 #include "image/core/OpsVector.h"
+#include "image/geometry/GeomSimd.h"
 #include "image/ops/QuadWarp.h"
 #include "image/core/RawImage.h"
 
@@ -61,6 +62,88 @@ PX_VECTOR_CLONES void HalveRow(const unsigned char* __restrict r0, const unsigne
     for (; j < outW; ++j) one(j);
 }
 
+#if PX_GEOM_AVX2
+// Means of the 2 x 2 blocks of two gray rows, 32 output pixels at a time:
+// horizontal pairs summed by one multiply-add per row; answers how many
+// output pixels were written.
+PX_GEOM_AVX2_FN int HalveGrayAvx2(const unsigned char* r0, const unsigned char* r1, unsigned char* out, int outW) {
+    const __m256i ones = _mm256_set1_epi8(1);
+    int j = 0;
+    for (; j + 32 <= outW; j += 32) {
+        const unsigned char* a = r0 + 2 * j;
+        const unsigned char* b = r1 + 2 * j;
+        const __m256i lo = _mm256_add_epi16(
+            _mm256_maddubs_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a)), ones),
+            _mm256_maddubs_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b)), ones));
+        const __m256i hi = _mm256_add_epi16(
+            _mm256_maddubs_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + 32)), ones),
+            _mm256_maddubs_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + 32)), ones));
+        const __m256i v = _mm256_packus_epi16(_mm256_srli_epi16(lo, 2), _mm256_srli_epi16(hi, 2));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), _mm256_permute4x64_epi64(v, 0xD8));
+    }
+    return j;
+}
+
+// The mean of each byte with the byte three on (the same channel of the
+// next pixel) over both rows, 32 bytes from offset k.
+PX_GEOM_AVX2_FN inline __m256i PairMeans(const unsigned char* r0, const unsigned char* r1, int k) {
+    const __m256i z = _mm256_setzero_si256();
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r0 + k));
+    const __m256i a3 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r0 + k + 3));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r1 + k));
+    const __m256i b3 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r1 + k + 3));
+    const __m256i lo = _mm256_add_epi16(_mm256_add_epi16(_mm256_unpacklo_epi8(a, z), _mm256_unpacklo_epi8(a3, z)),
+                                        _mm256_add_epi16(_mm256_unpacklo_epi8(b, z), _mm256_unpacklo_epi8(b3, z)));
+    const __m256i hi = _mm256_add_epi16(_mm256_add_epi16(_mm256_unpackhi_epi8(a, z), _mm256_unpackhi_epi8(a3, z)),
+                                        _mm256_add_epi16(_mm256_unpackhi_epi8(b, z), _mm256_unpackhi_epi8(b3, z)));
+    return _mm256_packus_epi16(_mm256_srli_epi16(lo, 2), _mm256_srli_epi16(hi, 2));
+}
+
+// Byte shuffles that gather the first three of every six mean bytes: output
+// chunk q (16 bytes) takes from the 16-byte source chunks s.
+struct HalveColourMasks {
+    __m128i m[3][6];
+    HalveColourMasks() {
+        for (int q = 0; q < 3; ++q)
+            for (int src = 0; src < 6; ++src) {
+                alignas(16) signed char v[16];
+                for (int i = 0; i < 16; ++i) {
+                    const int g = 16 * q + i, from = 6 * (g / 3) + g % 3;
+                    v[i] = from / 16 == src ? static_cast<signed char>(from % 16) : static_cast<signed char>(-1);
+                }
+                std::memcpy(&m[q][src], v, 16);
+            }
+    }
+};
+
+// 24-bit 2 x 2 means, 16 output pixels at a time, while another output
+// pixel follows the block (the pair sums read three bytes past it);
+// answers how many output pixels were written.
+PX_GEOM_AVX2_FN int HalveColourAvx2(const unsigned char* r0, const unsigned char* r1, unsigned char* out, int outW) {
+    static const HalveColourMasks masks;
+    int j = 0;
+    for (; j + 16 < outW; j += 16) {
+        const unsigned char* a = r0 + 6 * j;
+        const unsigned char* b = r1 + 6 * j;
+        const __m256i m0 = PairMeans(a, b, 0), m1 = PairMeans(a, b, 32), m2 = PairMeans(a, b, 64);
+        const __m128i x[6] = {_mm256_castsi256_si128(m0), _mm256_extracti128_si256(m0, 1),
+                              _mm256_castsi256_si128(m1), _mm256_extracti128_si256(m1, 1),
+                              _mm256_castsi256_si128(m2), _mm256_extracti128_si256(m2, 1)};
+        unsigned char* o = out + 3 * j;
+        // Chunk 0 reads sources 0-1, chunk 1 sources 1-3, chunk 2 sources 3-5.
+        const __m128i o0 = _mm_or_si128(_mm_shuffle_epi8(x[0], masks.m[0][0]), _mm_shuffle_epi8(x[1], masks.m[0][1]));
+        const __m128i o1 = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(x[1], masks.m[1][1]), _mm_shuffle_epi8(x[2], masks.m[1][2])),
+                                        _mm_shuffle_epi8(x[3], masks.m[1][3]));
+        const __m128i o2 = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(x[3], masks.m[2][3]), _mm_shuffle_epi8(x[4], masks.m[2][4])),
+                                        _mm_shuffle_epi8(x[5], masks.m[2][5]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), o0);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16), o1);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 32), o2);
+    }
+    return j;
+}
+#endif
+
 // Means of blocks of 2 x 2, 3 x 3 or (top-left 4 x 4 of larger blocks) bytes
 // with `step` bytes between horizontally neighbouring samples.
 template <int Channels>
@@ -71,6 +154,13 @@ void ReduceBytes(const CRawImage& src, CRawImage& dst, int n) {
         const unsigned char* r0 = src.m_lpRows[i * n];
         const unsigned char* r1 = src.m_lpRows[i * n + 1];
         if (n == 2) {
+#if PX_GEOM_AVX2
+            if (pxgeom::HasAvx2()) {
+                const int j = Channels == 1 ? HalveGrayAvx2(r0, r1, out, outW) : HalveColourAvx2(r0, r1, out, outW);
+                HalveRow<Channels>(r0 + 2 * Channels * j, r1 + 2 * Channels * j, out + Channels * j, outW - j);
+                continue;
+            }
+#endif
             HalveRow<Channels>(r0, r1, out, outW);
         } else if (n == 3) {
             const unsigned char* r2 = src.m_lpRows[i * n + 2];

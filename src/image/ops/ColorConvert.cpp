@@ -7,6 +7,8 @@
 #include "image/core/BitPixels.h"
 #include "image/core/OperatorRule.h"
 #include "image/core/OpsVector.h"
+#include "image/ops/ColorToGrayAvx2.h"
+#include "image/geometry/GeomSimd.h"
 
 namespace {
 
@@ -163,7 +165,7 @@ int CTrueColorToGray::ProcessTo(CRawImage* destination) {
             return inner.ProcessTo(destination);
         });
     if (!InitLike(*destination, *src, 8, src->m_nXDpi, src->m_nXDpi, false)) return 0;
-    ConvertToGray(*src, *destination, m_nFilter);
+    if (!ColorToGrayAvx2(*src, *destination, m_nFilter)) ConvertToGray(*src, *destination, m_nFilter);
     return 1;
 }
 
@@ -468,9 +470,49 @@ PX_VECTOR_CLONES void ColumnSums3(const unsigned char* __restrict a, const unsig
     for (int x = 0; x < w; ++x) col[x] = static_cast<unsigned short>(a[x] + b[x] + c[x]);
 }
 
+#if PX_GEOM_AVX2
+PX_GEOM_AVX2_FN inline __m256i Wide16(const unsigned char* p) {
+    return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+// Row y of the corner mean straight from the three rows, 16 pixels at a
+// time, every load of a block before its store; answers how many pixels of
+// the count were written.
+PX_GEOM_AVX2_FN int CornerRowAvx2(unsigned char* r0, const unsigned char* r1, const unsigned char* r2, int count) {
+    int x = 0;
+    for (; x + 16 <= count; x += 16) {
+        const __m256i a = _mm256_add_epi16(_mm256_add_epi16(Wide16(r0 + x), Wide16(r0 + x + 1)), Wide16(r0 + x + 2));
+        const __m256i c = Wide16(r1 + x + 1);
+        const __m256i b = _mm256_add_epi16(_mm256_add_epi16(Wide16(r1 + x), c), Wide16(r1 + x + 2));
+        const __m256i e = _mm256_add_epi16(_mm256_add_epi16(Wide16(r2 + x), Wide16(r2 + x + 1)), Wide16(r2 + x + 2));
+        const __m256i sum = _mm256_add_epi16(_mm256_add_epi16(a, b), e);
+        const __m256i d = _mm256_mulhi_epu16(sum, _mm256_set1_epi16(7282));  // sum / 9
+        const __m256i near = _mm256_cmpeq_epi16(_mm256_abs_epi16(_mm256_sub_epi16(c, d)), _mm256_set1_epi16(1));
+        const __m256i v = _mm256_blendv_epi8(d, c, near);
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(v, v), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(r0 + x), _mm256_castsi256_si128(packed));
+    }
+    return x;
+}
+#endif
+
 void CornerMean(CRawImage& img) {
     const int w = img.m_nWidth, h = img.m_nHeight;
     if (w < 4 || h < 4) return;
+#if PX_GEOM_AVX2
+    if (pxgeom::HasAvx2()) {
+        for (int y = 0; y <= h - 4; ++y) {
+            unsigned char* r0 = img.m_lpRows[y];
+            const unsigned char* r1 = img.m_lpRows[y + 1];
+            const unsigned char* r2 = img.m_lpRows[y + 2];
+            for (int x = CornerRowAvx2(r0, r1, r2, w - 3); x < w - 3; ++x)
+                r0[x] = CornerPixel(r0[x] + r0[x + 1] + r0[x + 2] + r1[x] + r1[x + 1] + r1[x + 2] + r2[x] + r2[x + 1] +
+                                        r2[x + 2],
+                                    r1[x + 1]);
+        }
+        return;
+    }
+#endif
     std::vector<unsigned short> col(static_cast<size_t>(w));
     for (int y = 0; y <= h - 4; ++y) {
         unsigned char* r0 = img.m_lpRows[y];
