@@ -139,38 +139,6 @@ struct Mode11 {
     }
 };
 
-PX_GEOM_AVX2_FN inline __m256i Widen8(const unsigned char* c) {
-    return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(c)));
-}
-
-// Integer part of 0.587 G + 0.299 R + 0.114 B in double precision, the
-// products and sums in the plain rule's order (no fused multiply-add), for
-// 32 pixels.
-PX_GEOM_AVX2_FN inline __m256i WeightedDouble(const Planes& p) {
-    alignas(32) unsigned char bb[32], gg[32], rr[32];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(bb), p.b);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(gg), p.g);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(rr), p.r);
-    const __m256d wg = _mm256_set1_pd(0.587), wr = _mm256_set1_pd(0.299), wb = _mm256_set1_pd(0.114);
-    __m256i q[4];
-    for (int k = 0; k < 4; ++k) {
-        const __m256i b32 = Widen8(bb + 8 * k), g32 = Widen8(gg + 8 * k), r32 = Widen8(rr + 8 * k);
-        __m128i half[2];
-        for (int h = 0; h < 2; ++h) {
-            const __m256d b = _mm256_cvtepi32_pd(h ? _mm256_extracti128_si256(b32, 1) : _mm256_castsi256_si128(b32));
-            const __m256d g = _mm256_cvtepi32_pd(h ? _mm256_extracti128_si256(g32, 1) : _mm256_castsi256_si128(g32));
-            const __m256d r = _mm256_cvtepi32_pd(h ? _mm256_extracti128_si256(r32, 1) : _mm256_castsi256_si128(r32));
-            const __m256d v = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(wg, g), _mm256_mul_pd(wr, r)), _mm256_mul_pd(wb, b));
-            half[h] = _mm256_cvttpd_epi32(v);
-        }
-        q[k] = _mm256_inserti128_si256(_mm256_castsi128_si256(half[0]), half[1], 1);
-    }
-    // 32-bit to bytes; each pack works within lanes, the permutes undo it.
-    const __m256i w0 = _mm256_permute4x64_epi64(_mm256_packus_epi32(q[0], q[1]), 0xD8);
-    const __m256i w1 = _mm256_permute4x64_epi64(_mm256_packus_epi32(q[2], q[3]), 0xD8);
-    return _mm256_permute4x64_epi64(_mm256_packus_epi16(w0, w1), 0xD8);
-}
-
 // The same value in integers: S = 587 G + 299 R + 114 B, the double sum
 // is S / 1000 within 2e-13, so its integer part is S / 1000 unless S is a
 // multiple of 1000, where the rounding of the products decides. With
