@@ -28,6 +28,7 @@ struct Script {
     // Recorded.
     int cropCalls = 0, kind = -1, judgeCalls = 0, judgeType = -1, rotateCalls = 0, rotateMode = -1;
     int rotateWidth = 0, rotateHeight = 0;
+    bool judgeGotPixels = false;
 };
 Script g;
 
@@ -49,8 +50,9 @@ AutoStepCalls ScriptedCalls() {
         angle = g.angle;
         return 0;
     };
-    calls.IPJudgeTextDirect = [](unsigned char*, int, int, int, int type, int& direction) {
+    calls.IPJudgeTextDirect = [](unsigned char* pixels, int, int, int, int type, int& direction) {
         ++g.judgeCalls;
+        g.judgeGotPixels = pixels != nullptr;
         g.judgeType = type;
         direction = g.direction;
         return g.judgeAnswer;
@@ -209,6 +211,19 @@ TEST_F(AutoSteps, CodeZeroAdjustsTheRotateTypeForLaterRuns) {
     CRawImage image = Marked();
     step.Process(image);
     EXPECT_TRUE(pxtest::SamePixels(image, Marked()));
+}
+
+TEST_F(AutoSteps, CropWithoutRowsIsJudgedWithoutPixels) {
+    // A region of zero height crops to an image with no rows: the judgement
+    // gets no pixels rather than a row that is not there.
+    g.code = 0;
+    g.region = {10, 20, 110, 20};
+    CIDCardAutoProcessEx step;
+    step.bCrop = step.bRotate = true;
+    CRawImage image = Marked();
+    step.Process(image);
+    EXPECT_EQ(g.judgeCalls, 1);
+    EXPECT_FALSE(g.judgeGotPixels);
 }
 
 TEST_F(AutoSteps, SetProcessTypeMasks) {

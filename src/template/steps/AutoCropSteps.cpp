@@ -79,7 +79,8 @@ void Orient(CRawImage& crop, int code, bool horizontal, int32_t& rotateType, con
             rotateType = 0;
     }
     int direction = 0;
-    unsigned char* pixels = crop.IsEmpty() ? nullptr : crop.m_lpRows[0];
+    // A crop with no rows (one side 0) has no first row to hand over.
+    unsigned char* pixels = crop.HasPixels() ? crop.m_lpRows[0] : nullptr;
     if (stepcall::JudgeTextDirect(pixels, crop.m_nWidth, crop.m_nHeight, crop.m_nBitCount, rotateType, direction) !=
         0)
         Turn(crop, direction);
