@@ -102,6 +102,55 @@ public:
     static bool reSort_line_score(const LIINE_INFO& a, const LIINE_INFO& b) { return a.score > b.score; }
     static bool sort_score(const FOUR_LIINES& a, const FOUR_LIINES& b) { return a.score > b.score; }
 
+    // ---- Video-stream mode (VideoStreamCorners.cpp) ----
+    // Side lists in the order left, top, right, bottom; candidates hold
+    // the lines left, right, top, bottom.
+
+    int VsFindCorners(CRawImage& frame, tagRECT guide, bool check180, int mode, int side);
+    bool VsDetectSideLine(CRawImage& gray, tagRECT guide, int mode, std::vector<LIINE_INFO>& left,
+                          std::vector<LIINE_INFO>& top, std::vector<LIINE_INFO>& right,
+                          std::vector<LIINE_INFO>& bottom);
+    void VsFilterByLength(std::vector<LIINE_INFO>& left, std::vector<LIINE_INFO>& top,
+                          std::vector<LIINE_INFO>& right, std::vector<LIINE_INFO>& bottom) const;
+    // Component rectangles and text lines of the crop (a copy is
+    // binarised); grows m_rcMinRegion over the text.
+    bool VsAutoLayout(CRawImage crop, std::vector<tagRECT>& rects, std::vector<std::vector<tagRECT>>& lines);
+    bool VsSelectEdge(tagRECT guide, std::vector<LIINE_INFO>& left, std::vector<LIINE_INFO>& top,
+                      std::vector<LIINE_INFO>& right, std::vector<LIINE_INFO>& bottom,
+                      std::vector<FOUR_POINTS>& points, int mode);
+    void VsGetWHRatio(int mode);
+    bool VsSelectLines(tagRECT guide, std::vector<LIINE_INFO>& left, std::vector<LIINE_INFO>& top,
+                       std::vector<LIINE_INFO>& right, std::vector<LIINE_INFO>& bottom) const;
+    // Side 1 left, 2 right, 3 top, 4 bottom; the angle field becomes the
+    // deviation and the score field the score.
+    bool VsSelectScoreLine(tagRECT guide, std::vector<LIINE_INFO>& list, int side) const;
+    static void VsFilterLinesByScore(std::vector<LIINE_INFO>& list);
+    static bool VsSelectByParallelLines(const std::vector<LIINE_INFO>& left, const std::vector<LIINE_INFO>& right,
+                                        const std::vector<LIINE_INFO>& top, const std::vector<LIINE_INFO>& bottom,
+                                        std::vector<FOUR_LIINES>& quads);
+    bool VsCheck4LinesValid(FOUR_LIINES& quad, tagRECT guide) const;
+    bool VsSelectBestLines(int mode, tagRECT guide, std::vector<FOUR_LIINES>& quads) const;
+    static FOUR_POINTS VsLines2Points(const FOUR_LIINES& quad);
+    static void VsLines2Points(const std::vector<FOUR_LIINES>& quads, std::vector<FOUR_POINTS>& points);
+    int VsIDCardProcess(CRawImage frame, const std::vector<FOUR_POINTS>& points, int side);
+    bool VsExclusive(CRawImage frame, double M[3][3], int side, int& direct, bool& front);
+    bool VsFront(CRawImage& frame, double M[3][3], int& direct);
+    bool VsBack(CRawImage& frame, double M[3][3], int& direct);
+    // Template bands mapped into the frame; all zero when degenerate.
+    static tagRECT GetFront0Rect(double M[3][3]);
+    static tagRECT GetFront180Rect(double M[3][3]);
+    static tagRECT GetBack0Rect(double M[3][3]);
+    static tagRECT GetBack180Rect(double M[3][3]);
+    bool CheckRcValid(CRawImage& frame, tagRECT band, double M[3][3], int type, bool upright);
+    static void VsMergeCCN(std::vector<tagRECT>& rects);
+    static bool VsIsValidNNC(const tagRECT& a, const tagRECT& b, bool horizontal);
+    // True when the text is slanted.
+    static bool VsCalTextAngle(const std::vector<tagRECT>& rects, tagRECT band, double M[3][3], bool horizontal);
+    int VsBCProcess(CRawImage gray, tagRECT guide, const std::vector<FOUR_POINTS>& points, bool check180);
+    int VsOthersProcess(CRawImage crop, const std::vector<tagRECT>& rects,
+                        const std::vector<std::vector<tagRECT>>& lines, const std::vector<FOUR_POINTS>& points,
+                        int mode, bool check180);
+
     // ---- Real-time mode (RealTimeCorners.cpp) ----
     // Candidates are the corners left-top, right-top, left-bottom,
     // right-bottom with the landscape flag, best first.

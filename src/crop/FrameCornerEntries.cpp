@@ -78,11 +78,12 @@ int CImageProcess::RTPreProcess(bool& scaled, double& factor) {
     SetSubKernalTypeVS(m_nCornerMode);
     const int longSide = LongSideToReduce(m_imgWork);
     if (longSide > 0) {
-        factor = longSide / 1280.0;
         // Mode 9 keeps colour.
         if (m_imgWork.m_nBitCount == 24 && m_nCornerMode != 9) m_imgWork.TrueColorToGray(nullptr, -1);
-        CImageScale::ResizeImage(&m_imgWork, static_cast<float>(1280.0 / longSide));
+        // A 1-bit frame cannot be resized: it stays, and so do its corners.
+        if (CImageScale::ResizeImage(&m_imgWork, static_cast<float>(1280.0 / longSide)) == 0) return 1;
         scaled = true;
+        factor = longSide / 1280.0;
     }
     return 1;
 }
@@ -119,6 +120,73 @@ int CImageProcess::RTFindFourConers(int& ltx, int& lty, int& rtx, int& rty, int&
     // Mode 9 never relaxes the threshold.
     if (m_nCornerMode == 9) m_nPixFalseNum = 0;
     if (!CheckClarity(m_imgPerspective, whole)) return -143;
+    RTGetRectCorners(finder.m_nCardDirect, corners, ltx, lty, rtx, rty, lbx, lby, rbx, rby);
+    return RTGetRet(result);
+}
+
+// ---- Video stream ----
+
+int CImageProcess::VsPreProcess(bool& scaled, double& factor) {
+    if (m_imgWork.IsEmpty()) return -101;
+    SetSubKernalTypeVS(m_nCornerMode);
+    const int longSide = LongSideToReduce(m_imgWork);
+    if (longSide > 0) {
+        const double r = 1280.0 / longSide;
+        if (CImageScale::ResizeImage(&m_imgWork, static_cast<float>(r)) == 0) return 1;
+        scaled = true;
+        factor = longSide / 1280.0;
+        // The guide stays scaled after the call: callers set it again.
+        m_rcGuide = tagRECT{static_cast<int32_t>(m_rcGuide.left * r), static_cast<int32_t>(m_rcGuide.top * r),
+                            static_cast<int32_t>(m_rcGuide.right * r), static_cast<int32_t>(m_rcGuide.bottom * r)};
+    }
+    return 1;
+}
+
+void CImageProcess::VSGetFourPoints(bool scaled, double factor, std::vector<tagPOINT>& corners, int& ltx, int& lty,
+                                    int& rtx, int& rty, int& lbx, int& lby, int& rbx, int& rby) {
+    if (corners.size() != 4) {
+        ltx = lty = rtx = rty = lbx = lby = rbx = rby = 0;
+        return;
+    }
+    const double f = scaled ? factor : 1.0;
+    for (tagPOINT& p : corners) p = Scaled(p, f);
+    WriteOutputs(corners, ltx, lty, rtx, rty, lbx, lby, rbx, rby);
+}
+
+int CImageProcess::FindIDCardCorners(int& ltx, int& lty, int& rtx, int& rty, int& lbx, int& lby, int& rbx,
+                                     int& rby) {
+    m_imgWork = m_imgCurrent;
+    if (m_imgWork.m_nBitCount == 24) m_imgWork.TrueColorToGray(nullptr, -1);
+    bool scaled = false;
+    double factor = 1.0;
+    const int prepared = VsPreProcess(scaled, factor);
+    if (prepared < 0) return prepared;
+    const int mode = m_nCornerMode;
+    if (mode > 9 || mode == 4 || mode == 5 || mode == 7 || mode == 8 || mode < 0) return -1;
+    CConfirmIDCardCorners finder;
+    const int result = finder.VsFindCorners(m_imgWork, m_rcGuide, m_bDetect180, mode, m_nExpectedSide);
+    if (mode == 2) {
+        if (finder.m_nCardDirect == 1 || finder.m_nCardDirect == 3) m_nBCDirect = 1;
+        else if (finder.m_nCardDirect == 0 || finder.m_nCardDirect == 2) m_nBCDirect = 0;
+    }
+    std::vector<tagPOINT> corners;
+    finder.GetFourCorners(corners);
+    VSGetFourPoints(scaled, factor, corners, ltx, lty, rtx, rty, lbx, lby, rbx, rby);
+    if (result < 0) {
+        m_rcConfirm = tagRECT{0, 0, 0, 0};
+        return result;
+    }
+    if (corners.size() == 4) {
+        const tagPOINT* p = corners.data();
+        const tagRECT inner{std::max(p[0].x, p[2].x), std::max(p[0].y, p[1].y), std::min(p[1].x, p[3].x),
+                            std::min(p[2].y, p[3].y)};
+        m_rcConfirm = inner;
+    }
+    const tagRECT& c = m_rcConfirm;
+    const int qx = static_cast<int>((static_cast<int64_t>(c.right) - c.left) >> 2);
+    const int qy = static_cast<int>((static_cast<int64_t>(c.bottom) - c.top) >> 2);
+    const tagRECT clear{c.left + qx, c.top + qy, c.right - qx, c.bottom - qy};
+    if (!CheckClarity(m_imgCurrent, clear)) return -143;
     RTGetRectCorners(finder.m_nCardDirect, corners, ltx, lty, rtx, rty, lbx, lby, rbx, rby);
     return RTGetRet(result);
 }
