@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "cardfind/IPRecogTesting.h"
 #include "crop/ConfirmIDCardCorners.h"
 #include "crop/CropTesting.h"
 #include "crop/IP.h"
@@ -429,6 +430,52 @@ TEST_F(RealTimeStepsTest, ColourCardDensityTestTurnsALightLeftHalf) {
         EXPECT_EQ(f.m_nCardDirect, inkRight ? 2 : 0);
         EXPECT_EQ(f.m_imgPT.m_nBitCount, 24);
     }
+}
+
+// Reads the number strip of an upright front: boxes at x = 40 + 40 i of
+// the card frame are sixteen digits and the two characters of the key.
+struct FrontReader {
+    static int Init(int, int, const char*) { return 0; }
+    static int SetParameter(int, int, int, int) { return 0; }
+    static int Recog(const OCR_REGION* region, OCR_RESULT* r) {
+        const int i = (region->rc.left + 10) / 40;  // the strip starts at x = 10
+        r->wCode[0] = i < 16 ? u'1' : i == 16 ? u'\u516c' : u'\u6c11';
+        r->wScore[0] = 100;
+        r->wScore[1] = 1000;
+        return 0;
+    }
+    static void Install() { IPRecogSetKernelCalls(IPRecogKernelCalls{Init, SetParameter, Recog}); }
+};
+
+CRawImage FrontCard() {
+    CRawImage card;
+    pxtest::MakeGray(card, 856, 540, 255);
+    for (int i = 0; i < 18; ++i) pxtest::FillGrayRect(card, 40 + 40 * i, 450, 60 + 40 * i, 480, 0);
+    return card;
+}
+
+TEST_F(RealTimeStepsTest, StandingFrontIsAQuarterTurnAndABackIsNotConfirmed) {
+    FrontReader::Install();
+    CRawImage standing;
+    FrontCard().Rotate(&standing, 3, 0.0);  // anticlockwise: the card's left-top at the frame's left-bottom
+    ASSERT_EQ(standing.m_nWidth, 540);
+    const std::vector<FOUR_POINTS> q = {Quad(P(0, 0), P(539, 0), P(0, 855), P(539, 855), 0)};
+    EXPECT_EQ(finder.RTIDCardProcessEx(standing, q, 4), 4);
+    EXPECT_EQ(finder.m_nCardDirect, 1);
+    EXPECT_EQ(finder.m_imgPT.m_nWidth, 856);
+    CConfirmIDCardCorners back;
+    EXPECT_EQ(back.RTIDCardProcessEx(standing, q, 5), -139);
+    EXPECT_TRUE(back.m_imgPT.IsEmpty());
+    CConfirmIDCardCorners either;
+    EXPECT_EQ(either.RTIDCardProcessEx(standing, q, 0), 4);
+    // Upside down in a landscape frame.
+    CRawImage turned;
+    FrontCard().Rotate(&turned, 2, 0.0);
+    const std::vector<FOUR_POINTS> flat = {Quad(P(0, 0), P(855, 0), P(0, 539), P(855, 539), 1)};
+    CConfirmIDCardCorners upside;
+    EXPECT_EQ(upside.RTIDCardProcessEx(turned, flat, 0), 4);
+    EXPECT_EQ(upside.m_nCardDirect, 2);
+    EXPECT_EQ(upside.RTIDCardProcessEx(turned, {}, 0), -1);
 }
 
 }  // namespace
