@@ -478,4 +478,26 @@ TEST_F(RealTimeStepsTest, StandingFrontIsAQuarterTurnAndABackIsNotConfirmed) {
     EXPECT_EQ(upside.RTIDCardProcessEx(turned, {}, 0), -1);
 }
 
+// A front with its number strip, through the entry in mode 0: the second
+// frame of the pair is confirmed and returned as document code 2.
+TEST_F(RealTimeTest, IdentityCardFrontThroughTheEntry) {
+    FrontReader::Install();
+    CardQuadScene scene = TiltedCard(1280, 720);
+    pxtest::BlobRow number;
+    number.x = 40, number.y = 450, number.charWidth = 20, number.charHeight = 30, number.pitch = 40;
+    number.codes = std::string(18, '1');
+    scene.rows = {number};
+    CRawImage frame;
+    pxtest::DrawCardQuadScene(frame, scene);
+    Load(frame);
+    IPSetVideoStreamDetectSideLineMethod(0);
+    IPSetIDCardType(4);
+    IPSetPixClear(0);
+    Out a, b;
+    EXPECT_EQ(a.Call(), -202);
+    EXPECT_EQ(b.Call(), 2);
+    EXPECT_NEAR(b.v[6], scene.x[3], 4);
+    EXPECT_NEAR(b.v[7], scene.y[3], 4);
+}
+
 }  // namespace
