@@ -491,7 +491,7 @@ TEST_F(RealTimeTest, IdentityCardFrontThroughTheEntry) {
     pxtest::DrawCardQuadScene(frame, scene);
     Load(frame);
     IPSetVideoStreamDetectSideLineMethod(0);
-    IPSetIDCardType(4);
+    IPSetIDCardType(1);  // front
     IPSetPixClear(0);
     Out a, b;
     EXPECT_EQ(a.Call(), -202);

@@ -84,7 +84,7 @@ TEST_F(VideoStreamTest, ModesTheEntryDoesNotServeKeepTheConfirmedRegion) {
     Load(frame);
     m_gImageProcess.m_rcConfirm = tagRECT{1, 2, 3, 4};
     for (int mode : {7, 4, 5, 8}) {
-        m_gImageProcess.m_nCornerMode = mode;
+        IPSetVideoStreamDetectSideLineMethod(mode);
         Out out;
         EXPECT_EQ(out.Call(), -1) << mode;
         EXPECT_EQ(m_gImageProcess.m_rcConfirm.right, 3);
