@@ -413,7 +413,7 @@ void CConfirmIDCardCorners::ReSize4Points4BL(std::vector<FOUR_POINTS>& points,
     tagPOINT side[4][2] = {{p[0], p[2]}, {p[1], p[3]}, {p[0], p[1]}, {p[2], p[3]}};  // left, right, top, bottom
     const int nearX = m_nImgWidth >> 3, nearY = m_nImgHeight >> 3;
     int bestLeft = 0, bestRight = 10000, bestTop = 0, bestBottom = 10000;
-    tagPOINT chosen[4][2];
+    tagPOINT chosen[4][2] = {};
     bool found[4] = {false, false, false, false};
     for (const LIINE_INFO& l : vertical) {
         const tagPOINT m = Mid(l);

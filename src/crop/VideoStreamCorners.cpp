@@ -51,7 +51,7 @@ bool MapCorner(double x, double y, double M[3][3], int& u, int& v) {
 
 tagRECT MapBand(double M[3][3], double x0, double y0, double x1, double y1) {
     const tagRECT none{0, 0, 0, 0};
-    int ax, ay, bx, by, cx, cy, dx, dy;  // (x0,y0), (x1,y0), (x0,y1), (x1,y1)
+    int ax = 0, ay = 0, bx = 0, by = 0, cx = 0, cy = 0, dx = 0, dy = 0;  // (x0,y0), (x1,y0), (x0,y1), (x1,y1)
     if (!MapCorner(x0, y0, M, ax, ay) || !MapCorner(x1, y0, M, bx, by) || !MapCorner(x0, y1, M, cx, cy) ||
         !MapCorner(x1, y1, M, dx, dy))
         return none;
