@@ -582,6 +582,19 @@ void CropSeeds() {
         for (int i = 0; i < 700; ++i) bytes += static_cast<char>((i * (k + 3) * 29 + k * 17) & 0xFF);
         Seed("fuzz_crop_facade", "pattern" + std::to_string(k), bytes);
     }
+    // Frame sequences: a painted card (8-, 24- and 1-bit) twice through
+    // the same mode, then fuzzed pixels.
+    for (int k = 0; k < 6; ++k) {
+        std::string bytes;
+        bytes += static_cast<char>(3);                         // steps
+        bytes += static_cast<char>(k % 3);                     // bit count
+        bytes += static_cast<char>(0xE0), bytes += static_cast<char>(0xC0);  // size
+        bytes += static_cast<char>(1);                         // painted
+        for (int i = 0; i < 40; ++i) bytes += static_cast<char>((i * 37 + k * 11) & 0xFF);
+        bytes += static_cast<char>(k < 3 ? 1 : 0);             // real time
+        for (int i = 0; i < 200; ++i) bytes += static_cast<char>((i * 29 + k * 5) & 0xFF);
+        Seed("fuzz_crop_frames", "card" + std::to_string(k), bytes);
+    }
 }
 
 // Patterns for the scanner card border: sizes, page content, background,

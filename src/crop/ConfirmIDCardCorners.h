@@ -102,6 +102,109 @@ public:
     static bool reSort_line_score(const LIINE_INFO& a, const LIINE_INFO& b) { return a.score > b.score; }
     static bool sort_score(const FOUR_LIINES& a, const FOUR_LIINES& b) { return a.score > b.score; }
 
+    // ---- Video-stream mode (VideoStreamCorners.cpp) ----
+    // Side lists in the order left, top, right, bottom; candidates hold
+    // the lines left, right, top, bottom.
+
+    int VsFindCorners(CRawImage& frame, tagRECT guide, bool check180, int mode, int side);
+    bool VsDetectSideLine(CRawImage& gray, tagRECT guide, int mode, std::vector<LIINE_INFO>& left,
+                          std::vector<LIINE_INFO>& top, std::vector<LIINE_INFO>& right,
+                          std::vector<LIINE_INFO>& bottom);
+    void VsFilterByLength(std::vector<LIINE_INFO>& left, std::vector<LIINE_INFO>& top,
+                          std::vector<LIINE_INFO>& right, std::vector<LIINE_INFO>& bottom) const;
+    // Component rectangles and text lines of the crop (a copy is
+    // binarised); grows m_rcMinRegion over the text.
+    bool VsAutoLayout(CRawImage crop, std::vector<tagRECT>& rects, std::vector<std::vector<tagRECT>>& lines);
+    bool VsSelectEdge(tagRECT guide, std::vector<LIINE_INFO>& left, std::vector<LIINE_INFO>& top,
+                      std::vector<LIINE_INFO>& right, std::vector<LIINE_INFO>& bottom,
+                      std::vector<FOUR_POINTS>& points, int mode);
+    void VsGetWHRatio(int mode);
+    bool VsSelectLines(tagRECT guide, std::vector<LIINE_INFO>& left, std::vector<LIINE_INFO>& top,
+                       std::vector<LIINE_INFO>& right, std::vector<LIINE_INFO>& bottom) const;
+    // Side 1 left, 2 right, 3 top, 4 bottom; the angle field becomes the
+    // deviation and the score field the score.
+    bool VsSelectScoreLine(tagRECT guide, std::vector<LIINE_INFO>& list, int side) const;
+    static void VsFilterLinesByScore(std::vector<LIINE_INFO>& list);
+    static bool VsSelectByParallelLines(const std::vector<LIINE_INFO>& left, const std::vector<LIINE_INFO>& right,
+                                        const std::vector<LIINE_INFO>& top, const std::vector<LIINE_INFO>& bottom,
+                                        std::vector<FOUR_LIINES>& quads);
+    bool VsCheck4LinesValid(FOUR_LIINES& quad, tagRECT guide) const;
+    bool VsSelectBestLines(int mode, tagRECT guide, std::vector<FOUR_LIINES>& quads) const;
+    static FOUR_POINTS VsLines2Points(const FOUR_LIINES& quad);
+    static void VsLines2Points(const std::vector<FOUR_LIINES>& quads, std::vector<FOUR_POINTS>& points);
+    int VsIDCardProcess(CRawImage frame, const std::vector<FOUR_POINTS>& points, int side);
+    bool VsExclusive(CRawImage frame, double M[3][3], int side, int& direct, bool& front);
+    bool VsFront(CRawImage& frame, double M[3][3], int& direct);
+    bool VsBack(CRawImage& frame, double M[3][3], int& direct);
+    // Template bands mapped into the frame; all zero when degenerate.
+    static tagRECT GetFront0Rect(double M[3][3]);
+    static tagRECT GetFront180Rect(double M[3][3]);
+    static tagRECT GetBack0Rect(double M[3][3]);
+    static tagRECT GetBack180Rect(double M[3][3]);
+    bool CheckRcValid(CRawImage& frame, tagRECT band, double M[3][3], int type, bool upright);
+    static void VsMergeCCN(std::vector<tagRECT>& rects);
+    static bool VsIsValidNNC(const tagRECT& a, const tagRECT& b, bool horizontal);
+    // True when the text is slanted.
+    static bool VsCalTextAngle(const std::vector<tagRECT>& rects, tagRECT band, double M[3][3], bool horizontal);
+    int VsBCProcess(CRawImage gray, tagRECT guide, const std::vector<FOUR_POINTS>& points, bool check180);
+    int VsOthersProcess(CRawImage crop, const std::vector<tagRECT>& rects,
+                        const std::vector<std::vector<tagRECT>>& lines, const std::vector<FOUR_POINTS>& points,
+                        int mode, bool check180);
+
+    // ---- Real-time mode (RealTimeCorners.cpp) ----
+    // Candidates are the corners left-top, right-top, left-bottom,
+    // right-bottom with the landscape flag, best first.
+
+    int RTFindCorners(CRawImage& frame, int mode, int side, bool check180);
+    bool RTDetectSideLine(CRawImage& gray, std::vector<LIINE_INFO>& vertical, std::vector<LIINE_INFO>& horizontal);
+    static bool DetectLinesEDNew(CRawImage& gray, std::vector<LIINE_INFO>& horizontal,
+                                 std::vector<LIINE_INFO>& vertical);
+    static bool RTAutoLayout(CRawImage gray, std::vector<tagRECT>& rects);
+    static bool RTAutoLayoutBC(CRawImage gray, std::vector<tagRECT>& rects);
+    bool RTSelectLines(std::vector<LIINE_INFO>& vertical, std::vector<LIINE_INFO>& horizontal,
+                       std::vector<FOUR_POINTS>& points, int mode, const std::vector<tagRECT>& rects);
+    void RTGetWHRatio(int mode);
+    static void ResetLinePoint(std::vector<LIINE_INFO>& vertical, std::vector<LIINE_INFO>& horizontal);
+    void FilterLinesByLength(std::vector<LIINE_INFO>& vertical, std::vector<LIINE_INFO>& horizontal) const;
+    bool RTSelectFilterLines(std::vector<LIINE_INFO>& vertical, std::vector<LIINE_INFO>& horizontal) const;
+    bool RTSelectFilterLinesEx(std::vector<LIINE_INFO>& vertical, std::vector<LIINE_INFO>& horizontal) const;
+    // Bands left, right, top, bottom around the stored corners.
+    void Get4RECT(tagRECT bands[4]) const;
+    static void GetLinesInRECT(const std::vector<LIINE_INFO>& lines, tagRECT band, std::vector<LIINE_INFO>& out);
+    // Builds the candidates; those that fail RTCheck4LinesValid or have no
+    // perimeter are dropped as they are built (RTSelectBestLines would drop
+    // them), which keeps the exhaustive pairing within memory.
+    bool RTSelectByParallelLines(std::vector<LIINE_INFO>& vertical, std::vector<LIINE_INFO>& horizontal,
+                                 std::vector<FOUR_LIINES>& quads);
+    bool CheckClosedRect(const FOUR_LIINES& quad, tagPOINT corners[4]) const;
+    static bool RTCheckAngle(const tagPOINT p[4]);
+    bool RTCheck4LinesValid(FOUR_LIINES& quad) const;
+    bool RTSelectBestLines(std::vector<FOUR_LIINES>& quads, std::vector<FOUR_POINTS>& points, int mode,
+                           const std::vector<tagRECT>& rects) const;
+    void ReSize4Points4BL(std::vector<FOUR_POINTS>& points, const std::vector<LIINE_INFO>& horizontal,
+                          const std::vector<LIINE_INFO>& vertical) const;
+    void RTGetVecPoints(const std::vector<FOUR_POINTS>& points);
+    bool RTIsImgRectSmall(const std::vector<FOUR_POINTS>& points, int mode) const;
+    // -201 first frame of a pair, 0 similar to the stored frame, -202 moved.
+    static int RTCompare(const std::vector<FOUR_POINTS>& points, int mode);
+    static bool RTCompare2RectSimilar(const tagPOINT a[4], const tagPOINT b[4], int mode);
+
+    // ---- Real-time checks by document mode (RealTimeChecks.cpp) ----
+
+    // Landscape candidates keep their corners; a standing one is warped
+    // from P2, P0, P3, P1 so that its long side becomes horizontal.
+    static bool RTWarp(CRawImage& source, const FOUR_POINTS& quad, int width, int height, CRawImage& card);
+    int RTIDCardProcessEx(CRawImage gray, std::vector<FOUR_POINTS> points, int side);
+    bool RTExclusive(CRawImage& card, int side, int& direct, bool& front);
+    bool RTFront(CRawImage& card, CRawImage& turned, int& direct);
+    bool RTBack(CRawImage& card, CRawImage& turned, int& direct);
+    int RTDrivingProcess(CRawImage gray, std::vector<FOUR_POINTS> points);
+    bool RTDrivingExclusive(CRawImage& card, int& direct);
+    int RTOthersProcess(CRawImage gray, CRawImage frame, std::vector<FOUR_POINTS> points, int mode, bool check180);
+    int RTBCProcess(CRawImage gray, std::vector<FOUR_POINTS> points, int mode);
+    int RTBLProcess(CRawImage gray, std::vector<FOUR_POINTS> points, int mode);
+    int RTCloudGeneralProcess(CRawImage gray, std::vector<FOUR_POINTS> points, int mode);
+
     // ---- State ----
 
     std::vector<tagPOINT> m_vecCorners;  // left-top, right-top, left-bottom, right-bottom

@@ -58,9 +58,12 @@ int IPSetVideoStreamDetectSideLineMethod(int mode) { return m_gImageProcess.SetV
 void IPSetPixClear(int threshold) { m_gImageProcess.SetPixClear(threshold); }
 void IPSetCardScale(int width, int height) { m_gImageProcess.SetCardScale(width, height); }
 void IPSetBCRatio(float ratio) { m_gImageProcess.SetBCRatio(ratio); }
-// The video-stream and real-time corner entries: not built yet.
-int IPGetFourCorners(int&, int&, int&, int&, int&, int&, int&, int&) { return -1; }
-int IPGetFourCornersRT(int&, int&, int&, int&, int&, int&, int&, int&) { return -1; }
+int IPGetFourCorners(int& ltx, int& lty, int& rtx, int& rty, int& lbx, int& lby, int& rbx, int& rby) {
+    return m_gImageProcess.FindIDCardCorners(ltx, lty, rtx, rty, lbx, lby, rbx, rby);
+}
+int IPGetFourCornersRT(int& ltx, int& lty, int& rtx, int& rty, int& lbx, int& lby, int& rbx, int& rby) {
+    return m_gImageProcess.RTFindFourConers(ltx, lty, rtx, rty, lbx, lby, rbx, rby);
+}
 int IPGetDrawCorners(int& ltx, int& lty, int& rtx, int& rty, int& lbx, int& lby, int& rbx, int& rby) {
     return m_gImageProcess.GetDrawCorners(ltx, lty, rtx, rty, lbx, lby, rbx, rby);
 }

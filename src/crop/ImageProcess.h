@@ -66,6 +66,24 @@ public:
     int SetDeviceAttribute(int kind, int mode, int unused);
     int GetProdDirectAngle(int& direction, float& angle);
 
+    // ---- Camera-frame corners (FrameCornerEntries.cpp) ----
+
+    int FindIDCardCorners(int& ltx, int& lty, int& rtx, int& rty, int& lbx, int& lby, int& rbx, int& rby);
+    int RTFindFourConers(int& ltx, int& lty, int& rtx, int& rty, int& lbx, int& lby, int& rbx, int& rby);
+    int VsPreProcess(bool& scaled, double& factor);
+    int RTPreProcess(bool& scaled, double& factor);
+    static void VSGetFourPoints(bool scaled, double factor, std::vector<tagPOINT>& corners, int& ltx, int& lty,
+                                int& rtx, int& rty, int& lbx, int& lby, int& rbx, int& rby);
+    void RTGetFourPoints(bool scaled, double factor, std::vector<tagPOINT>& corners);
+    static void RTGetRectCorners(int direct, std::vector<tagPOINT> corners, int& ltx, int& lty, int& rtx, int& rty,
+                                 int& lbx, int& lby, int& rbx, int& rby);
+    static int RTGetRet(int result);
+    // The clarity gate over rect of image: true when sharp enough; a
+    // rejection updates the process-wide counters.
+    bool CheckClarity(const CRawImage& image, tagRECT rect) const;
+    // The gate's rule on a measured value against the set threshold.
+    static bool ClarityGate(int value, int threshold);
+
     // ---- Getters ----
 
     int GetDrawCorners(int& ltx, int& lty, int& rtx, int& rty, int& lbx, int& lby, int& rbx, int& rby) const;
