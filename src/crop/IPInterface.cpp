@@ -134,13 +134,21 @@ int IPSetGradientRegion(int left, int top, int right, int bottom) {
     return m_gImageProcess.SetGradientRegion(left, top, right, bottom);
 }
 int IPGetRegionGradientEx(int measure) { return m_gImageProcess.GetRegionGradient(measure); }
-// Sharpness of a caller buffer, skew, binarisation quality, text direction
-// and glare: not built yet.
-int IPGetRegionGradient(unsigned char*, int, int, int, int) { return -1; }
-int IPSkewImage(unsigned char**, int, int, int, float&, int) { return -1; }
-int IPEvaluateBinary(unsigned char**, int, int, int, int) { return -1; }
-int IPJudgeTextDirect(unsigned char*, int, int, int, int, int&) { return -1; }
-int IPDetectLightspot(int&, int&, int&, int&) { return -1; }
+int IPGetRegionGradient(unsigned char* buffer, int width, int height, int bitCount, int measure) {
+    return m_gImageProcess.GetRegionGradient(buffer, width, height, bitCount, measure);
+}
+int IPSkewImage(unsigned char** rows, int width, int height, int bitCount, float& angle, int method) {
+    return m_gImageProcess.SkewImage(rows, width, height, bitCount, angle, method);
+}
+int IPEvaluateBinary(unsigned char** rows, int width, int height, int bitCount, int method) {
+    return m_gImageProcess.EvaluateBinary(rows, width, height, bitCount, method);
+}
+int IPJudgeTextDirect(unsigned char* buffer, int width, int height, int bitCount, int kind, int& direction) {
+    return m_gImageProcess.JudgeTextDirect(buffer, width, height, bitCount, kind, direction);
+}
+int IPDetectLightspot(int& left, int& top, int& right, int& bottom) {
+    return m_gImageProcess.DetectLightspot(left, top, right, bottom);
+}
 
 }  // extern "C"
 

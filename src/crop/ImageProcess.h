@@ -62,6 +62,21 @@ public:
     int GetObjDetCropPoint(int* values) const;
     // Sharpness of the gradient region of the current frame.
     int GetRegionGradient(int measure);
+    // The gradient region kept inside an image of width x height.
+    tagRECT ClampedGradientRegion(int width, int height) const;
+
+    // ---- Image quality and text direction (caller buffers) ----
+
+    // 8-bit rows of exactly width bytes, 24-bit rows padded; 0 refused.
+    int GetRegionGradient(unsigned char* buffer, int width, int height, int bitCount, int measure);
+    // 0; the angle in radians (0 for refused input).
+    int SkewImage(unsigned char** rows, int width, int height, int bitCount, float& angle, int method);
+    // The binarisation verdict, -1 refused.
+    int EvaluateBinary(unsigned char** rows, int width, int height, int bitCount, int method);
+    // -1 refused, 0 no glare, 1 a spot over the guide, 2 one outside it.
+    int DetectLightspot(int& left, int& top, int& right, int& bottom);
+    // 1 with the direction, 0 refused (direction 0).
+    int JudgeTextDirect(unsigned char* buffer, int width, int height, int bitCount, int kind, int& direction);
 
     // ---- State, in this order ----
 

@@ -313,7 +313,6 @@ TEST_F(FacadeTest, EntriesNotBuiltYetAnswerMinusOneAndWriteNothing) {
                             v[14], v[15]),
               -1);
     EXPECT_EQ(IPAutoCropImage(rows, 16, 4, 8, 0, v[0], b1), -1);
-    EXPECT_EQ(IPJudgeTextDirect(pixels, 16, 4, 8, 1, v[0]), -1);
     EXPECT_EQ(IPPTFindFourCorners(crops, &image, 0, 100, 100), -1);
     EXPECT_EQ(IPPTFindFourCornersDLModel(crops, &image, 0, 100, 100), -1);
     for (int x : v) EXPECT_EQ(x, 31);
