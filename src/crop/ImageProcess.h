@@ -65,6 +65,26 @@ public:
     // The gradient region kept inside an image of width x height.
     tagRECT ClampedGradientRegion(int width, int height) const;
 
+    // ---- Side lines and the side check by ID number ----
+
+    // On the current frame: 1 confirmed, 0 not (or no frame).
+    int ConfirmSideLine(int selector, float& angle);
+    // On a caller buffer of 8- or 24-bit rows; 0 for anything else.
+    int ConfirmSideLine(unsigned char* buffer, int width, int height, int bitCount, float& angle1, float& angle2,
+                        float& angle3, float& angle4);
+    // The side check on a gray image: 0 no number line, 1 not confirmed, 2
+    // confirmed.
+    int ConfirmSideByID(CRawImage& gray, bool& rotated, float& angle, int divisor, bool useGuide);
+    // 1 confirmed (the confirmed rectangle written), 0 not or refused.
+    int ConfirmSideByID(unsigned char* buffer, int width, int height, int bitCount, float& angle);
+    // The longest line along each side of the guide, x1, y1, x2, y2 each
+    // for left, top, right, bottom (-1 where none); 1 when any was found.
+    int GetSideLine(int out[16]);
+    // Side-strip divisor: on the current frame by the selector, on a buffer
+    // by its bit count.
+    static int FrameStripDivisor(int selector, int method);
+    static int BufferStripDivisor(int bitCount, int method);
+
     // ---- Image quality and text direction (caller buffers) ----
 
     // 8-bit rows of exactly width bytes, 24-bit rows padded; 0 refused.

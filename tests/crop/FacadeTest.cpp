@@ -308,10 +308,6 @@ TEST_F(FacadeTest, EntriesNotBuiltYetAnswerMinusOneAndWriteNothing) {
     CRawImage image;
     EXPECT_EQ(IPGetFourCorners(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]), -1);
     EXPECT_EQ(IPGetFourCornersRT(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]), -1);
-    EXPECT_EQ(IPConfirmSideLineEx(1, f), -1);
-    EXPECT_EQ(IPGetSideLine(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], v[12], v[13],
-                            v[14], v[15]),
-              -1);
     EXPECT_EQ(IPAutoCropImage(rows, 16, 4, 8, 0, v[0], b1), -1);
     EXPECT_EQ(IPPTFindFourCorners(crops, &image, 0, 100, 100), -1);
     EXPECT_EQ(IPPTFindFourCornersDLModel(crops, &image, 0, 100, 100), -1);
