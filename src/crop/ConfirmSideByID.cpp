@@ -17,7 +17,9 @@ namespace {
 
 constexpr double kDegreesPerRadian = 180 / 3.141593;
 
-int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::max<int64_t>(INT32_MIN, std::min<int64_t>(INT32_MAX, v))); }
+int32_t Clamp32(int64_t v) {
+    return static_cast<int32_t>(std::max<int64_t>(INT32_MIN, std::min<int64_t>(INT32_MAX, v)));
+}
 
 // Strips about the guide or a card rectangle, in 64 bits: the guide is the
 // caller's.
@@ -56,7 +58,7 @@ void CConfirmSideByID::StripComponents(CRawImage& gray, tagRECT strip, bool scal
         const CBlockConnect& b = analyzer.m_BlockList.m_pData[i];
         const int w = b.right - b.left, h = b.bottom - b.top;
         if (h < 5 || w < 1) continue;
-        const int area = w * h;
+        const int64_t area = static_cast<int64_t>(w) * h;
         if (area < 50 || area > 500 || h / w >= 4) continue;
         components.push_back(tagRECT{origin.x + 2 * b.left, origin.y + 2 * b.top, origin.x + 2 * b.right,
                                      origin.y + 2 * b.bottom});

@@ -296,7 +296,6 @@ TEST_F(SideLineTest, BufferCheckConfirmsTheCardByItsNumber) {
     EXPECT_EQ(IPConfirmSideByID(colour.m_lpBits, 1280, 720, 24, angle), 1);
     // Right and bottom stop 5 short of the frame.
     IPSetROI(kGuide.left, kGuide.top, kGuide.right, kGuide.bottom);
-    CRawImage small(frame);
     CRawImage cut;
     frame.Crop(&cut, tagRECT{0, 0, 920, 540});
     EXPECT_EQ(IPConfirmSideByID(cut.m_lpBits, 920, 540, 8, angle), 1);
@@ -371,7 +370,8 @@ CRawImage CardFrame(bool number) {
     CRawImage frame;
     pxtest::DrawCardScene(frame, scene);
     if (number)
-        for (const tagRECT& r : DigitRun(18, kFirstLeft, kDigitTop)) pxtest::FillGray(frame, r.left, r.top, r.right, r.bottom, 30);
+        for (const tagRECT& r : DigitRun(18, kFirstLeft, kDigitTop))
+            pxtest::FillGray(frame, r.left, r.top, r.right, r.bottom, 30);
     return frame;
 }
 
