@@ -63,8 +63,7 @@ void BM_ConfirmSideLine(benchmark::State& state) {
         state.PauseTiming();
         const Clock::time_point t0 = Clock::now();
         CRawImage gray;
-        pxcrop::ImageFromBuffer(gray, frame.m_lpBits, frame.m_nWidth, frame.m_nHeight, 24);
-        gray.TrueColorToGray(nullptr, -1);
+        pxcrop::CallerGray(gray, frame.m_lpBits, frame.m_nWidth, frame.m_nHeight, 24);
         const Clock::time_point t1 = Clock::now();
         CPXLineDetector detector;
         detector.pxsetMinRegionInfo(400, 250, 574.0 / 372);
@@ -107,8 +106,8 @@ void BM_SkewImage(benchmark::State& state) {
         benchmark::DoNotOptimize(IPSkewImage(rows.data(), page.m_nWidth, page.m_nHeight, 24, angle, 6));
         state.PauseTiming();
         const Clock::time_point t0 = Clock::now();
-        CRawImage g(page);
-        g.TrueColorToGray(nullptr, -1);
+        CRawImage c(page), g;
+        c.TrueColorToGray(&g, -1);
         const Clock::time_point t1 = Clock::now();
         CRawImage b, s;
         g.GrayToBinary(&b, 6);

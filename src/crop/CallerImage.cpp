@@ -39,6 +39,18 @@ int ImageFromRows(CRawImage& image, unsigned char* const* rows, int width, int h
     return 1;
 }
 
+int CallerGray(CRawImage& gray, const unsigned char* buffer, int width, int height, int bitCount) {
+    if (bitCount != 8 && bitCount != 24) {
+        if (!gray.IsEmpty()) gray.Unload();
+        return 0;
+    }
+    if (bitCount == 8) return ImageFromBuffer(gray, buffer, width, height, 8);
+    CRawImage colour;
+    if (!ImageFromBuffer(colour, buffer, width, height, 24)) return 0;
+    // Into gray: the in-place conversion would copy the frame first.
+    return colour.TrueColorToGray(&gray, -1) && !gray.IsEmpty() ? 1 : 0;
+}
+
 int GrayCopy(CRawImage& image, CRawImage& gray) {
     if (image.IsEmpty()) return 0;
     if (image.m_nBitCount == 24) return image.TrueColorToGray(&gray, -1) ? 1 : 0;

@@ -17,6 +17,10 @@ int ImageFromBuffer(CRawImage& image, const unsigned char* buffer, int width, in
 // A row-pointer table, one padded line per row; a null row refuses it.
 int ImageFromRows(CRawImage& image, unsigned char* const* rows, int width, int height, int bitCount);
 
+// 8-bit rows copied, 24-bit rows turned to gray (padded rows); 0 for other
+// bit counts.
+int CallerGray(CRawImage& gray, const unsigned char* buffer, int width, int height, int bitCount);
+
 // The gray copy the measures work on: 24-bit turned to gray, 1-bit
 // expanded, 8-bit copied. 0 for an image without pixels.
 int GrayCopy(CRawImage& image, CRawImage& gray);

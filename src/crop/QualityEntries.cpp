@@ -31,9 +31,11 @@ int CImageProcess::GetRegionGradient(unsigned char* buffer, int width, int heigh
     CRawImage image;
     // Unlike every other buffer entry, 8-bit rows come without padding.
     if (!pxcrop::ImageFromBuffer(image, buffer, width, height, bitCount, bitCount == 8 ? width : 0)) return 0;
-    if (bitCount == 24) image.TrueColorToGray(nullptr, -1);
+    CRawImage gray;
+    // Into a second image: the in-place conversion copies the frame first.
+    if (bitCount == 24) image.TrueColorToGray(&gray, -1);
     CCalRegionGradient measures;
-    return measures.GetRegionGradient(image, rect, measure);
+    return measures.GetRegionGradient(bitCount == 24 ? gray : image, rect, measure);
 }
 
 int CImageProcess::SkewImage(unsigned char** rows, int width, int height, int bitCount, float& angle, int method) {
@@ -42,8 +44,10 @@ int CImageProcess::SkewImage(unsigned char** rows, int width, int height, int bi
     if (!pxcrop::ImageFromRows(image, rows, width, height, bitCount)) return 0;
     CRawImage binary;
     if (bitCount == 24) {
-        image.TrueColorToGray(nullptr, -1);
-        image.GrayToBinary(&binary, method);
+        // Into a second image: the in-place conversion copies the page first.
+        CRawImage gray;
+        image.TrueColorToGray(&gray, -1);
+        gray.GrayToBinary(&binary, method);
     } else if (bitCount == 8) {
         image.GrayToBinary(&binary, method);
     } else {

@@ -120,8 +120,7 @@ int CImageProcess::ConfirmSideLine(unsigned char* buffer, int width, int height,
     // The detectors read gray rows: only 8- and 24-bit buffers make them.
     if (bitCount != 8 && bitCount != 24) return 0;
     CRawImage gray;
-    if (!pxcrop::ImageFromBuffer(gray, buffer, width, height, bitCount)) return 0;
-    if (bitCount == 24) gray.TrueColorToGray(nullptr, -1);
+    if (!pxcrop::CallerGray(gray, buffer, width, height, bitCount)) return 0;
     const SideLineRun run = RunSideLines(*this, gray, BufferStripDivisor(bitCount, m_nSideLineMethod), angle4);
     if (run.side == 2) {
         angle1 = angle2 = angle3 = 0.0f;
@@ -138,8 +137,7 @@ int CImageProcess::ConfirmSideLine(unsigned char* buffer, int width, int height,
 int CImageProcess::ConfirmSideByID(unsigned char* buffer, int width, int height, int bitCount, float& angle) {
     if (bitCount != 8 && bitCount != 24) return 0;
     CRawImage gray;
-    if (!pxcrop::ImageFromBuffer(gray, buffer, width, height, bitCount)) return 0;
-    if (bitCount == 24) gray.TrueColorToGray(nullptr, -1);
+    if (!pxcrop::CallerGray(gray, buffer, width, height, bitCount)) return 0;
     CConfirmSideByID check;
     int c[4][2];
     if (!check.ConfirmSide(gray, m_rcGuide, c, 8, angle)) return 0;
