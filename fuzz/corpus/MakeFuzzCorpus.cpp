@@ -582,6 +582,14 @@ void CropSeeds() {
         for (int i = 0; i < 700; ++i) bytes += static_cast<char>((i * (k + 3) * 29 + k * 17) & 0xFF);
         Seed("fuzz_crop_facade", "pattern" + std::to_string(k), bytes);
     }
+    // The buffer entries paint their own cards when the chosen byte says so:
+    // small seeds of both kinds.
+    for (int k = 0; k < 6; ++k) {
+        std::string bytes;
+        for (int i = 0; i < 160; ++i) bytes += static_cast<char>((i * (k + 5) * 41 + k * 11) & 0xFF);
+        for (int i = 0; i < 24; ++i) bytes += static_cast<char>(k % 2 ? 0xFF : 0x01);
+        Seed("fuzz_crop_buffers", "seed" + std::to_string(k), bytes);
+    }
     // Frame sequences: a painted card (8-, 24- and 1-bit) twice through
     // the same mode, then fuzzed pixels.
     for (int k = 0; k < 6; ++k) {

@@ -44,12 +44,21 @@ int IPGetConfirmRegion(int& left, int& top, int& right, int& bottom) {
     bottom = r.bottom;
     return 0;
 }
-// Side-line confirmation and the side check by ID number: not built yet.
-int IPConfirmSideLine(unsigned char*, int, int, int, float&, float&, float&, float&) { return -1; }
-int IPConfirmSideLineEx(int, float&) { return -1; }
-int IPConfirmSideByID(unsigned char*, int, int, int, float&) { return -1; }
-int IPGetSideLine(int&, int&, int&, int&, int&, int&, int&, int&, int&, int&, int&, int&, int&, int&, int&, int&) {
-    return -1;
+int IPConfirmSideLine(unsigned char* buffer, int width, int height, int bitCount, float& angle1, float& angle2,
+                      float& angle3, float& angle4) {
+    return m_gImageProcess.ConfirmSideLine(buffer, width, height, bitCount, angle1, angle2, angle3, angle4);
+}
+int IPConfirmSideLineEx(int strip, float& angle) { return m_gImageProcess.ConfirmSideLine(strip, angle); }
+int IPConfirmSideByID(unsigned char* buffer, int width, int height, int bitCount, float& angle) {
+    return m_gImageProcess.ConfirmSideByID(buffer, width, height, bitCount, angle);
+}
+int IPGetSideLine(int& v0, int& v1, int& v2, int& v3, int& v4, int& v5, int& v6, int& v7, int& v8, int& v9, int& v10,
+                  int& v11, int& v12, int& v13, int& v14, int& v15) {
+    int out[16];
+    const int answer = m_gImageProcess.GetSideLine(out);
+    int* const targets[16] = {&v0, &v1, &v2, &v3, &v4, &v5, &v6, &v7, &v8, &v9, &v10, &v11, &v12, &v13, &v14, &v15};
+    for (int i = 0; i < 16; ++i) *targets[i] = out[i];
+    return answer;
 }
 
 // ---- Camera-frame corners ----
@@ -142,13 +151,21 @@ int IPSetGradientRegion(int left, int top, int right, int bottom) {
     return m_gImageProcess.SetGradientRegion(left, top, right, bottom);
 }
 int IPGetRegionGradientEx(int measure) { return m_gImageProcess.GetRegionGradient(measure); }
-// Sharpness of a caller buffer, skew, binarisation quality, text direction
-// and glare: not built yet.
-int IPGetRegionGradient(unsigned char*, int, int, int, int) { return -1; }
-int IPSkewImage(unsigned char**, int, int, int, float&, int) { return -1; }
-int IPEvaluateBinary(unsigned char**, int, int, int, int) { return -1; }
-int IPJudgeTextDirect(unsigned char*, int, int, int, int, int&) { return -1; }
-int IPDetectLightspot(int&, int&, int&, int&) { return -1; }
+int IPGetRegionGradient(unsigned char* buffer, int width, int height, int bitCount, int measure) {
+    return m_gImageProcess.GetRegionGradient(buffer, width, height, bitCount, measure);
+}
+int IPSkewImage(unsigned char** rows, int width, int height, int bitCount, float& angle, int method) {
+    return m_gImageProcess.SkewImage(rows, width, height, bitCount, angle, method);
+}
+int IPEvaluateBinary(unsigned char** rows, int width, int height, int bitCount, int method) {
+    return m_gImageProcess.EvaluateBinary(rows, width, height, bitCount, method);
+}
+int IPJudgeTextDirect(unsigned char* buffer, int width, int height, int bitCount, int kind, int& direction) {
+    return m_gImageProcess.JudgeTextDirect(buffer, width, height, bitCount, kind, direction);
+}
+int IPDetectLightspot(int& left, int& top, int& right, int& bottom) {
+    return m_gImageProcess.DetectLightspot(left, top, right, bottom);
+}
 
 }  // extern "C"
 

@@ -241,12 +241,7 @@ int CImageProcess::GetObjDetCropPoint(int* values) const {
 
 int CImageProcess::GetRegionGradient(int measure) {
     if (m_imgCurrent.IsEmpty()) return 0;
-    // The region is the caller's: keep it inside the frame.
-    tagRECT rect = m_rcGradient;
-    rect.left = std::max<int32_t>(rect.left, 0);
-    rect.top = std::max<int32_t>(rect.top, 0);
-    rect.right = std::min<int32_t>(rect.right, m_imgCurrent.m_nWidth - 1);
-    rect.bottom = std::min<int32_t>(rect.bottom, m_imgCurrent.m_nHeight - 1);
+    const tagRECT rect = ClampedGradientRegion(m_imgCurrent.m_nWidth, m_imgCurrent.m_nHeight);
     if (static_cast<int64_t>(rect.right) - rect.left < 3 || static_cast<int64_t>(rect.bottom) - rect.top < 3) return 0;
     CRawImage gray;
     if (m_imgCurrent.m_nBitCount == 24) m_imgCurrent.TrueColorToGray(&gray, -1);

@@ -97,6 +97,41 @@ public:
     int GetObjDetCropPoint(int* values) const;
     // Sharpness of the gradient region of the current frame.
     int GetRegionGradient(int measure);
+    // The gradient region kept inside an image of width x height.
+    tagRECT ClampedGradientRegion(int width, int height) const;
+
+    // ---- Side lines and the side check by ID number ----
+
+    // On the current frame: 1 confirmed, 0 not (or no frame).
+    int ConfirmSideLine(int selector, float& angle);
+    // On a caller buffer of 8- or 24-bit rows; 0 for anything else.
+    int ConfirmSideLine(unsigned char* buffer, int width, int height, int bitCount, float& angle1, float& angle2,
+                        float& angle3, float& angle4);
+    // The side check on a gray image: 0 no number line, 1 not confirmed, 2
+    // confirmed.
+    int ConfirmSideByID(CRawImage& gray, bool& rotated, float& angle, int divisor, bool useGuide);
+    // 1 confirmed (the confirmed rectangle written), 0 not or refused.
+    int ConfirmSideByID(unsigned char* buffer, int width, int height, int bitCount, float& angle);
+    // The longest line along each side of the guide, x1, y1, x2, y2 each
+    // for left, top, right, bottom (-1 where none); 1 when any was found.
+    int GetSideLine(int out[16]);
+    // Side-strip divisor: on the current frame by the selector, on a buffer
+    // by its bit count.
+    static int FrameStripDivisor(int selector, int method);
+    static int BufferStripDivisor(int bitCount, int method);
+
+    // ---- Image quality and text direction (caller buffers) ----
+
+    // 8-bit rows of exactly width bytes, 24-bit rows padded; 0 refused.
+    int GetRegionGradient(unsigned char* buffer, int width, int height, int bitCount, int measure);
+    // 0; the angle in radians (0 for refused input).
+    int SkewImage(unsigned char** rows, int width, int height, int bitCount, float& angle, int method);
+    // The binarisation verdict, -1 refused.
+    int EvaluateBinary(unsigned char** rows, int width, int height, int bitCount, int method);
+    // -1 refused, 0 no glare, 1 a spot over the guide, 2 one outside it.
+    int DetectLightspot(int& left, int& top, int& right, int& bottom);
+    // 1 with the direction, 0 refused (direction 0).
+    int JudgeTextDirect(unsigned char* buffer, int width, int height, int bitCount, int kind, int& direction);
 
     // ---- State, in this order ----
 

@@ -305,11 +305,6 @@ TEST_F(FacadeTest, EntriesNotBuiltYetAnswerMinusOneAndWriteNothing) {
     unsigned char pixels[64] = {};
     std::vector<CRawImage> crops;
     CRawImage image;
-    EXPECT_EQ(IPConfirmSideLineEx(1, f), -1);
-    EXPECT_EQ(IPGetSideLine(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], v[12], v[13],
-                            v[14], v[15]),
-              -1);
-    EXPECT_EQ(IPJudgeTextDirect(pixels, 16, 4, 8, 1, v[0]), -1);
     EXPECT_EQ(IPPTFindFourCorners(crops, &image, 0, 100, 100), -1);
     EXPECT_EQ(IPPTFindFourCornersDLModel(crops, &image, 0, 100, 100), -1);
     for (int x : v) EXPECT_EQ(x, 31);
