@@ -302,7 +302,6 @@ TEST_F(FacadeTest, EntriesNotBuiltYetAnswerMinusOneAndWriteNothing) {
     for (int& x : v) x = 31;
     float f = 2.5f;
     bool b1 = true;
-    unsigned char pixels[64] = {};
     std::vector<CRawImage> crops;
     CRawImage image;
     EXPECT_EQ(IPPTFindFourCorners(crops, &image, 0, 100, 100), -1);
