@@ -217,3 +217,57 @@ TEST_F(FrameChecksTest, BusinessCardKeepsTheWarpUninverted) {
 }
 
 }  // namespace
+
+// ---- Video-stream identity card ----
+
+namespace vs {
+
+// Reads an upright back's label row: the six boxes at x = 205 + 20 i of the
+// card are characters of both labels; counts what it is asked.
+struct BackReader {
+    static int& Calls() {
+        static int calls = 0;
+        return calls;
+    }
+    static int Init(int, int, const char*) { return 0; }
+    static int SetParameter(int, int, int, int) { return 0; }
+    static int Recog(const OCR_REGION* region, OCR_RESULT* r) {
+        ++Calls();
+        static const char16_t keys[] = u"签有发机效期";
+        const int i = (region->rc.left + 5) / 20;  // the band starts at x = 200
+        r->wCode[0] = i >= 0 && i < 6 ? static_cast<uint16_t>(keys[i]) : u'1';
+        r->wScore[0] = 100;
+        r->wScore[1] = 1000;
+        return 0;
+    }
+    static void Install() {
+        Calls() = 0;
+        IPRecogSetKernelCalls(IPRecogKernelCalls{Init, SetParameter, Recog});
+    }
+};
+
+TEST_F(FrameChecksTest, VideoStreamFrontOnlyLeavesABackUnconfirmedWithoutReadingIt) {
+    BackReader::Install();
+    CRawImage card;
+    pxtest::MakeGray(card, 856, 540, 255);
+    for (int i = 0; i < 6; ++i) pxtest::FillGrayRect(card, 205 + 20 * i, 390, 219 + 20 * i, 414, 0);
+    FOUR_POINTS q{};
+    q.points[0] = tagPOINT{0, 0}, q.points[1] = tagPOINT{856, 0};
+    q.points[2] = tagPOINT{0, 540}, q.points[3] = tagPOINT{856, 540};
+    q.flag = 1;
+    const struct {
+        int side, result, calls;
+    } table[] = {{4, -139, 0}, {0, 5, 6}, {5, 5, 6}};
+    for (const auto& row : table) {
+        BackReader::Calls() = 0;
+        CConfirmIDCardCorners finder;
+        EXPECT_EQ(finder.VsIDCardProcess(card, {q}, row.side), row.result) << row.side;
+        EXPECT_EQ(BackReader::Calls(), row.calls) << row.side;
+        if (row.result == 5) {
+            EXPECT_EQ(finder.m_nCardDirect, 0) << row.side;
+            EXPECT_EQ(finder.m_vecCorners.size(), 4u) << row.side;
+        }
+    }
+}
+
+}  // namespace vs
