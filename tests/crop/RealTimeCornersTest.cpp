@@ -12,10 +12,14 @@
 #include "crop/IP.h"
 #include "crop/ImageProcess.h"
 #include "support/MeasuresDraw.h"
+#include "FrameSupport.h"
 
 namespace {
 
 using pxtest::CardQuadScene;
+using frametest::Line;
+using frametest::Load;
+using frametest::TiltedCard;
 
 class RealTimeTest : public ::testing::Test {
 protected:
@@ -30,30 +34,6 @@ FOUR_POINTS Quad(tagPOINT lt, tagPOINT rt, tagPOINT lb, tagPOINT rb, int landsca
     q.points[0] = lt, q.points[1] = rt, q.points[2] = lb, q.points[3] = rb;
     q.flag = landscape;
     return q;
-}
-
-// A line record as the detector gives it, angle field already a deviation.
-LIINE_INFO Line(int x1, int y1, int x2, int y2, int angle = 0) {
-    LIINE_INFO l{};
-    l.x1 = x1, l.y1 = y1, l.x2 = x2, l.y2 = y2, l.angle = angle;
-    l.length = static_cast<int>(std::hypot(x2 - x1, y2 - y1));
-    return l;
-}
-
-// A card in slight perspective on a textured table, its blobs inside.
-CardQuadScene TiltedCard(int width, int height) {
-    CardQuadScene s;
-    s.width = width;
-    s.height = height;
-    const double k = width / 1280.0;
-    const double x[4] = {330, 950, 345, 935}, y[4] = {160, 175, 575, 560};
-    for (int i = 0; i < 4; ++i) s.x[i] = x[i] * k, s.y[i] = y[i] * k;
-    s.rows = pxtest::StandardBlobRows();
-    return s;
-}
-
-void Load(const CRawImage& image) {
-    ASSERT_EQ(IPLoadImageData(image.m_lpBits, image.m_nWidth, image.m_nHeight, image.m_nBitCount), 1);
 }
 
 struct Out {

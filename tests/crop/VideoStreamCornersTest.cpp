@@ -11,10 +11,14 @@
 #include "crop/IP.h"
 #include "crop/ImageProcess.h"
 #include "support/MeasuresDraw.h"
+#include "FrameSupport.h"
 
 namespace {
 
 using pxtest::CardQuadScene;
+using frametest::Line;
+using frametest::Load;
+using frametest::TiltedCard;
 
 class VideoStreamTest : public ::testing::Test {
 protected:
@@ -23,28 +27,6 @@ protected:
 };
 
 tagPOINT P(int x, int y) { return tagPOINT{x, y}; }
-
-LIINE_INFO Line(int x1, int y1, int x2, int y2, int angle) {
-    LIINE_INFO l{};
-    l.x1 = x1, l.y1 = y1, l.x2 = x2, l.y2 = y2, l.angle = angle;
-    l.length = static_cast<int>(std::hypot(x2 - x1, y2 - y1));
-    return l;
-}
-
-CardQuadScene TiltedCard(int width, int height) {
-    CardQuadScene s;
-    s.width = width;
-    s.height = height;
-    const double k = width / 1280.0;
-    const double x[4] = {330, 950, 345, 935}, y[4] = {160, 175, 575, 560};
-    for (int i = 0; i < 4; ++i) s.x[i] = x[i] * k, s.y[i] = y[i] * k;
-    s.rows = pxtest::StandardBlobRows();
-    return s;
-}
-
-void Load(const CRawImage& image) {
-    ASSERT_EQ(IPLoadImageData(image.m_lpBits, image.m_nWidth, image.m_nHeight, image.m_nBitCount), 1);
-}
 
 struct Out {
     int v[8] = {};
