@@ -73,22 +73,32 @@ PX_GEOM_AVX2_FN int TurnColourTileSsse3(const unsigned char* const* rows, int n,
 // writes stay in the first-level cache. The row pointers of a tile are
 // copied out first: byte stores may alias the row tables, which would
 // otherwise be reloaded for every pixel.
+// The vector 24-bit turn runs instead on bands of up to kBand source rows
+// taken whole, four destination rows at a time: those four rows are then
+// written from start to end of the band, and the source lines of the band
+// (64 KB) stay in the second-level cache for the next four. Square tiles
+// spread their writes over 64 destination rows and take twice as long.
 template <int B>
 void TurnBytesQuarter(const CDib& s, CDib& d, bool clockwise) {
     const int W = s.m_nWidth, H = s.m_nHeight;
-    enum { kTile = 64 };
-    const unsigned char* rows[kTile];
+    enum { kTile = 64, kBand = 1024 };
+    const unsigned char* rows[kBand];
+    int bandRows = kTile, tileRows = kTile;
 #ifdef PX_GEOM_AVX2
     const bool simd = HasAvx2();
+    if (B == 3 && simd) {
+        bandRows = kBand;
+        tileRows = W;
+    }
 #endif
-    for (int ty = 0; ty < H; ty += kTile) {
-        const int n = H - ty < kTile ? H - ty : kTile;
+    for (int ty = 0; ty < H; ty += bandRows) {
+        const int n = H - ty < bandRows ? H - ty : bandRows;
         // Source rows in the order they land in a destination row.
         for (int k = 0; k < n; ++k) rows[k] = s.m_lpRows[clockwise ? ty + n - 1 - k : ty + k];
         const int first = clockwise ? H - ty - n : ty;
         // Destination rows in ascending order for both directions.
-        for (int tr = 0; tr < W; tr += kTile) {
-            const int tr1 = tr + kTile < W ? tr + kTile : W;
+        for (int tr = 0; tr < W; tr += tileRows) {
+            const int tr1 = W - tr > tileRows ? tr + tileRows : W;
             int r = tr;
 #ifdef PX_GEOM_AVX2
             if (B == 3 && simd) r = TurnColourTileSsse3(rows, n, s.m_nLineBytes, d.m_lpRows, first, W, tr, tr1, clockwise);
