@@ -520,3 +520,20 @@ TEST(ColorToGray, DoublePrecisionModesOnEveryCriticalColour) {
         EXPECT_EQ(0, wrong) << "mode " << mode;
     }
 }
+
+TEST(ColorToGray, IntegerWeightModesOverEveryGreenAndRed) {
+    // Every green and red beside the darkest, a middle and the brightest
+    // blue: the largest weighted sums, where 16-bit partial sums would
+    // overflow or saturate first.
+    for (int b : {0, 131, 255}) {
+        CRawImage c = ColorImage(256, 256, [b](int x, int y) { return BGR{uint8_t(b), uint8_t(y), uint8_t(x)}; });
+        for (int mode : {-1, 15, 16}) {
+            CRawImage d;
+            ASSERT_EQ(1, c.TrueColorToGray(&d, mode));
+            int wrong = 0, runningMax = 0;
+            for (int y = 0; y < 256; ++y)
+                for (int x = 0; x < 256; ++x) wrong += GrayAt(d, x, y) != ReferenceGray(mode, x, y, b, runningMax);
+            EXPECT_EQ(0, wrong) << "mode " << mode << " blue " << b;
+        }
+    }
+}

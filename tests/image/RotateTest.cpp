@@ -79,8 +79,11 @@ TEST(RotateTurn, EveryCodeMapsEveryPixel) {
 const int kOddSizes[][2] = {{1, 1}, {1, 37}, {37, 1}, {2, 3}, {7, 9}, {31, 33}, {33, 31}, {65, 17}, {17, 70}, {100, 3}};
 
 TEST(RotateTurn, FastTurnsEqualThePlainOnes) {
+    // Columns taller than the colour turn's bands of 1024 source rows too.
+    std::vector<std::array<int, 2>> sizes = {{6, 1030}, {19, 2051}};
+    for (const auto& size : kOddSizes) sizes.push_back({size[0], size[1]});
     for (int bits : {1, 8, 24})
-        for (const auto& size : kOddSizes)
+        for (const auto& size : sizes)
             for (int code = 1; code <= 3; ++code) {
                 SCOPED_TRACE(testing::Message() << bits << " bits, " << size[0] << " x " << size[1] << ", code " << code);
                 const CRawImage src = Noise(bits, size[0], size[1], 9);

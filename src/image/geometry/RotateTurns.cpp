@@ -24,18 +24,32 @@ void TurnBytesQuarterPlain(const CDib& s, CDib& d, bool clockwise) {
 }
 
 #ifdef PX_GEOM_AVX2
-// Four by four 24-bit pixels at a time with SSSE3 operations (built for the
-// AVX2 processors): four twelve-byte runs of source rows are widened to
-// four-byte pixels, transposed as a 4 x 4 block of 32-bit words and
-// narrowed into four destination runs. rows are the source rows in the
-// order they land in a destination row, starting at destination column
-// first; destination rows tr .. tr1-1. Returns the first destination row
-// not done (fewer than four are left to the caller's copy).
+// Four source columns of four source rows, twelve bytes each, as the four
+// twelve-byte destination runs (bytes 12 to 15 zero): widened to four-byte
+// pixels, transposed as a 4 x 4 block of 32-bit words and narrowed.
+PX_GEOM_AVX2_FN inline void TurnColourBlock(const unsigned char* const* rows, int off, __m128i t[4]) {
+    const __m128i widen = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i narrow = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    __m128i v[4];
+    for (int j = 0; j < 4; ++j)
+        v[j] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[j] + off)), widen);
+    const __m128i ab0 = _mm_unpacklo_epi32(v[0], v[1]), ab1 = _mm_unpackhi_epi32(v[0], v[1]);
+    const __m128i ce0 = _mm_unpacklo_epi32(v[2], v[3]), ce1 = _mm_unpackhi_epi32(v[2], v[3]);
+    t[0] = _mm_shuffle_epi8(_mm_unpacklo_epi64(ab0, ce0), narrow);
+    t[1] = _mm_shuffle_epi8(_mm_unpackhi_epi64(ab0, ce0), narrow);
+    t[2] = _mm_shuffle_epi8(_mm_unpacklo_epi64(ab1, ce1), narrow);
+    t[3] = _mm_shuffle_epi8(_mm_unpackhi_epi64(ab1, ce1), narrow);
+}
+
+// Four destination rows at a time with SSSE3 operations (built for the
+// AVX2 processors): eight source rows give each destination row 24 bytes in
+// two stores, four rows 12 bytes. rows are the source rows in the order
+// they land in a destination row, starting at destination column first;
+// destination rows tr .. tr1-1. Returns the first destination row not done
+// (fewer than four are left to the caller's copy).
 PX_GEOM_AVX2_FN int TurnColourTileSsse3(const unsigned char* const* rows, int n, int lineBytes,
                                         unsigned char* const* dstRows, int first, int W, int tr, int tr1,
                                         bool clockwise) {
-    const __m128i widen = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
-    const __m128i narrow = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
     int r = tr;
     for (; r + 4 <= tr1; r += 4) {
         // Source columns x0 .. x0+3 feed destination rows r .. r+3 (in
@@ -45,21 +59,26 @@ PX_GEOM_AVX2_FN int TurnColourTileSsse3(const unsigned char* const* rows, int n,
         for (int i = 0; i < 4; ++i) out[i] = dstRows[clockwise ? r + i : r + 3 - i] + first * 3;
         int k = 0;
         // Sixteen-byte loads must stay inside the source rows.
-        for (; k + 4 <= n && 3 * x0 + 16 <= lineBytes; k += 4) {
-            const __m128i a = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k] + 3 * x0)), widen);
-            const __m128i b = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k + 1] + 3 * x0)), widen);
-            const __m128i c = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k + 2] + 3 * x0)), widen);
-            const __m128i e = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k + 3] + 3 * x0)), widen);
-            const __m128i ab0 = _mm_unpacklo_epi32(a, b), ab1 = _mm_unpackhi_epi32(a, b);
-            const __m128i ce0 = _mm_unpacklo_epi32(c, e), ce1 = _mm_unpackhi_epi32(c, e);
-            const __m128i t[4] = {_mm_unpacklo_epi64(ab0, ce0), _mm_unpackhi_epi64(ab0, ce0),
-                                  _mm_unpacklo_epi64(ab1, ce1), _mm_unpackhi_epi64(ab1, ce1)};
-            for (int i = 0; i < 4; ++i) {
-                const __m128i v = _mm_shuffle_epi8(t[i], narrow);
-                unsigned char* q = out[i] + 3 * k;
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(q), v);
-                const int32_t tail = _mm_cvtsi128_si32(_mm_srli_si128(v, 8));
-                std::memcpy(q + 8, &tail, 4);
+        if (3 * x0 + 16 <= lineBytes) {
+            for (; k + 8 <= n; k += 8) {
+                __m128i lo[4], hi[4];
+                TurnColourBlock(rows + k, 3 * x0, lo);
+                TurnColourBlock(rows + k + 4, 3 * x0, hi);
+                for (int i = 0; i < 4; ++i) {
+                    unsigned char* q = out[i] + 3 * k;
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(q), _mm_or_si128(lo[i], _mm_slli_si128(hi[i], 12)));
+                    _mm_storel_epi64(reinterpret_cast<__m128i*>(q + 16), _mm_srli_si128(hi[i], 4));
+                }
+            }
+            for (; k + 4 <= n; k += 4) {
+                __m128i t[4];
+                TurnColourBlock(rows + k, 3 * x0, t);
+                for (int i = 0; i < 4; ++i) {
+                    unsigned char* q = out[i] + 3 * k;
+                    _mm_storel_epi64(reinterpret_cast<__m128i*>(q), t[i]);
+                    const int32_t tail = _mm_cvtsi128_si32(_mm_srli_si128(t[i], 8));
+                    std::memcpy(q + 8, &tail, 4);
+                }
             }
         }
         for (; k < n; ++k)
@@ -73,22 +92,32 @@ PX_GEOM_AVX2_FN int TurnColourTileSsse3(const unsigned char* const* rows, int n,
 // writes stay in the first-level cache. The row pointers of a tile are
 // copied out first: byte stores may alias the row tables, which would
 // otherwise be reloaded for every pixel.
+// The vector 24-bit turn runs instead on bands of up to kBand source rows
+// taken whole, four destination rows at a time: those four rows are then
+// written from start to end of the band, and the source lines of the band
+// (64 KB) stay in the second-level cache for the next four. Square tiles
+// spread their writes over 64 destination rows and take twice as long.
 template <int B>
 void TurnBytesQuarter(const CDib& s, CDib& d, bool clockwise) {
     const int W = s.m_nWidth, H = s.m_nHeight;
-    enum { kTile = 64 };
-    const unsigned char* rows[kTile];
+    enum { kTile = 64, kBand = 1024 };
+    const unsigned char* rows[kBand];
+    int bandRows = kTile, tileRows = kTile;
 #ifdef PX_GEOM_AVX2
     const bool simd = HasAvx2();
+    if (B == 3 && simd) {
+        bandRows = kBand;
+        tileRows = W;
+    }
 #endif
-    for (int ty = 0; ty < H; ty += kTile) {
-        const int n = H - ty < kTile ? H - ty : kTile;
+    for (int ty = 0; ty < H; ty += bandRows) {
+        const int n = H - ty < bandRows ? H - ty : bandRows;
         // Source rows in the order they land in a destination row.
         for (int k = 0; k < n; ++k) rows[k] = s.m_lpRows[clockwise ? ty + n - 1 - k : ty + k];
         const int first = clockwise ? H - ty - n : ty;
         // Destination rows in ascending order for both directions.
-        for (int tr = 0; tr < W; tr += kTile) {
-            const int tr1 = tr + kTile < W ? tr + kTile : W;
+        for (int tr = 0; tr < W; tr += tileRows) {
+            const int tr1 = W - tr > tileRows ? tr + tileRows : W;
             int r = tr;
 #ifdef PX_GEOM_AVX2
             if (B == 3 && simd) r = TurnColourTileSsse3(rows, n, s.m_nLineBytes, d.m_lpRows, first, W, tr, tr1, clockwise);

@@ -133,6 +133,35 @@ struct Mode14 {
     }
 };
 
+// Modes 1 to 3: one channel as it is.
+struct Red {
+    PX_GEOM_AVX2_FN __m256i operator()(const Planes& p) const { return p.r; }
+};
+struct Green {
+    PX_GEOM_AVX2_FN __m256i operator()(const Planes& p) const { return p.g; }
+};
+struct Blue {
+    PX_GEOM_AVX2_FN __m256i operator()(const Planes& p) const { return p.b; }
+};
+
+// Mode 16: (9617 G + 4899 R + 1868 B) >> 14 in 16-bit lanes. In base 128
+// the weights are 128 (75, 38, 14) + (17, 35, 76), so the sum is 128 A + L
+// with A and L both below 2^15, and its floor over 2^14 is
+// (A + (L >> 7)) >> 7 exactly.
+struct Mode16 {
+    PX_GEOM_AVX2_FN static __m256i Half(__m256i gr, __m256i b) {
+        const __m256i high = _mm256_set1_epi16(static_cast<short>(75 | (38 << 8)));
+        const __m256i low = _mm256_set1_epi16(static_cast<short>(17 | (35 << 8)));
+        const __m256i a = _mm256_add_epi16(_mm256_maddubs_epi16(gr, high), _mm256_mullo_epi16(b, Set16(14)));
+        const __m256i l = _mm256_add_epi16(_mm256_maddubs_epi16(gr, low), _mm256_mullo_epi16(b, Set16(76)));
+        return _mm256_srli_epi16(_mm256_add_epi16(a, _mm256_srli_epi16(l, 7)), 7);
+    }
+    PX_GEOM_AVX2_FN __m256i operator()(const Planes& p) const {
+        return _mm256_packus_epi16(Half(_mm256_unpacklo_epi8(p.g, p.r), Lo16(p.b)),
+                                   Half(_mm256_unpackhi_epi8(p.g, p.r), Hi16(p.b)));
+    }
+};
+
 struct Mode11 {
     PX_GEOM_AVX2_FN __m256i operator()(const Planes& p) const {
         return _mm256_min_epu8(_mm256_min_epu8(p.r, p.g), p.b);
@@ -292,6 +321,9 @@ PX_GEOM_AVX2_FN void RunningMaxRows(const CRawImage& src, CRawImage& dst) {
 bool ColorToGrayAvx2(const CRawImage& src, CRawImage& dst, int mode) {
     if (!pxgeom::HasAvx2()) return false;
     switch (mode) {
+    case 1: BlockRows(src, dst, Red()); return true;
+    case 2: BlockRows(src, dst, Green()); return true;
+    case 3: BlockRows(src, dst, Blue()); return true;
     case 4: RunningMaxRows(src, dst); return true;
     case 5: BlockRows(src, dst, By16<Mode5>()); return true;
     case 6: BlockRows(src, dst, By16<Mode6>()); return true;
@@ -303,6 +335,7 @@ bool ColorToGrayAvx2(const CRawImage& src, CRawImage& dst, int mode) {
     case 12: BlockRows(src, dst, By16<Mode12>()); return true;
     case 13: BlockRows(src, dst, Mode13()); return true;
     case 14: BlockRows(src, dst, By16<Mode14>()); return true;
+    case 16: BlockRows(src, dst, Mode16()); return true;
     default: return false;
     }
 }

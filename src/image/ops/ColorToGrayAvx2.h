@@ -1,7 +1,7 @@
 #pragma once
-// AVX2 rows of the colour-to-gray modes 4 to 14. Each gives the same bytes
-// as the plain rule in ColorConvert.cpp, which stays the reference and runs
-// wherever these do not.
+// AVX2 rows of the colour-to-gray modes 1 to 14 and 16. Each gives the
+// same bytes as the plain rule in ColorConvert.cpp, which stays the
+// reference and runs wherever these do not.
 #include "image/core/RawImage.h"
 
 // Converts every row of the 24-bit src into the 8-bit dst of the same size
