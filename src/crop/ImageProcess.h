@@ -133,6 +133,61 @@ public:
     // 1 with the direction, 0 refused (direction 0).
     int JudgeTextDirect(unsigned char* buffer, int width, int height, int bitCount, int kind, int& direction);
 
+    // ---- Operations no export reaches (FacadeOperations.cpp,
+    // FacadeOutputs.cpp) ----
+
+    // Guide, smallest and largest card as fractions of the frame; 1.
+    int SetROI_Ratio(double left, double top, double right, double bottom);
+    int SetMinROI_Ratio(double left, double top, double right, double bottom);
+    int SetMaxROI_Ratio(double left, double top, double right, double bottom);
+    // Both limits from the guide and the current frame; 0 without a guide
+    // or a frame.
+    int SetCardNormalMinMaxROI_Ratio();
+    int SetBussinessCardNormalMinMaxROI_Ratio();
+
+    // Side lines of an 8-bit buffer (padded rows): 1 and 2 the
+    // driving-licence detector, else the identity-card one; divisor 8.
+    int ConfirmSideLine(unsigned char* buffer, int width, int height, float& angle1, float& angle2, float& angle3,
+                        float& angle4);
+    // The same on a row table of 1, 8 or 24 bits, divisor 16.
+    int ConfirmSideLineEx(unsigned char** rows, int width, int height, int bitCount, float& angle1, float& angle2,
+                          float& angle3, float& angle4);
+    // Side lines of a photo by method; a found card is cut into the
+    // confirm image.
+    int ConfirmPhotoSide(unsigned char* buffer, int width, int height, int bitCount, float& angle1, float& angle2,
+                         float& angle3, float& angle4);
+    // Copies of the four frame lines and the two frame-line lists; 0.
+    int GetFourLine(LIINE_INFO* lines) const;
+    int GetFrameLine(std::vector<LIINE_INFO>& first, std::vector<LIINE_INFO>& second) const;
+
+    // 0 without a confirm image; else 1 with its size (and rows when a table
+    // is given).
+    int GetConfirmImage(unsigned char** rows, int& width, int& height, int& bitCount) const;
+    // 0 for crop image index (flag 1 when its kind is nonzero), -1 for an
+    // index outside the crop images, outputs then untouched.
+    int GetCropImage(int index, unsigned char** rows, int& width, int& height, int& bitCount, int& flag) const;
+    // The crop rectangles cut from image, turned by kind and straightened
+    // within the tilt limits, into the crop images.
+    void CropPostProcess(CRawImage& image, bool keepTurn);
+    void CropPostProcessForDVL(CRawImage& image, bool keepTurn);
+    // The first rectangle only, into the confirm image; judgeMode chooses
+    // the direction judge's mode.
+    void PhotoCropPostProcess(CRawImage& image, bool keepTurn, int judgeMode);
+
+    // Sharpness of the gradient region of an 8-bit buffer whose lines are
+    // width bytes; measures 0 to 3, any other the squared differences.
+    int GetRegionGradient(unsigned char* buffer, int width, int height, int measure);
+    // The same measures as the current frame on a row table.
+    int GetRegionGradientEx(unsigned char** rows, int width, int height, int bitCount, int measure);
+    static int ConvertYUVtoRGB(int y, int u, int v, unsigned char& r, unsigned char& g, unsigned char& b);
+    // -1 unless a 24-bit table of positive size; else 1.
+    int ColorSegment(unsigned char** rows, int width, int height, int bitCount);
+    // Edge-Drawing lines of image at half size drawn over a copy of it
+    // (first list red, second green); 0.
+    int EdgeDrawing(CRawImage& image, int gradientThreshold, int anchorThreshold, CRawImage& output);
+    void SetEvaluateInfo(int a, int b, int c, int d, int e, int f);
+    int SetKernalType(int mainType, int subType);
+
     // ---- State, in this order ----
 
     tagRECT m_rcGuide;
@@ -180,6 +235,7 @@ public:
     int32_t m_nExpandWidth;
     int32_t m_nExpandHeight;
     std::vector<int> m_vecCropPos;
+    int32_t m_nEvaluateInfo[6] = {};  // stored, never read
 
     // Process-wide counters across camera frames; only the operations that
     // count them change them.
