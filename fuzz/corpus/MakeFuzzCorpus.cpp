@@ -590,6 +590,13 @@ void CropSeeds() {
         for (int i = 0; i < 24; ++i) bytes += static_cast<char>(k % 2 ? 0xFF : 0x01);
         Seed("fuzz_crop_buffers", "seed" + std::to_string(k), bytes);
     }
+    // The facade's further operations: small painted and patterned seeds.
+    for (int k = 0; k < 6; ++k) {
+        std::string bytes;
+        for (int i = 0; i < 200; ++i) bytes += static_cast<char>((i * (k + 7) * 37 + k * 13) & 0xFF);
+        for (int i = 0; i < 24; ++i) bytes += static_cast<char>(k % 2 ? 0xFF : 0x01);
+        Seed("fuzz_crop_facade_ops", "seed" + std::to_string(k), bytes);
+    }
     // Frame sequences: a painted card (8-, 24- and 1-bit) twice through
     // the same mode, then fuzzed pixels.
     for (int k = 0; k < 6; ++k) {

@@ -1,0 +1,214 @@
+// The facade operations beside the exported entries on caller data: fuzzed
+// buffers and row tables (size, bit count, bytes or a painted card) through
+// the side lines of buffers, row tables and photos, the buffer and
+// row-table sharpness, the colour helpers and the edge drawing; then fuzzed
+// crop lists through the post-processing and the confirm and crop image
+// getters, and the guide ratios over a fuzzed frame and guide.
+#include <stddef.h>
+#include <stdint.h>
+
+#include <fuzzer/FuzzedDataProvider.h>
+#include <vector>
+
+#include "crop/CropTesting.h"
+#include "crop/IP.h"
+#include "crop/ImageProcess.h"
+
+namespace {
+
+int LineBytes(int width, int bits) {
+    const int64_t w = width;
+    if (bits == 1) return static_cast<int>((w + 31) / 32 * 4);
+    if (bits == 24) return static_cast<int>((3 * w + 3) / 4 * 4);
+    return static_cast<int>((w * (bits > 0 ? bits : 8) / 8 + 3) / 4 * 4);
+}
+
+struct Buffer {
+    int width = 0, height = 0, bits = 8;
+    std::vector<unsigned char> bytes;  // height x padded line bytes
+    std::vector<unsigned char*> rows;
+    unsigned char* data() { return bytes.empty() ? nullptr : bytes.data(); }
+    unsigned char** table() { return rows.empty() ? nullptr : rows.data(); }
+};
+
+void SetPixel(Buffer& b, int x, int y, unsigned char v) {
+    if (x < 0 || y < 0 || x >= b.width || y >= b.height) return;
+    unsigned char* row = b.bytes.data() + static_cast<size_t>(y) * LineBytes(b.width, b.bits);
+    if (b.bits == 8) row[x] = v;
+    else if (b.bits == 24) row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = v;
+    else if (b.bits == 1 && v < 128) row[x >> 3] |= static_cast<unsigned char>(0x80 >> (x & 7));
+}
+
+// A light card on a dark ground with a few dark blocks of text on it.
+void Paint(Buffer& b, FuzzedDataProvider& in) {
+    const int l = in.ConsumeIntegralInRange<int>(0, b.width), t = in.ConsumeIntegralInRange<int>(0, b.height);
+    const int r = in.ConsumeIntegralInRange<int>(l, b.width), bt = in.ConsumeIntegralInRange<int>(t, b.height);
+    const int blocks = in.ConsumeIntegralInRange<int>(0, 30);
+    const int rise = in.ConsumeIntegralInRange<int>(-3, 3);
+    for (int y = 0; y < b.height; ++y)
+        for (int x = 0; x < b.width; ++x) SetPixel(b, x, y, (x >= l && x < r && y >= t && y < bt) ? 210 : 60);
+    for (int i = 0; i < blocks; ++i) {
+        const int x0 = l + 6 + (i % 10) * 14, y0 = t + 10 + (i / 10) * 24 - (i % 10) * rise;
+        for (int y = 0; y < 14; ++y)
+            for (int x = 0; x < 9; ++x) SetPixel(b, x0 + x, y0 + y, 25);
+    }
+}
+
+// bits < 0: a fuzzed bit count (some of them refused).
+Buffer MakeBuffer(FuzzedDataProvider& in, int bits, int maxWidth, int maxHeight) {
+    static const int kBits[] = {8, 24, 1, 8, 24, 16, 32, 0};
+    Buffer b;
+    b.bits = bits >= 0 ? bits : kBits[in.ConsumeIntegralInRange<int>(0, 7)];
+    b.width = in.ConsumeIntegralInRange<int>(-2, maxWidth);
+    b.height = in.ConsumeIntegralInRange<int>(-2, maxHeight);
+    if (b.width <= 0 || b.height <= 0) return b;
+    const size_t line = static_cast<size_t>(LineBytes(b.width, b.bits));
+    b.bytes.assign(line * static_cast<size_t>(b.height), 0);
+    if (in.ConsumeBool()) {
+        Paint(b, in);
+    } else {
+        const std::vector<uint8_t> pattern = in.ConsumeBytes<uint8_t>(in.ConsumeIntegralInRange<size_t>(1, 64));
+        for (size_t i = 0; i < b.bytes.size(); ++i)
+            b.bytes[i] = pattern.empty() ? static_cast<unsigned char>(i) : pattern[(i * 7 + i / 97) % pattern.size()];
+    }
+    for (int y = 0; y < b.height; ++y) b.rows.push_back(b.bytes.data() + static_cast<size_t>(y) * line);
+    // Now and then a row missing from the table.
+    if (in.ConsumeBool() && !b.rows.empty()) b.rows[in.ConsumeIntegralInRange<size_t>(0, b.rows.size() - 1)] = nullptr;
+    return b;
+}
+
+bool Usable(const Buffer& b) {
+    return b.width > 0 && b.height > 0 && (b.bits == 1 || b.bits == 8 || b.bits == 24);
+}
+bool TableUsable(const Buffer& b) {
+    if (!Usable(b)) return false;
+    for (unsigned char* row : b.rows)
+        if (!row) return false;
+    return true;
+}
+
+void Settings(FuzzedDataProvider& in) {
+    IPSetROI(in.ConsumeIntegralInRange<int>(-20, 200), in.ConsumeIntegralInRange<int>(-20, 140),
+             in.ConsumeIntegralInRange<int>(-20, 340), in.ConsumeIntegralInRange<int>(-20, 240));
+    IPSetMinRegionInfo(in.ConsumeIntegralInRange<int>(-10, 400), in.ConsumeIntegralInRange<int>(-10, 300),
+                       in.ConsumeFloatingPointInRange<double>(-2.0, 4.0));
+    IPSetDetectSideLineMethod(in.ConsumeIntegralInRange<int>(-1, 7));
+    if (in.ConsumeBool())
+        IPSetGradientRegion(in.ConsumeIntegral<int>(), in.ConsumeIntegral<int>(), in.ConsumeIntegral<int>(),
+                            in.ConsumeIntegral<int>());
+    else
+        IPSetGradientRegion(in.ConsumeIntegralInRange<int>(-20, 320), in.ConsumeIntegralInRange<int>(-20, 220),
+                            in.ConsumeIntegralInRange<int>(-20, 320), in.ConsumeIntegralInRange<int>(-20, 220));
+    IPSetTiltCorrectionInfo(in.ConsumeFloatingPointInRange<float>(-1.0f, 1.0f),
+                            in.ConsumeFloatingPointInRange<float>(-1.0f, 1.0f), in.ConsumeIntegralInRange<int>(-1, 2),
+                            in.ConsumeIntegralInRange<int>(-1, 2));
+}
+
+void BufferOperations(FuzzedDataProvider& in, CImageProcess& ip) {
+    Buffer gray = MakeBuffer(in, 8, 320, 240);
+    float a[4] = {0, 0, 0, 0};
+    const int side = ip.ConfirmSideLine(gray.data(), gray.width, gray.height, a[0], a[1], a[2], a[3]);
+    if (side != 0 && !Usable(gray)) __builtin_trap();
+    const int measure = in.ConsumeIntegralInRange<int>(-1, 6);
+    // Lines of exactly the width: the padded buffer holds them.
+    const int sharp = ip.GetRegionGradient(gray.data(), gray.width, gray.height, measure);
+    if (sharp != 0 && !Usable(gray)) __builtin_trap();
+
+    Buffer b = MakeBuffer(in, -1, 320, 240);
+    const int sideEx = ip.ConfirmSideLineEx(b.table(), b.width, b.height, b.bits, a[0], a[1], a[2], a[3]);
+    if (sideEx != 0 && !TableUsable(b)) __builtin_trap();
+    const int sharpEx = ip.GetRegionGradientEx(b.table(), b.width, b.height, b.bits, measure);
+    if (sharpEx != 0 && !TableUsable(b)) __builtin_trap();
+    const int segment = ip.ColorSegment(b.table(), b.width, b.height, b.bits);
+    if (segment != -1 && (segment != 1 || !TableUsable(b) || b.bits != 24)) __builtin_trap();
+    const int photo = ip.ConfirmPhotoSide(b.data(), b.width, b.height, b.bits, a[0], a[1], a[2], a[3]);
+    if (photo != 0 && !Usable(b)) __builtin_trap();
+
+    const int y = in.ConsumeIntegralInRange<int>(-300, 600);
+    unsigned char r, g, bl;
+    CImageProcess::ConvertYUVtoRGB(y, in.ConsumeIntegral<int>(), in.ConsumeIntegral<int>(), r, g, bl);
+    if ((y == 0 || y == 255) && (r != y || g != y || bl != y)) __builtin_trap();
+}
+
+void ImageOperations(FuzzedDataProvider& in, CImageProcess& ip) {
+    Buffer b = MakeBuffer(in, -1, 200, 160);
+    CRawImage image;
+    if (Usable(b)) {
+        image.Init(b.width, b.height, b.bits, 300);
+        for (int y = 0; y < b.height; ++y)
+            for (int x = 0; x < image.m_nLineBytes; ++x)
+                image.m_lpRows[y][x] = b.bytes[static_cast<size_t>(y) * LineBytes(b.width, b.bits) + x];
+    }
+    CRawImage drawn;
+    ip.EdgeDrawing(image, in.ConsumeIntegralInRange<int>(0, 60), in.ConsumeIntegralInRange<int>(0, 60), drawn);
+
+    // Crop lists of any length, rectangles anywhere, kinds of any value.
+    const int n = in.ConsumeIntegralInRange<int>(0, 4);
+    ip.m_vecCropRect.clear();
+    ip.m_vecCropKind.clear();
+    ip.m_vecCropAngle.clear();
+    for (int i = 0; i < n; ++i) {
+        const int l = in.ConsumeIntegralInRange<int>(-50, 250), t = in.ConsumeIntegralInRange<int>(-50, 200);
+        ip.m_vecCropRect.push_back(
+            tagRECT{l, t, l + in.ConsumeIntegralInRange<int>(-10, 260), t + in.ConsumeIntegralInRange<int>(-10, 200)});
+        if (in.ConsumeBool()) ip.m_vecCropKind.push_back(in.ConsumeIntegralInRange<int>(-1, 5));
+        ip.m_vecCropAngle.push_back(0.0f);
+    }
+    switch (in.ConsumeIntegralInRange<int>(0, 2)) {
+        case 0: ip.CropPostProcess(image, in.ConsumeBool()); break;
+        case 1: ip.CropPostProcessForDVL(image, in.ConsumeBool()); break;
+        default: ip.PhotoCropPostProcess(image, in.ConsumeBool(), in.ConsumeIntegralInRange<int>(-1, 4)); break;
+    }
+
+    // The getters: sizes first, then rows into a table of that size.
+    const int index = in.ConsumeIntegralInRange<int>(-2, 5);
+    int w = -7, h = -7, bits = -7, flag = -7;
+    const int got = ip.GetCropImage(index, nullptr, w, h, bits, flag);
+    if (got == -1 && (w != -7 || h != -7 || bits != -7 || flag != -7)) __builtin_trap();
+    if (got == -1 && index >= 0 && static_cast<size_t>(index) < ip.m_vecCropImage.size() &&
+        static_cast<size_t>(index) < ip.m_vecCropKind.size())
+        __builtin_trap();
+    if (got == 0 && w > 0 && h > 0) {
+        Buffer out;
+        out.width = w, out.height = h, out.bits = bits;
+        out.bytes.assign(static_cast<size_t>(LineBytes(w, bits)) * h, 0);
+        for (int y = 0; y < h; ++y) out.rows.push_back(out.bytes.data() + static_cast<size_t>(y) * LineBytes(w, bits));
+        ip.GetCropImage(index, out.table(), w, h, bits, flag);
+    }
+    if (ip.GetConfirmImage(nullptr, w, h, bits) == 1) {
+        Buffer out;
+        out.bytes.assign(static_cast<size_t>(LineBytes(w, bits)) * h, 0);
+        for (int y = 0; y < h; ++y) out.rows.push_back(out.bytes.data() + static_cast<size_t>(y) * LineBytes(w, bits));
+        ip.GetConfirmImage(out.table(), w, h, bits);
+    }
+    LIINE_INFO lines[4];
+    ip.GetFourLine(lines);
+    std::vector<LIINE_INFO> first, second;
+    ip.GetFrameLine(first, second);
+}
+
+void Ratios(FuzzedDataProvider& in, CImageProcess& ip) {
+    Buffer frame = MakeBuffer(in, -1, 64, 48);
+    IPLoadImageData(frame.data(), frame.width, frame.height, frame.bits);
+    if (in.ConsumeBool()) Settings(in);
+    const int normal = ip.SetCardNormalMinMaxROI_Ratio();
+    const int business = ip.SetBussinessCardNormalMinMaxROI_Ratio();
+    if ((normal || business) && (!ip.m_bGuideSet || !ip.m_imgCurrent.HasPixels())) __builtin_trap();
+    for (int k = 4; k < 12; ++k)
+        if (normal && (ip.m_dGuideRatio[k] < 0.0 && k % 4 < 2)) __builtin_trap();
+    ip.SetEvaluateInfo(1, 2, 3, 4, 5, 6);
+    if (ip.SetKernalType(in.ConsumeIntegral<int>(), in.ConsumeIntegral<int>()) != 1) __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzedDataProvider in(data, size);
+    ImageProcessResetState();
+    CImageProcess& ip = m_gImageProcess;
+    Settings(in);
+    BufferOperations(in, ip);
+    ImageOperations(in, ip);
+    Ratios(in, ip);
+    return 0;
+}
