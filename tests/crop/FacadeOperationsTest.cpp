@@ -244,6 +244,12 @@ TEST_F(FacadeOperationsTest, CropsAreTurnedByTheirKind) {
     facade.PhotoCropPostProcess(page, true, 0);
     EXPECT_EQ(facade.m_imgConfirm.m_nWidth, 100);
     EXPECT_EQ(facade.m_imgConfirm.m_nHeight, 60);
+    // Its integer is the direction judge's mode: 1 turns the crop clockwise.
+    facade.PhotoCropPostProcess(page, true, 1);
+    cv::Mat want = View(page)(cv::Rect(10, 20, 100, 60)).clone();
+    cv::rotate(want, want, cv::ROTATE_90_CLOCKWISE);
+    ASSERT_EQ(facade.m_imgConfirm.m_nWidth, 60);
+    EXPECT_EQ(cv::norm(View(facade.m_imgConfirm), want, cv::NORM_INF), 0.0);
 }
 
 TEST_F(FacadeOperationsTest, CropImageIndexOutsideTheListsIsRefused) {
