@@ -2,6 +2,7 @@
 // Side check of an identity card by its number line: the run of 16 to 19
 // digit-sized components near the card's bottom (or, turned upside down,
 // its top) gives the card's rectangle and tilt. Built on the stack per call.
+#include <algorithm>
 #include <vector>
 
 #include "image/core/RawImage.h"
@@ -45,3 +46,15 @@ public:
 bool CompareLeft(const tagRECT& a, const tagRECT& b);
 bool CompareRight(const tagRECT& a, const tagRECT& b);
 bool CompareTop(const tagRECT& a, const tagRECT& b);
+
+namespace pxcrop {
+
+// The card from confirmed corners left-top, right-top, right-bottom,
+// left-bottom: means of opposite corners, kept off the last four columns
+// and rows.
+inline tagRECT ConfirmedCardRect(const int c[4][2], int width, int height) {
+    return tagRECT{(c[0][0] + c[3][0]) / 2, (c[0][1] + c[1][1]) / 2, std::min((c[1][0] + c[2][0]) / 2, width - 5),
+                   std::min((c[2][1] + c[3][1]) / 2, height - 5)};
+}
+
+}  // namespace pxcrop

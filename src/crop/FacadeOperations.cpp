@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "crop/CallerImage.h"
+#include "crop/ConfirmSideByID.h"
 #include "crop/ImageProcess.h"
 #include "image/components/ImageTool.h"
 #include "image/measures/RegionGradient.h"
@@ -20,13 +21,6 @@ enum { kGuide = 0, kMin = 4, kMax = 8 };
 
 bool RegionTooSmall(const tagRECT& r) {
     return static_cast<int64_t>(r.right) - r.left < 3 || static_cast<int64_t>(r.bottom) - r.top < 3;
-}
-
-// The card from corners left-top, right-top, right-bottom, left-bottom:
-// means of opposite corners, kept off the last four columns and rows.
-tagRECT MeanRect(const int c[4][2], int width, int height) {
-    return tagRECT{(c[0][0] + c[3][0]) / 2, (c[0][1] + c[1][1]) / 2, std::min((c[1][0] + c[2][0]) / 2, width - 5),
-                   std::min((c[2][1] + c[3][1]) / 2, height - 5)};
 }
 
 unsigned char Clamp255(int64_t v) { return static_cast<unsigned char>(v < 0 ? 0 : v > 255 ? 255 : v); }
@@ -113,7 +107,7 @@ static int DetectSideLines(CImageProcess& ip, CRawImage& gray, int divisor, floa
     }
     detector.pxGetFrameLine(ip.m_vecFrameLines1, ip.m_vecFrameLines2);
     detector.pxgetLineAngle(a1, a2, a3, a4);
-    if (found) ip.m_rcConfirm = MeanRect(corners, gray.m_nWidth, gray.m_nHeight);
+    if (found) ip.m_rcConfirm = pxcrop::ConfirmedCardRect(corners, gray.m_nWidth, gray.m_nHeight);
     return found;
 }
 

@@ -141,8 +141,7 @@ int CImageProcess::ConfirmSideByID(unsigned char* buffer, int width, int height,
     CConfirmSideByID check;
     int c[4][2];
     if (!check.ConfirmSide(gray, m_rcGuide, c, 8, angle)) return 0;
-    m_rcConfirm = tagRECT{(c[0][0] + c[3][0]) / 2, (c[0][1] + c[1][1]) / 2,
-                          std::min((c[1][0] + c[2][0]) / 2, width - 5), std::min((c[2][1] + c[3][1]) / 2, height - 5)};
+    m_rcConfirm = pxcrop::ConfirmedCardRect(c, width, height);
     return 1;
 }
 
