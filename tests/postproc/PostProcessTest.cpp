@@ -260,6 +260,37 @@ TEST(PostProcessFields, PassportLinesRepairedWhenBothFieldsAskForIt) {
     }
 }
 
+// Type 10 asks the line-1 repair to stop at 41; the last line-1 field of
+// the card, passport or visa, decides for both repairs.
+TEST(PostProcessFields, LastLineOneFieldDecidesTheStop) {
+    std::string text = pxtest::Td3Line1("P<", "UTO", "ABCDE<<FGHI<JKL<<<X");
+    text[42] = 'A';
+    text[43] = 'B';
+    const struct {
+        std::vector<int> types;
+        const char* tail;
+    } cases[] = {{{10, 9}, "<AB"}, {{8, 9}, "<<<"}, {{10, 9, 25}, "<<<"}, {{8, 9, 20}, "<<<"},
+                 {{25, 10, 9}, "<AB"}, {{10, 43, 42}, "<<<"}};
+    for (const auto& c : cases) {
+        std::vector<COutPutResult> fields;
+        for (size_t i = 0; i < c.types.size(); ++i) {
+            COutPutResult f = Field(static_cast<int>(i), c.types[i]);
+            const bool line2 = c.types[i] == 9 || c.types[i] == 43;
+            f.vecRecogUnit = {Unit(f.nIndex, CharLine(line2 ? pxtest::Td3Line2() : text))};
+            fields.push_back(f);
+        }
+        CIDCardTemplate card = Card({}, fields);
+        CPostProcess().SpecialFieldProcess(card, card.vecOutPutResult);
+        // The passport line 1 is the last field of type 8, 10 or 42.
+        int line1 = -1;
+        for (size_t i = 0; i < c.types.size(); ++i)
+            if (c.types[i] == 8 || c.types[i] == 10 || c.types[i] == 42) line1 = static_cast<int>(i);
+        ASSERT_GE(line1, 0);
+        const auto& chars = card.vecOutPutResult[static_cast<size_t>(line1)].vecRecogUnit[0].recogInfo.vecResult;
+        EXPECT_EQ(BestText(chars).substr(41), c.tail) << c.types[0] << c.types[1] << c.types[2 % c.types.size()];
+    }
+}
+
 TEST(PostProcessFields, VisaLinesTrimmedWhateverTheirFlags) {
     COutPutResult l1 = Field(0, 25), l2 = Field(1, 26);
     l1.vecRecogUnit = {Unit(0, CharLine(pxtest::Td3Line1("V<", "UTO", "ERIKSSON<<ANNA").substr(0, 38)))};
