@@ -1,7 +1,8 @@
 // MRZ line checks and date formatting against plain references on the same
 // input, single-threaded: CMRZ::CheckPPMRZ2 over 10,000 generated passport
-// lines against a plain 7-3-1 check, and CDateProcess::ProcessDateInfo
-// from YYYYMMDD to YYYY-MM-DD against strptime plus strftime.
+// lines (and CPostProcess::CheckMRZ2 on their text) against a plain 7-3-1
+// check, and CDateProcess::ProcessDateInfo from YYYYMMDD to YYYY-MM-DD
+// against strptime plus strftime.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -14,6 +15,7 @@
 #include "BenchMedian.h"
 #include "postproc/DateProcess.h"
 #include "postproc/MRZ.h"
+#include "postproc/PostProcess.h"
 
 using namespace libPelvarodinex;
 
@@ -100,6 +102,29 @@ void BM_CheckPPMRZ2_Plain(benchmark::State& state) {
 }
 BENCHMARK(BM_CheckPPMRZ2_Plain)->Repetitions(5);
 
+// The same lines as wide text, for the post-processor's text check.
+const std::vector<std::wstring>& WideLines() {
+    static std::vector<std::wstring> texts;
+    if (texts.empty())
+        for (const auto& line : Lines()) {
+            std::wstring t;
+            for (const OCR_RESULT& r : line) t += static_cast<wchar_t>(r.wCode[0]);
+            texts.push_back(t);
+        }
+    return texts;
+}
+
+void BM_CheckMRZ2_Ours(benchmark::State& state) {
+    const std::vector<std::wstring>& texts = WideLines();
+    CPostProcess post;
+    for (auto _ : pxbench::Timed(state, "BM_CheckMRZ2_Ours")) {
+        int total = 0;
+        for (const auto& t : texts) total += post.CheckMRZ2(t.c_str());
+        benchmark::DoNotOptimize(total);
+    }
+}
+BENCHMARK(BM_CheckMRZ2_Ours)->Repetitions(5);
+
 const std::vector<std::string>& Dates() {
     static std::vector<std::string> dates;
     if (dates.empty()) {
@@ -149,6 +174,7 @@ int main(int argc, char** argv) {
     return pxbench::RunWithRatios(argc, argv, [](const pxbench::RatioReporter&) {
         pxbench::PrintMedianTable("ours / plain reference",
                                   {{"CheckPPMRZ2 / plain 7-3-1", "BM_CheckPPMRZ2_Ours", "BM_CheckPPMRZ2_Plain", false},
+                                   {"CheckMRZ2 on text / plain 7-3-1", "BM_CheckMRZ2_Ours", "BM_CheckPPMRZ2_Plain", false},
                                    {"ProcessDateInfo / strptime+strftime", "BM_DateFormat_Ours", "BM_DateFormat_Libc", false}},
                                   36);
     });

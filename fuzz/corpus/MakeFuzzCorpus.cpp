@@ -875,6 +875,74 @@ void PostprocSeeds() {
     }
 }
 
+// Cards for the post-processing driver (fuzz_postproc_driver reads, in
+// order: kind, set, language, fields, units with their lines, derived
+// fields) and texts for its checks.
+struct SeedField {
+    int index, type, flags, format;
+};
+struct SeedUnit {
+    int index;
+    std::string line;
+};
+
+std::string DriverCard(int kind, const std::vector<SeedField>& fields, const std::vector<SeedUnit>& units,
+                       const std::vector<std::vector<int>>& derived = {}) {
+    ProviderBytes b;
+    b.Byte(kind);
+    b.Byte(0);
+    b.Byte(0);
+    b.Byte(static_cast<int>(fields.size()));
+    for (const SeedField& f : fields) {
+        b.Byte(f.index);
+        b.Byte(f.type);
+        b.Byte(f.flags);
+        b.Byte(30);
+        b.Byte(f.format);
+    }
+    b.Byte(static_cast<int>(units.size()));
+    for (const SeedUnit& u : units) {
+        b.Byte(u.index);
+        b.Byte(0);
+        b.Byte(0);
+        b.Line(u.line);
+    }
+    b.Byte(static_cast<int>(derived.size()));
+    for (const auto& d : derived)
+        for (int v : d) b.Byte(v);
+    return b.Bytes();
+}
+
+void PostprocDriverSeeds() {
+    const std::string td3 = pxtest::Td3Line2();
+    std::string bad = td3;
+    bad[17] = '7';
+    const std::string td1 = pxtest::Td1Lines();
+    // Kind picks: 5 is 13 (passports), 3 is 11.
+    Seed("fuzz_postproc_driver", "passport",
+         DriverCard(5, {{0, 8, 3, 0}, {1, 9, 3, 0}}, {{0, pxtest::Td3Line1()}, {1, bad}}));
+    Seed("fuzz_postproc_driver", "travel",
+         DriverCard(5, {{0, 42, 3, 0}, {1, 43, 3, 0}}, {{0, pxtest::Td3Line1()}, {1, td3}}));
+    Seed("fuzz_postproc_driver", "visa",
+         DriverCard(4, {{0, 25, 1, 0}, {1, 26, 1, 0}},
+                    {{0, pxtest::Td3Line1("V<").substr(0, 38)}, {1, pxtest::VisaLine2() + "12"}}));
+    Seed("fuzz_postproc_driver", "td1",
+         DriverCard(3, {{0, 32, 1, 0}, {1, 33, 1, 0}}, {{0, td1.substr(0, 30)}, {1, td1.substr(30)}}));
+    // Identity number, date to format, sex, authority, and a letter-coded
+    // name derived from field 4 (index, source, type, first, last).
+    Seed("fuzz_postproc_driver", "idcard",
+         DriverCard(0, {{0, 7, 1, 0}, {1, 4, 4, 1}, {2, 1, 0, 0}, {3, 24, 0, 0}, {4, 20, 0, 0}, {5, 20, 0, 0}},
+                    {{0, "440304198503124575"}, {1, "20120506"}, {2, "M"}, {3, "AB CD"}, {4, "MNPF"}},
+                    {{5, 4, 1, 1, 4}}));
+    const std::string texts[] = {td3, pxtest::VisaLine2(), td1, "440304198503124575", "110105491231002"};
+    int k = 0;
+    for (const std::string& t : texts) {
+        ProviderBytes b;
+        b.Text(t);
+        Seed("fuzz_postproc_checks", "text" + std::to_string(k++), b.Bytes());
+    }
+}
+
 // ---- kernel bridge and rotation step ----
 
 void RecogSeeds() {
@@ -911,6 +979,7 @@ int main(int argc, char** argv) {
     TemplateFileSeeds();
     AutoStepSeeds();
     PostprocSeeds();
+    PostprocDriverSeeds();
     RecogSeeds();
     KernelData(argv[2]);
     return g_failures == 0 ? 0 : 1;

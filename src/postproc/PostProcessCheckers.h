@@ -1,0 +1,28 @@
+#pragma once
+// The post-processor's lasting checkers; only its own sources see them.
+#include "postproc/IDNumber.h"
+#include "postproc/MRZ.h"
+#include "postproc/NameCH.h"
+#include "postproc/PendingCheckers.h"
+#include "postproc/PostProcess.h"
+
+namespace libPelvarodinex {
+
+struct CPostProcess::Checkers {
+    CAddress address;
+    CAddressOfJapan addressOfJapan;
+    CIDNumber idNumber;
+    CNation nation;
+    CMRZ mrz;
+    CNameCH nameCH;
+    CBirthIssuePlace birthIssuePlace;
+    CBrandModel brandModel;
+    CPlateNo plateNo;
+    CIssueAuthority issueAuthority;
+    COutputOptimizationProcess mergeRules;
+    CCountryCodeProcessor countryCodes;
+    hk_id_number_verify hkIDNumber;
+    CAraAddress araAddress;
+};
+
+}  // namespace libPelvarodinex
