@@ -151,7 +151,16 @@ public:
     // output becomes the pixels that grew at least 11 brighter, binarised.
     int eraseNoiseInpaint(CRawImage& grey, CRawImage& binary, CRawImage& outGrey, CRawImage& outBinary);
 
+    // The plain loop of dilate, kept beside its fast path for maps of one
+    // nonzero value.
+    void DilatePlain(CImgDataIDCard<unsigned char>& src, CImgDataIDCard<unsigned char>& dst,
+                     CImgDataIDCard<int>& element, tagPOINT anchor);
+
 private:
+    void DilateBlock(CImgDataIDCard<unsigned char>& src, CImgDataIDCard<unsigned char>& dst, int ew, int eh,
+                     tagPOINT anchor, unsigned char value);
+    void DilateStamp(CImgDataIDCard<unsigned char>& src, CImgDataIDCard<unsigned char>& dst,
+                     CImgDataIDCard<int>& element, tagPOINT anchor, unsigned char value);
     float CellDistance(int i, int j, CImgDataIDCard<unsigned char>& flags, CImgDataIDCard<float>& distances);
 };
 

@@ -105,8 +105,98 @@ int CInpaint_::setStructuringElement(CImgDataIDCard<int>& element, int anchorX, 
     return 1;
 }
 
+namespace {
+
+// The one nonzero value of the map, 0 when it has none or several.
+unsigned char SingleValue(const CImgDataIDCard<unsigned char>& map, bool& several) {
+    unsigned char v = 0;
+    several = false;
+    for (int i = 0; i < map.m_nCount; ++i) {
+        const unsigned char s = map.m_pData[i];
+        if (!s || s == v) continue;
+        if (v) {
+            several = true;
+            return 0;
+        }
+        v = s;
+    }
+    return v;
+}
+
+}  // namespace
+
+// Over a map of one nonzero value every destination under the element
+// placed at a set cell takes that value, whatever the scan order: the set
+// cells stamp the element instead of every cell scanning it.
+void CInpaint_::DilateStamp(CImgDataIDCard<unsigned char>& src, CImgDataIDCard<unsigned char>& dst,
+                            CImgDataIDCard<int>& element, tagPOINT anchor, unsigned char value) {
+    const int W = src.m_nWidth, H = src.m_nHeight;
+    std::fill(dst.m_pData, dst.m_pData + dst.m_nCount, static_cast<unsigned char>(0));
+    if (!value) return;
+    std::vector<int> ex, ey;
+    for (int y = 0; y < element.m_nHeight; ++y)
+        for (int x = 0; x < element.m_nWidth; ++x)
+            if (element.m_ppRows[y][x]) {
+                ex.push_back(x);
+                ey.push_back(y);
+            }
+    for (int sy = 0; sy < H; ++sy)
+        for (int sx = 0; sx < W; ++sx) {
+            if (!src.m_ppRows[sy][sx]) continue;
+            for (size_t k = 0; k < ex.size(); ++k) {
+                const int ty = sy - ey[k] + anchor.y, tx = sx - ex[k] + anchor.x;
+                if (ty >= 0 && tx >= 0 && ty < H && tx < W) dst.m_ppRows[ty][tx] = value;
+            }
+        }
+}
+
+// A full block over a map of one nonzero value: any set cell under the
+// window, by running counts along rows and then columns.
+void CInpaint_::DilateBlock(CImgDataIDCard<unsigned char>& src, CImgDataIDCard<unsigned char>& dst, int ew, int eh,
+                            tagPOINT anchor, unsigned char value) {
+    const int W = src.m_nWidth, H = src.m_nHeight;
+    std::vector<unsigned char> rows(static_cast<size_t>(W) * static_cast<size_t>(H), 0);
+    std::vector<int> prefix(static_cast<size_t>(std::max(W, H)) + 1, 0);
+    for (int y = 0; y < H; ++y) {
+        const unsigned char* in = src.m_ppRows[y];
+        for (int x = 0; x < W; ++x) prefix[static_cast<size_t>(x) + 1] = prefix[static_cast<size_t>(x)] + (in[x] != 0);
+        unsigned char* out = &rows[static_cast<size_t>(y) * static_cast<size_t>(W)];
+        for (int x = 0; x < W; ++x) {
+            const int from = std::max(x - anchor.x, 0), to = std::min(x - anchor.x + ew, W);
+            out[x] = from < to && prefix[static_cast<size_t>(to)] > prefix[static_cast<size_t>(from)];
+        }
+    }
+    for (int x = 0; x < W; ++x) {
+        for (int y = 0; y < H; ++y)
+            prefix[static_cast<size_t>(y) + 1] = prefix[static_cast<size_t>(y)] + rows[static_cast<size_t>(y) * static_cast<size_t>(W) + static_cast<size_t>(x)];
+        for (int y = 0; y < H; ++y) {
+            const int from = std::max(y - anchor.y, 0), to = std::min(y - anchor.y + eh, H);
+            dst.m_ppRows[y][x] = from < to && prefix[static_cast<size_t>(to)] > prefix[static_cast<size_t>(from)] ? value : 0;
+        }
+    }
+}
+
 void CInpaint_::dilate(CImgDataIDCard<unsigned char>& src, CImgDataIDCard<unsigned char>& dst,
                        CImgDataIDCard<int>& element, tagPOINT anchor) {
+    const int W = src.m_nWidth, H = src.m_nHeight;
+    if (dst.m_nWidth != W || dst.m_nHeight != H) dst.Create(W, H);
+    if (dst.m_nCount == 0) return;
+    bool several = false;
+    const unsigned char value = SingleValue(src, several);
+    if (!several) {
+        bool block = element.m_nCount > 9;
+        for (int i = 0; block && i < element.m_nCount; ++i) block = element.m_pData[i] != 0;
+        if (block && value)
+            DilateBlock(src, dst, element.m_nWidth, element.m_nHeight, anchor, value);
+        else
+            DilateStamp(src, dst, element, anchor, value);
+        return;
+    }
+    DilatePlain(src, dst, element, anchor);
+}
+
+void CInpaint_::DilatePlain(CImgDataIDCard<unsigned char>& src, CImgDataIDCard<unsigned char>& dst,
+                            CImgDataIDCard<int>& element, tagPOINT anchor) {
     const int W = src.m_nWidth, H = src.m_nHeight;
     if (dst.m_nWidth != W || dst.m_nHeight != H) dst.Create(W, H);
     if (dst.m_nCount == 0) return;
@@ -200,11 +290,15 @@ void CInpaint_::teleaInpaintFMM(CImgDataIDCard<unsigned char>& F, CImgDataIDCard
     const int H = out.m_nHeight, W = out.m_nWidth;
     if (F.m_nHeight != H + 2 || F.m_nWidth != W + 2) return;
     auto inside = [&](int i, int j) { return F.m_ppRows[i][j] == 2; };
-    // Image reads stay in the image also for lines one or two pixels across.
+    // From 3 x 3 on every read lies in the image; smaller lines clamp.
+    const bool clamp = H < 3 || W < 3;
+    unsigned char** rows = out.m_ppRows;
     auto I = [&](int y, int x) -> float {
-        y = std::min(std::max(y, 0), H - 1);
-        x = std::min(std::max(x, 0), W - 1);
-        return out.m_ppRows[y][x];
+        if (clamp) {
+            y = std::min(std::max(y, 0), H - 1);
+            x = std::min(std::max(x, 0), W - 1);
+        }
+        return rows[y][x];
     };
     const int r = radius;
     int ii = 0, jj = 0;

@@ -134,6 +134,9 @@ public:
     CRecog m_recog;
     // Stored by LocateChar; nothing reads it.
     bool m_bLocateFlag = false;
+    // Candidate groups recognised by GetCharConfidence since construction;
+    // only measured, never read by the location.
+    int m_nGroupRecognitions = 0;
 };
 
 }  // namespace libPelvarodinex

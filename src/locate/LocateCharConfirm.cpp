@@ -241,6 +241,7 @@ int CLocateChar::GetCharConfidence(CRecogInfo& record, int first, int last, int&
     KERNALINDEX choice;
     choice.nKernalIndex = choice.nCharRatioIndex = choice.nConfidence = -1;
     OCR_RESULT r = Zeroed();
+    ++m_nGroupRecognitions;
     const int code = GetCharKernal(record, 0, choice, r);
     b[0] = saved;
     if (code != 0) return -1;

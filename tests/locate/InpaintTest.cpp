@@ -261,3 +261,32 @@ TEST(InpaintEntries, EmptyAndThinImagesRunClean) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(InpaintDilate, FastPathsAgreeWithThePlainLoop) {
+    CInpaint_ inpaint;
+    uint32_t seed = 7;
+    auto next = [&seed]() { return seed = seed * 1103515245u + 12345u; };
+    for (int trial = 0; trial < 12; ++trial) {
+        const int w = 5 + static_cast<int>(next() % 40), h = 3 + static_cast<int>(next() % 20);
+        CImgDataIDCard<unsigned char> src, fast, plain;
+        src.Create(w, h);
+        // One nonzero value (the fast paths), then two (the plain loop).
+        for (int i = 0; i < src.m_nCount; ++i)
+            src.m_pData[i] = next() % 9 == 0 ? (trial < 8 ? 2 : static_cast<unsigned char>(1 + next() % 2)) : 0;
+        const int r = 1 + trial % 4;
+        const int shape = trial % 2 ? 2 : 1;
+        CImgDataIDCard<int> element;
+        element.Create(2 * r + 1, 2 * r + 1);
+        ASSERT_EQ(inpaint.setStructuringElement(element, r, r, shape), 1);
+        inpaint.dilate(src, fast, element, tagPOINT{r, r - (trial % 3 == 0)});
+        inpaint.DilatePlain(src, plain, element, tagPOINT{r, r - (trial % 3 == 0)});
+        for (int i = 0; i < src.m_nCount; ++i) ASSERT_EQ(fast.m_pData[i], plain.m_pData[i]) << trial << " at " << i;
+    }
+    CImgDataIDCard<int> element;
+    element.Create(3, 3);
+    EXPECT_EQ(inpaint.setStructuringElement(element, 1, 1, 0), 0);
+}
+
+}  // namespace
