@@ -22,9 +22,10 @@ namespace libPelvarodinex {
 class CLocateChar : public CBase {
 public:
     CLocateChar() = default;
-    // Builds its own parts afresh and copies nothing.
+    // Builds its own parts afresh and copies nothing; assignment likewise
+    // keeps what this object has.
     CLocateChar(const CLocateChar& other);
-    CLocateChar& operator=(const CLocateChar&) = delete;
+    CLocateChar& operator=(const CLocateChar&) { return *this; }
     ~CLocateChar() override;
 
     // ---- Location (LocateCharFind.cpp) ----

@@ -290,3 +290,30 @@ TEST(InpaintDilate, FastPathsAgreeWithThePlainLoop) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(InpaintGrayImage, BarsOfTheCharactersThemselvesAreKept) {
+    // Letters like 'H', 28 high and 14 wide, 4 apart: their crossbars line
+    // up into one detected segment through the middle of every character.
+    std::vector<tagRECT> dark;
+    for (int i = 0; i < 14; ++i) {
+        const int x = 20 + 18 * i;
+        dark.push_back(tagRECT{x, 10, x + 3, 38});
+        dark.push_back(tagRECT{x + 11, 10, x + 14, 38});
+        dark.push_back(tagRECT{x, 23, x + 14, 25});
+    }
+    Line line(300, 50, dark);
+    CFrameLine detector;
+    CRawImage probe(line.binary);
+    ASSERT_EQ(detector.DetectFrame(&probe, tagRECT{1, 1, 299, 49}), 0);
+    ASSERT_GE(detector.m_HorLine.m_nLines, 1);
+    CRawImage outGrey, outBinary;
+    CInpaint_ inpaint;
+    EXPECT_EQ(inpaint.inpaintGrayImage(line.grey, line.binary, outGrey, outBinary, false), 0);
+    CRawImage g2, b2;
+    inpaint.eraseLines(line.grey, line.binary, g2, b2, 1, false);
+    for (int i = 0; i < 14; ++i) EXPECT_TRUE(pxtest::BlackAt(b2.IsEmpty() ? line.binary : b2, 26 + 18 * i, 23)) << i;
+}
+
+}  // namespace

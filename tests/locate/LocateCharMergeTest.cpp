@@ -264,3 +264,20 @@ TEST_F(OcrBRepair, JoinedPairIsSplitAndBrokenCharacterMerged) {
 
 
 }  // namespace
+
+namespace {
+
+TEST(MergeAndSpliteChar, AStrokeOnePixelWideIsDeleted) {
+    // Component boxes are inclusive: a one-pixel stroke has width 0.
+    CRecogInfo record;
+    record.locateInfo = Limits();
+    record.locateInfo.nMinWidth = 0;
+    record.locateInfo.imgWork = White(60, 30);
+    record.locateInfo.vecLocateRect = {{5, 3, 5, 12}, {20, 3, 30, 22}};
+    CLocateChar locate;
+    ASSERT_EQ(locate.MergeAndSpliteChar(record.locateInfo.imgWork, record), 1);
+    ASSERT_EQ(record.locateInfo.vecLocateRect.size(), 1u);
+    EXPECT_EQ(record.locateInfo.vecLocateRect[0].left, 20);
+}
+
+}  // namespace
