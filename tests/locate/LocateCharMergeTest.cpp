@@ -281,3 +281,47 @@ TEST(MergeAndSpliteChar, AStrokeOnePixelWideIsDeleted) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OcrBRepair, MachineReadableLineIsLocatedAndRead) {
+    const std::string text = "P<UTOERIKSSON<<ANNA";
+    CRawImage grey = pxtest::GrayImage(560, 60, 235);
+    locatetest::PaintText(grey, text, 32, 8, 6);
+    CRawImage binary = pxtest::BinaryImage(grey.m_nWidth, grey.m_nHeight,
+                                           [&](int x, int y) { return pxtest::GrayAt(grey, x, y) < 128; });
+    CRecogInfo record;
+    // The boxes are found on the 1-bit card and read on its grey twin.
+    record.imgGray = grey;
+    record.vecKernal = {OcrBKernel()};
+    CLocateInfo& L = record.locateInfo;
+    L = Limits();
+    L.rcPosition = tagRECT{0, 0, binary.m_nWidth, binary.m_nHeight};
+    L.nMinElementNum = 15;
+    L.nMaxElementNum = 19;
+    L.nMinWidth = 2;
+    L.nMaxWidth = 40;
+    L.nMinHeight = 4;
+    L.nMaxSpace = 20;
+    L.nMinWHRatio = 5;
+    L.nMaxWHRatio = 300;
+    libPelvarodinex::CLocateMethod components;
+    components.nLocateMethod = 1;
+    L.vecLocateMethod = {components};
+    CLocateChar locate;
+    locate.m_vecImage = {&binary};
+    ASSERT_EQ(locate.LocateChar(record, false, false), 0);
+    ASSERT_EQ(L.vecLocateRect.size(), text.size());
+    EXPECT_GT(locate.m_nGroupRecognitions, 0);  // the merge confirmation read groups
+    std::string read;
+    for (size_t i = 0; i < text.size(); ++i) {
+        KERNALINDEX choice;
+        OCR_RESULT r;
+        std::memset(&r, 0, sizeof r);
+        ASSERT_EQ(locate.GetCharKernal(record, static_cast<int>(i), choice, r), 0);
+        read += static_cast<char>(r.wCode[0]);
+    }
+    EXPECT_EQ(read, text);
+}
+
+}  // namespace
