@@ -954,6 +954,48 @@ void RecogSeeds() {
     Seed("fuzz_rotate_step", "binary", std::string("\x02\x00\x01\x00\x60\x30\x10\x05\x02", 9));
 }
 
+// ---- character location and line removal ----
+
+void LocateSeeds() {
+    // Recognition records in template units over the rendered line.
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<vecRecogInfo><CRecogInfo ";
+    const std::string tail = "</CLocateInfo></CRecogInfo></vecRecogInfo>\n";
+    Seed("fuzz_locate_char", "components.xml",
+         head + "bDetectLine=\"1\" bConfirmParams=\"1\" bIgnorePoint=\"1\" nMaxPointWidth=\"60\" nMaxPointHeight=\"800\">"
+                "<CLocateInfo nMinElementNum=\"10\" nMaxElementNum=\"30\" nMinWidth=\"50\" nMaxWidth=\"900\" "
+                "nMinHeight=\"1000\" nMaxHeight=\"9000\" nMaxSpace=\"600\" nMinWHRatio=\"10\" nMaxWHRatio=\"200\" "
+                "bPostProcess=\"1\" bRemoveLineNoise=\"1\" bAngleCorrection=\"1\" bInpaintLine=\"1\" nSmooth=\"1\">"
+                "<vecCLocateMethod><CLocateMethod nLocateMethod=\"1\"/><CLocateMethod nLocateMethod=\"4\"/>"
+                "</vecCLocateMethod>" + tail);
+    Seed("fuzz_locate_char", "projection.xml",
+         head + "><CLocateInfo nNumType=\"1\" nMinElementNum=\"20\" nMaxElementNum=\"25\" nMinWidth=\"100\" "
+                "nMaxWidth=\"500\" nMinHeight=\"2000\" nMaxHeight=\"8000\" nMinSpace=\"-10\" nMaxSpace=\"300\" "
+                "nMinWHRatio=\"20\" nMaxWHRatio=\"150\" bWidth=\"1\" bHeight=\"1\" bSpace=\"1\" bSplit=\"1\" "
+                "nSplitWHRatio=\"80\" bPostProcess=\"1\" bEraseStart=\"0\" nSmooth=\"2\">"
+                "<vecCLocateMethod><CLocateMethod nLocateMethod=\"2\"/><CLocateMethod nLocateMethod=\"1\"/>"
+                "</vecCLocateMethod>" + tail);
+    // Sizes, mode, dot flag, radius, threshold, then grey pixels (ranges
+    // taken modulo by the provider): a
+    // character-like block and a rule through a small image.
+    for (int mode : {1, 2}) {
+        std::string bytes;
+        const int w = 64, h = 24;
+        bytes += static_cast<char>(w - 1);
+        bytes += static_cast<char>(h - 1);
+        bytes += static_cast<char>(mode);
+        bytes += static_cast<char>(1);
+        bytes += static_cast<char>(5);
+        bytes += static_cast<char>(128);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const bool ink = (y >= 4 && y < 18 && x % 12 >= 2 && x % 12 < 6) || y == 20;
+                bytes += static_cast<char>(ink ? 20 : 230);
+            }
+        // The provider reads integers from the end.
+        Seed("fuzz_inpaint", "mode" + std::to_string(mode), std::string(bytes.rbegin(), bytes.rend()));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -981,6 +1023,7 @@ int main(int argc, char** argv) {
     PostprocSeeds();
     PostprocDriverSeeds();
     RecogSeeds();
+    LocateSeeds();
     KernelData(argv[2]);
     return g_failures == 0 ? 0 : 1;
 }

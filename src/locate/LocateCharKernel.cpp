@@ -35,6 +35,8 @@ uint16_t SingleChar(const CCharRatio& ratio) {
 
 }  // namespace
 
+CLocateChar::CLocateChar(const CLocateChar& /*other*/) : CBase(), m_recog() {}
+
 CLocateChar::~CLocateChar() {}
 
 bool CLocateChar::IsEng(unsigned short c) {
