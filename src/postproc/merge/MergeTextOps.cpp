@@ -43,6 +43,12 @@ std::vector<Text> SplitCandidates(const Text& list) {
 
 bool Insertable(int pos, const Text& t) { return pos >= 0 && pos < t.GetLength(); }
 
+// A count worked out in 64 bits (positions come from template files), then
+// held within what the text's cuts accept.
+int CutCount(int64_t count, const Text& t) {
+    return static_cast<int>(std::min<int64_t>(std::max<int64_t>(count, -1), t.GetLength() + 1));
+}
+
 }  // namespace
 
 int COutputOptimizationProcess::ReplaceUnit(const CMergeUnit& rule) {
@@ -330,7 +336,9 @@ int COutputOptimizationProcess::InsertFromStartPos(const CMergeUnit& rule) {
     const Ref dst = Dest(rule);
     const Text t = dst.text ? *dst.text : Text();
     const int pos = rule.nProcessPos;
-    const Text result = pos == -1 ? Text() : t.Left(pos) + rule.strSrc + t.Right(t.GetLength() - pos);
+    const Text result = pos == -1 ? Text()
+                                  : t.Left(CutCount(pos, t)) + rule.strSrc +
+                                        t.Right(CutCount(int64_t(t.GetLength()) - pos, t));
     if (dst.text) *dst.text = result;
     return 1;
 }
@@ -339,7 +347,9 @@ int COutputOptimizationProcess::InsertFromEndPos(const CMergeUnit& rule) {
     const Ref dst = Dest(rule);
     const Text t = dst.text ? *dst.text : Text();
     const int pos = rule.nProcessPos;
-    const Text result = pos == -1 ? Text() : t.Left(t.GetLength() - pos) + rule.strSrc + t.Right(pos);
+    const Text result = pos == -1 ? Text()
+                                  : t.Left(CutCount(int64_t(t.GetLength()) - pos, t)) + rule.strSrc +
+                                        t.Right(CutCount(pos, t));
     if (dst.text) *dst.text = result;
     return 1;
 }
@@ -518,8 +528,8 @@ int COutputOptimizationProcess::DeleteFromEndPos(const CMergeUnit& rule) {
     Text t = dst.text ? *dst.text : Text();
     const int pos = rule.nProcessPos;
     if (pos != -1 && pos < t.GetLength()) {
-        const int at = t.GetLength() - pos - 1;
-        if (at < t.GetLength()) t.Delete(at, 1);
+        const int64_t at = int64_t(t.GetLength()) - pos - 1;
+        if (at < t.GetLength()) t.Delete(static_cast<int>(at), 1);
     } else {
         t.Empty();
     }

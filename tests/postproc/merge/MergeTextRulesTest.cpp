@@ -2,6 +2,8 @@
 // rule names field 1 twice.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "postproc/merge/MergeFixture.h"
 #include "support/DictWriter.h"
 
@@ -77,6 +79,11 @@ const TextCase kTextCases[] = {
     {"endPos1", 22, 2, L"-", 1, L"", 1, 0, L"s", L"xyz", 1, L"s", L"xy-z"},
     {"deleteEndPosLength", 47, 2, L"", 1, L"", 3, 0, L"s", L"xyz", 1, L"s", L""},
     {"deleteEndPos0", 47, 2, L"", 1, L"", 0, 0, L"s", L"xyz", 1, L"s", L"xy"},
+    // Positions far outside the text, as a template file may hold them.
+    {"startPosFarNegative", 21, 2, L"-", 1, L"", INT_MIN, 0, L"s", L"xyz", 1, L"s", L"-xyz"},
+    {"endPosFarNegative", 22, 2, L"-", 1, L"", INT_MIN, 0, L"s", L"xyz", 1, L"s", L"xyz-"},
+    {"endPosFarPositive", 22, 2, L"-", 1, L"", INT_MAX, 0, L"s", L"xyz", 1, L"s", L"-xyz"},
+    {"deleteEndPosFarNegative", 47, 2, L"", 1, L"", INT_MIN, 0, L"s", L"xyz", 1, L"s", L"xyz"},
     {"deleteEndPos2", 47, 2, L"", 1, L"", 2, 0, L"s", L"xyz", 1, L"s", L"yz"},
     // 42: repetition at the front, at the back, or one character.
     {"replaceFront", 42, 2, L"0", 1, L"D", 0, 0, L"s", L"00123", 1, L"s", L"D0123"},
