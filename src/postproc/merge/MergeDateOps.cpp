@@ -145,7 +145,7 @@ int COutputOptimizationProcess::OperateVehicleDate(const CMergeUnit& rule) {
             const Text x = t.Right(5);
             const wchar_t before = t.GetLength() > 5 ? t[static_cast<size_t>(t.GetLength() - 6)] : 0;
             Text year = before == L'9' ? L"199" : before == L'1' ? L"201" : L"200";
-            year += x[0];
+            year += x.GetAt(0);
             r = year + L"-" + x.Mid(1, 2) + L"-" + x.Right(2);
         }
     }
@@ -279,8 +279,8 @@ int COutputOptimizationProcess::OperateDrivingDate2(const CMergeUnit& rule) {
             const int day = Wtoi(t.Mid(6, 2));
             const int month = Wtoi(t.Mid(4, 2));
             if (!(day >= 1 && day <= 31 && month >= 1 && month <= 12)) {
-                if (t[4] == L'4') t.SetAt(4, L'1');
-                if (t[6] == L'4') t.SetAt(6, L'1');
+                if (t.GetAt(4) == L'4') t.SetAt(4, L'1');
+                if (t.GetAt(6) == L'4') t.SetAt(6, L'1');
             }
             d = t.Left(4) + L"-" + t.Mid(4, 2) + L"-" + t.Mid(6, 2);
             break;
@@ -340,7 +340,7 @@ int COutputOptimizationProcess::CheckDateCentury(const CMergeUnit& rule) {
     const Ref dst = Dest(rule);
     if (!src.text || !dst.text) return 0;
     if (src.text->GetLength() < 30 || dst.text->GetLength() != 10) return 0;
-    const wchar_t letter = (*src.text)[18];
+    const wchar_t letter = src.text->GetAt(18);
     const wchar_t* century = letter == L'A' ? L"18" : letter == L'B' ? L"19" : letter == L'C' ? L"20" : nullptr;
     if (century) *dst.text = Text(century) + dst.text->Mid(2);
     return 1;

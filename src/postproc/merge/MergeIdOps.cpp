@@ -26,9 +26,9 @@ int COutputOptimizationProcess::OperateSex(const CMergeUnit& rule) {
     auto odd = [](wchar_t c) { return IsDigit(c) && (c - L'0') % 2 == 1; };
     bool male = true;
     if (s.GetLength() == 18)
-        male = odd(s[16]);
+        male = odd(s.GetAt(16));
     else if (s.GetLength() == 15)
-        male = s[14] == L'X' || odd(s[14]);
+        male = s.GetAt(14) == L'X' || odd(s.GetAt(14));
     *dst.text = male ? L"男" : L"女";
     return 1;
 }

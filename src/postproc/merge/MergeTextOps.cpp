@@ -246,7 +246,7 @@ int COutputOptimizationProcess::ConditonMatchDeleteSpecifiedChar(const CMergeUni
             return;
         }
         if (rule.strDest.IsEmpty()) return;
-        const wchar_t kind = rule.strDest[0];
+        const wchar_t kind = rule.strDest.GetAt(0);
         if (rule.nProcessPos == -1) {
             Text head = t.Left(e);
             head.Remove(kind);
