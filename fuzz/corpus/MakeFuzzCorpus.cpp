@@ -19,6 +19,7 @@
 #include <webp/encode.h>
 
 #include "FuzzSupport.h"
+#include "MergeFuzzInput.h"
 #include "RulingFuzzInput.h"
 #include "graylib/GrayLibBuilder.h"
 #include "graylib/GrayLibFile.h"
@@ -998,6 +999,81 @@ void LocateSeeds() {
 
 }  // namespace
 
+// ---- merge rules ----
+
+// A card of fields and units and a rule on it, spelled for MergeBytes
+// (one seed per rule); the dictionary seeds are valid files of each kind.
+void MergeSeeds() {
+    using pxfuzz::SpellMergeText;
+    struct Rule {
+        int op, srcKind, srcIndex, dstKind, dstIndex;
+        const wchar_t* strSrc;
+        int bMeet;
+        const wchar_t* strDest;
+        int pos, sync;
+    };
+    auto card = [](const std::vector<std::wstring>& texts, const std::vector<Rule>& rules) {
+        std::string b(1, static_cast<char>(texts.size()));
+        for (size_t i = 0; i < texts.size(); ++i) {
+            b += static_cast<char>(i + 1);  // nIndex
+            b += static_cast<char>(4);      // field type
+            b += SpellMergeText(texts[i]);
+            b += static_cast<char>(1);      // a unit
+            b += static_cast<char>(i + 1);
+            b += SpellMergeText(texts[i].substr(0, 8));
+            b += static_cast<char>(0);
+        }
+        b += static_cast<char>(1);
+        b += static_cast<char>(1);
+        b += static_cast<char>(0);
+        b += SpellMergeText(texts.empty() ? std::wstring() : texts[0]);
+        for (const Rule& r : rules) {
+            b += static_cast<char>(r.op);
+            b += static_cast<char>(r.srcKind == 2 ? 1 : 0);
+            b += static_cast<char>(r.srcIndex);
+            b += static_cast<char>(r.dstKind == 2 ? 1 : 0);
+            b += static_cast<char>(r.dstIndex);
+            b += SpellMergeText(r.strSrc);
+            b += static_cast<char>(r.bMeet);
+            b += SpellMergeText(r.strDest);
+            b += static_cast<char>(r.pos);
+            b += static_cast<char>(r.sync);
+            b += std::string(2, '\0');
+        }
+        return b;
+    };
+    auto seeds = [&card](const std::string& name, const std::vector<std::wstring>& texts,
+                         const std::vector<Rule>& rules) {
+        for (size_t i = 0; i < rules.size(); ++i) Seed("fuzz_merge_rules", name + std::to_string(i), card(texts, {rules[i]}));
+    };
+    seeds("text-ops",
+         {L"a-b-c", L"00123", L" 2012.05.06 "},
+              {{7, 4, 1, 4, 1, L"-", 1, L"/", -1, 0}, {42, 4, 1, 4, 2, L"0", 1, L"D", 0, 0},
+               {29, 4, 3, 4, 3, L"", 4, L"", 0, 2}, {6, 4, 1, 4, 2, L"", 0, L"abc$abd", 10, 0}});
+    seeds("date-ops",
+         {L"0150312", L"", L"2015-01-01至2021-01-01", L"有效期限10", L"2025-12-31", L"1996-01-01"},
+              {{24, 4, 1, 4, 2, L"", 1, L"", 0, 0}, {33, 4, 3, 4, 2, L"", 1, L"", 0, 0},
+               {20, 4, 5, 4, 2, L"", 1, L"", 0, 0}, {43, 4, 5, 4, 2, L"", 0, L"", 0, 0}});
+    seeds("id-ops",
+         {L"130102196501011234", L"河北省石家庄市长按区", L"1949-12-31", L"11010519000000002X"},
+              {{30, 4, 1, 4, 2, L"", 1, L"", 0, 0}, {31, 4, 4, 4, 3, L"", 1, L"", 0, 0},
+               {23, 4, 1, 4, 2, L"", 1, L"", 0, 0}, {36, 4, 3, 4, 4, L"", 1, L"", 6, 0}});
+    seeds("dict-ops",
+         {L"00011234", L"", L"小型桥车", L"北京"},
+              {{37, 4, 1, 4, 2, L"", 1, L"", 0, 0}, {38, 4, 1, 4, 2, L"", 1, L"", 0, 0},
+               {40, 4, 3, 4, 2, L"", 1, L"", 0, 0}, {32, 4, 4, 4, 2, L"", 1, L"", 10, 0}});
+
+    auto dict = [](int kind, const std::vector<std::wstring>& lines) {
+        return std::string(1, static_cast<char>(kind)) + pxfuzz::MergeDictBytes(lines);
+    };
+    Seed("fuzz_merge_dicts", "codes", dict(0, {L"0001,甲,乙", L"1234,,丙", L"5678,丁,", L"0001,X,Y"}));
+    Seed("fuzz_merge_dicts", "vehicles", dict(1, {L"小型 轿车", L"", L"重型货车"}));
+    Seed("fuzz_merge_dicts", "places", dict(2, {L"北京/BEIJING", L"", L"上海/SHANGHAI"}));
+    Seed("fuzz_merge_dicts", "division-names",
+         dict(3, {L":河北省", L"#石家庄市", L"长安区", L"#空市", L"#保定市", L"竞秀区", L":"}));
+    Seed("fuzz_merge_dicts", "division-codes", dict(4, {L":13", L"#01", L"02", L"#06", L"02", L":"}));
+}
+
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: %s OUTDIR KERNELDIR\n", argv[0]);
@@ -1024,6 +1100,7 @@ int main(int argc, char** argv) {
     PostprocDriverSeeds();
     RecogSeeds();
     LocateSeeds();
+    MergeSeeds();
     KernelData(argv[2]);
     return g_failures == 0 ? 0 : 1;
 }

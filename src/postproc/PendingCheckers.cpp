@@ -35,8 +35,6 @@ int CVINProcessor::ProcessDate(CIDCardTemplate&, std::vector<COutPutResult>&, in
 int CDrivingLicenseProcessor::ProcessName(CIDCardTemplate&, std::vector<COutPutResult>&, int) { return 0; }
 int CDrivingLicenseProcessor::ProcessClass(CIDCardTemplate&, std::vector<COutPutResult>&, int) { return 0; }
 
-int COutputOptimizationProcess::MergeProcess(CIDCardTemplate&, CStdStr<wchar_t>) { return 1; }
-void COutputOptimizationProcess::Free() {}
 
 int PendingNameCH_CheckName(COutPutResult&, bool) { return 0; }
 int PendingNameCH_CheckNameEx(COutPutResult&) { return 0; }

@@ -81,12 +81,6 @@ public:
     int ProcessClass(CIDCardTemplate& tmpl, std::vector<COutPutResult>& fields, int n);
 };
 
-class COutputOptimizationProcess {
-public:
-    int MergeProcess(CIDCardTemplate& tmpl, CStdStr<wchar_t> dataDirectory);
-    void Free();
-};
-
 // CNameCH::CheckName and CNameCH::CheckNameEx.
 int PendingNameCH_CheckName(COutPutResult& field, bool chooseLine);
 int PendingNameCH_CheckNameEx(COutPutResult& field);

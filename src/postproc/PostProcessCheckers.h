@@ -4,6 +4,7 @@
 #include "postproc/MRZ.h"
 #include "postproc/NameCH.h"
 #include "postproc/PendingCheckers.h"
+#include "postproc/merge/OutputOptimization.h"
 #include "postproc/PostProcess.h"
 
 namespace libPelvarodinex {
