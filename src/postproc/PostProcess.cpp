@@ -1,0 +1,7 @@
+#include "postproc/PostProcess.h"
+
+namespace libPelvarodinex {
+
+void CPostProcess::FreeDicData() {}
+
+}  // namespace libPelvarodinex

@@ -1,0 +1,10 @@
+#pragma once
+
+namespace libPelvarodinex {
+
+class CPostProcess {
+public:
+    void FreeDicData();
+};
+
+}  // namespace libPelvarodinex
