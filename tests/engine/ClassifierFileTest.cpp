@@ -264,3 +264,17 @@ TEST(TextSimilarity, ScoresPatternsAgainstRecognisedLines) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ClassifierNumbers, AgreeWithWtoi) {
+    const std::wstring texts[] = {L"",         L"0",           L"17",          L"-17",        L"+5",
+                                  L"  \t42x",  L"\n-0",        L"123456789",   L"1234567890", L"-2147483648",
+                                  L"99999999999", L"+-3",      L"12 34",       L"abc",        L"1\u00e9",
+                                  L"\u00a012", std::wstring(L"4\0" L"5", 3), std::wstring(1, wchar_t(0x10031)) + L"2",
+                                  L"7" + std::wstring(1, wchar_t(0x10035)), L"\uff11"};
+    for (const std::wstring& t : texts)
+        EXPECT_EQ(libPelvarodinex::ClassifierNumber(t), CCommanfuncIDCard::Wtoi(t.c_str())) << t.size();
+}
+
+}  // namespace

@@ -1,12 +1,31 @@
 #include "engine/classify/ClassTemplate.h"
 
+#include <stdint.h>
+
 #include "util/Commanfunc.h"
 
 namespace libPelvarodinex {
 
-int ClassifierInt(const CMarkup& xml, const wchar_t* name) {
-    return CCommanfuncIDCard::Wtoi(xml.GetAttrib(name).c_str());
+int ClassifierNumber(const std::wstring& text) {
+    // Classifier files hold thousands of small numbers; Wtoi converts each
+    // whole text to UTF-8 first.
+    size_t i = 0;
+    while (i < text.size() && (text[i] == L' ' || (text[i] >= L'\t' && text[i] <= L'\r'))) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == L'-' || text[i] == L'+')) negative = text[i++] == L'-';
+    int value = 0;
+    int digits = 0;
+    for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i) {
+        if (++digits > 9) return CCommanfuncIDCard::Wtoi(text.c_str());
+        value = value * 10 + static_cast<int>(text[i] - L'0');
+    }
+    // Wtoi keeps the low 16 bits of each element, so an element beyond
+    // ASCII where parsing stopped may still read as a digit there.
+    if (i < text.size() && static_cast<uint32_t>(text[i]) >= 0x80) return CCommanfuncIDCard::Wtoi(text.c_str());
+    return negative ? -value : value;
 }
+
+int ClassifierInt(const CMarkup& xml, const wchar_t* name) { return ClassifierNumber(xml.GetAttrib(name)); }
 
 namespace {
 

@@ -84,5 +84,8 @@ public:
 // Flags of classifier files are true only for the text "1".
 inline bool ClassifierFlag(const CStdStringW& text) { return text == L"1"; }
 int ClassifierInt(const CMarkup& xml, const wchar_t* name);
+// CCommanfuncIDCard::Wtoi of the text; short ASCII numbers are parsed in
+// place, everything else goes through Wtoi.
+int ClassifierNumber(const std::wstring& text);
 
 }  // namespace libPelvarodinex

@@ -26,7 +26,7 @@ int CTextClassifier::Init(const wchar_t*, CMarkup& xml, int) {
     nRecogMainID = ClassifierInt(xml, L"MainID");
     nRecogSubID = ClassifierInt(xml, L"SubID");
     xml.IntoElem();
-    while (xml.FindElem(L"ValidFieldIndex")) vecValidFieldIndex.push_back(CCommanfuncIDCard::Wtoi(xml.GetData().c_str()));
+    while (xml.FindElem(L"ValidFieldIndex")) vecValidFieldIndex.push_back(ClassifierNumber(xml.GetData()));
     xml.OutOfElem();
     if (!xml.FindElem(L"ClassInfoList")) return -2;
     xml.IntoElem();
