@@ -53,7 +53,7 @@ TEST(CardRecogExports, AnsiStartUpDecodesUtf8Directories) {
     std::string narrow = folder;
     char user[] = "user";
     ASSERT_EQ(InitIDCardANSI(user, 1, &narrow[0]), 0);
-    EXPECT_EQ(std::wstring(MainProcess.m_strKernalDir), base.path().empty() ? L"" : Wide(base.path()) + L"/\u5185\u6838/");
+    EXPECT_EQ(std::wstring(MainProcess.m_strKernalDir), Wide(base.path()) + L"/\u5185\u6838/");
     FreeIDCard();
 }
 
