@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cwchar>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -169,7 +170,7 @@ TEST(EngineStartUp, WritesTheTimingLogInTheKernelDirectory) {
     const std::string log = pxtest::ReadFileBytes(folder + "IDCard.log");
     ASSERT_FALSE(log.empty());
     // The date line starts the log; the directory as given is a step line.
-    EXPECT_NE(log.find_first_of("0123456789"), std::string::npos);
+    EXPECT_TRUE(std::regex_search(log, std::regex("^[0-9]{4}/[0-9]{1,2}/[0-9]{1,2} [0-9]{1,2}:[0-9]{1,2}:[0-9]{1,2}\r\n"))) << log;
     EXPECT_NE(log.find(" " + folder + ": "), std::string::npos) << log;
     EXPECT_NE(log.find(" CProcess::LoadRecogTemplate: "), std::string::npos) << log;
 }
@@ -368,6 +369,27 @@ TEST(EngineDevice, FactoryMakesOnlyTheNullDevice) {
     EXPECT_EQ(device->SetSpeicalAttribute(1), 1);
     EXPECT_EQ(device->SetVersionInfo(nullptr), 0);
     delete device;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EngineStartUp, NullDirectoryStartsInTheWorkingDirectory) {
+    pxtest::KernelDirWriter kernel(3);
+    const std::string folder = kernel.Write();
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(chdir(folder.c_str()), 0);
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    libPelvarodinex::CProcess engine;
+    const int result = engine.InitIDCard(nullptr, 3, nullptr);
+    ASSERT_EQ(chdir(previous), 0);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(std::wstring(engine.m_strKernalDir), pxtest::Wide(std::string(here) + "/"));
+    const std::string log = pxtest::ReadFileBytes(std::string(here) + "/IDCard.log");
+    EXPECT_NE(log.find(" lpDirectory is null: "), std::string::npos) << log;
 }
 
 }  // namespace
