@@ -1,8 +1,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cwchar>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -170,7 +170,11 @@ TEST(EngineStartUp, WritesTheTimingLogInTheKernelDirectory) {
     const std::string log = pxtest::ReadFileBytes(folder + "IDCard.log");
     ASSERT_FALSE(log.empty());
     // The date line starts the log; the directory as given is a step line.
-    EXPECT_TRUE(std::regex_search(log, std::regex("^[0-9]{4}/[0-9]{1,2}/[0-9]{1,2} [0-9]{1,2}:[0-9]{1,2}:[0-9]{1,2}\r\n"))) << log;
+    int year = 0, month = 0, day = 0, hour = -1, minute = -1, second = -1;
+    ASSERT_EQ(std::sscanf(log.c_str(), "%d/%d/%d %d:%d:%d", &year, &month, &day, &hour, &minute, &second), 6) << log;
+    EXPECT_GE(year, 2000);
+    EXPECT_TRUE(month >= 1 && month <= 12 && day >= 1 && day <= 31 && hour <= 23 && minute <= 59 && second <= 60);
+    EXPECT_NE(log.find("\r\n"), std::string::npos);
     EXPECT_NE(log.find(" " + folder + ": "), std::string::npos) << log;
     EXPECT_NE(log.find(" CProcess::LoadRecogTemplate: "), std::string::npos) << log;
 }
