@@ -109,6 +109,23 @@ TEST_F(ClassifierPlugin, EngineFreesTheModelsAtTearDown) {
     EXPECT_FALSE(PluginIsLoaded());
 }
 
+TEST_F(ClassifierPlugin, EngineTearsDownWhenDestroyed) {
+    pxtest::KernelDirWriter kernel(5);
+    XmlElement filter = pxtest::XmlClassifierFilter(1, 3, 0);
+    filter.Child(pxtest::XmlSvmList({7}, "models.txt"));
+    kernel.Replace("QRZClassifierMRZ_S.xml", pxtest::ToXml(pxtest::XmlClassifierFile(1, 1, {filter}, true, {})));
+    kernel.Replace("models.txt", "class 7 1030 1\n");
+    const std::string folder = kernel.Write();
+    {
+        CProcess engine;
+        ASSERT_EQ(engine.InitIDCard(nullptr, 5, Wide(folder).c_str()), 0);
+        EXPECT_EQ(pxtest::CallLog(folder).find("FreeMLClassifier"), std::string::npos);
+    }
+    EXPECT_NE(pxtest::CallLog(folder).find("InitMLClassifier 1\n"), std::string::npos);
+    EXPECT_NE(pxtest::CallLog(folder).find("FreeMLClassifier\n"), std::string::npos);
+    EXPECT_FALSE(PluginIsLoaded());
+}
+
 TEST_F(ClassifierPlugin, StandInPicksTheNearestReferenceAlsoTurned) {
     // Two references: left half dark, and top half dark.
     auto pgm = [](int w, int h, bool leftDark) {
