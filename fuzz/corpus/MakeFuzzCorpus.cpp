@@ -28,6 +28,7 @@
 #include "support/ImageFiles.h"
 #include "support/KernalSvmTrain.h"
 #include "support/MrzLines.h"
+#include "support/ClassifierXml.h"
 #include "support/TemplateWriter.h"
 
 namespace {
@@ -995,6 +996,31 @@ void LocateSeeds() {
         // The provider reads integers from the end.
         Seed("fuzz_inpaint", "mode" + std::to_string(mode), std::string(bytes.rbegin(), bytes.rend()));
     }
+// ---- engine: classifier files and the configuration file ----
+
+void EngineSeeds() {
+    using pxtest::XmlElement;
+    XmlElement size = pxtest::XmlClassifierFilter(1, 1, 500);
+    size.Child(XmlElement("SizeInfoList").Child(XmlElement("SizeInfo").Attr("Type", 1).Attr("Width", 3370).Attr("Height", 2125)));
+    XmlElement text = pxtest::XmlClassifierFilter(2, 2, 0);
+    text.Child(XmlElement("RecogInfo").Attr("MainID", 3000).Attr("SubID", 1).Child(XmlElement("ValidFieldIndex").Text("1")));
+    text.Child(XmlElement("ClassInfoList").Child(XmlElement("ClassInfo").Attr("Type", 5).Child(XmlElement("TextLine").Text("P<"))));
+    XmlElement ml = pxtest::XmlClassifierFilter(3, 3, 0);
+    ml.Child(pxtest::XmlSvmList({7, 101}, "models.txt"));
+    XmlElement t = pxtest::XmlClassTemplate(1030, 1, "kind", false, true, 1);
+    XmlElement info = pxtest::XmlFilterInfo(2, 2);
+    info.Child(XmlElement("ClassInfo").Attr("Type", 5).Child(XmlElement("TextInfo").Child(XmlElement("TextLine").Text("P<"))));
+    t.Child(XmlElement("FilterInfoList").Child(info).Child(pxtest::XmlFilterInfo(3, 3, 7)));
+    XmlElement off = pxtest::XmlClassTemplate(2000, 5, "off", true, false, 2);
+    // First byte: template set 1 + b % 8, MRZ classifier when bit 7 is set.
+    Seed("fuzz_engine_classifier", "general", std::string("\x00") +
+         pxtest::ToXml(pxtest::XmlClassifierFile(0, 2, {size, text}, true, {t, off})));
+    Seed("fuzz_engine_classifier", "mrz-model", std::string("\x82") +
+         pxtest::ToXml(pxtest::XmlClassifierFile(1, 1, {ml}, true, {t, off})));
+    Seed("fuzz_engine_classifier", "set5-model", std::string("\x04") +
+         pxtest::ToXml(pxtest::XmlClassifierFile(0, 1, {ml, size}, false, {})));
+    Seed("fuzz_engine_config", "type", "<Config><DLKernalInfoType value=\"7\"/></Config>");
+    Seed("fuzz_engine_config", "empty", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Config><DLKernalInfoType value=\"\"/></Config>");
 }
 
 }  // namespace
@@ -1101,6 +1127,7 @@ int main(int argc, char** argv) {
     RecogSeeds();
     LocateSeeds();
     MergeSeeds();
+    EngineSeeds();
     KernelData(argv[2]);
     return g_failures == 0 ? 0 : 1;
 }

@@ -39,10 +39,4 @@ int CDrivingLicenseProcessor::ProcessClass(CIDCardTemplate&, std::vector<COutPut
 int PendingNameCH_CheckName(COutPutResult&, bool) { return 0; }
 int PendingNameCH_CheckNameEx(COutPutResult&) { return 0; }
 
-int PendingTextSimilarity(std::pair<std::vector<std::wstring>, int>& classInfo, const std::vector<OCR_RESULT*>&,
-                          const std::vector<int>&) {
-    classInfo.second = 0;
-    return 0;
-}
-
 }  // namespace libPelvarodinex

@@ -1,8 +1,7 @@
 #pragma once
-// Field checkers, word lists, the merge engine and the pattern similarity
-// that the post-processor calls but that are not in the tree yet. Each
-// keeps its final signature and leaves the field as it is (the country
-// list finds nothing, the similarity is 0); the real class replaces its
+// Field checkers and word lists that the post-processor calls but that are
+// not in the tree yet. Each keeps its final signature and leaves the field
+// as it is (the country list finds nothing); the real class replaces its
 // entry here. Included only by the post-processor's sources.
 #include <utility>
 #include <string>
@@ -84,9 +83,5 @@ public:
 // CNameCH::CheckName and CNameCH::CheckNameEx.
 int PendingNameCH_CheckName(COutPutResult& field, bool chooseLine);
 int PendingNameCH_CheckNameEx(COutPutResult& field);
-
-// CTextClassifier::CalcSimilarity: the score is also stored in the pair.
-int PendingTextSimilarity(std::pair<std::vector<std::wstring>, int>& classInfo,
-                          const std::vector<OCR_RESULT*>& lines, const std::vector<int>& lengths);
 
 }  // namespace libPelvarodinex

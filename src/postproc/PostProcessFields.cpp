@@ -2,6 +2,7 @@
 // line repairs, and the passport authority cut.
 #include <algorithm>
 
+#include "engine/classify/ClassifierFilters.h"
 #include "locate/Recog.h"
 #include "postproc/PostProcess.h"
 #include "postproc/PostProcessCheckers.h"
@@ -102,7 +103,7 @@ void CPostProcess::ScoreTravelLines(std::vector<COutPutResult>& fields, int line
                                         [](const MRZPatternScore& p) { return p.first.size() != 2; }),
                          m_vecCandidate.end());
     for (MRZPatternScore& candidate : m_vecCandidate)
-        candidate.second = PendingTextSimilarity(candidate, lines, lengths);
+        candidate.second = CTextClassifier().CalcSimilarity(candidate, lines, lengths);
     std::sort(m_vecCandidate.begin(), m_vecCandidate.end(), ComparePatternScore);
 
     CRecogUnit& unit = fields[static_cast<size_t>(passportLine2)].vecRecogUnit.front();

@@ -1,0 +1,50 @@
+#pragma once
+// One classifier read from a classifier file: its filters in file order and
+// its class templates, split by whether they are enabled.
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/classify/ClassTemplate.h"
+#include "engine/classify/ClassifierFilters.h"
+#include "template/records/CardID.h"
+
+namespace libPelvarodinex {
+
+class CClassifierLight {
+public:
+    // Room of the file's UTF-8 path, the terminating zero included.
+    static constexpr int kPathBytes = 1024;
+
+    CClassifierLight() = default;
+    ~CClassifierLight() { Free(); }
+    CClassifierLight(const CClassifierLight&) = delete;
+    CClassifierLight& operator=(const CClassifierLight&) = delete;
+
+    // directory + file: 0; -1 not loadable (or its UTF-8 path does not fit),
+    // -2 no "Classifier" root, -3 the filter list failed, -4 no
+    // "TemplateList" where one is read (mrz, or nPlatform 2).
+    int Init(const wchar_t* directory, const wchar_t* file, int templateSet, bool mrz);
+    // 0; -1 no "FilterList", -2 an unknown filter type, -3 a filter's Init
+    // failed (both free the classifier).
+    int ReadFilters(CMarkup& xml, int templateSet);
+    // 0; -1 no "TemplateList". Stops quietly at the first template that
+    // fails to read.
+    int ReadTemplates(CMarkup& xml, int templateSet);
+    void RemoveDuplicatesMainID();
+    // 1 when the main ID is among the kinds' main IDs, else 0.
+    int isHit(const CardID& card, const std::vector<CID>& kinds) const;
+    int isHit(const CIDClassTemplate* classTemplate, const std::vector<CID>& kinds) const;
+    void Free();
+
+    std::vector<CIDClassifierBase*> m_vecFilters;
+    std::vector<CIDClassTemplate*> m_vecEnabledTemplates;
+    std::vector<CIDClassTemplate*> m_vecDisabledTemplates;
+    std::set<int> m_setMainID;
+    std::wstring m_strKernalDir;
+    int m_nRotate = 0;
+    bool m_bMRZ = false;
+    int m_nPlatform = 0;
+};
+
+}  // namespace libPelvarodinex
