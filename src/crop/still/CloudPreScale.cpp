@@ -28,7 +28,12 @@ int CCloudGeneral::PreProcess(bool& resized, float& scale) {
     if (m_imgWork.IsEmpty()) return -1;
     scale = PreScaleFor(static_cast<int64_t>(m_imgWork.m_nWidth) * m_imgWork.m_nHeight);
     if (scale < 0.999999f || scale > 1.000001f) {
-        if (m_imgWork.m_nBitCount == 24) m_imgWork.TrueColorToGray(nullptr, -1);
+        if (m_imgWork.m_nBitCount == 24) {
+            // Into a second image and taken over: the in-place form would
+            // first copy the whole colour picture.
+            CRawImage gray;
+            if (m_imgWork.TrueColorToGray(&gray, -1)) m_imgWork.AdoptPixels(gray);
+        }
         CImageScale::ResizeImage(&m_imgWork, scale);
         resized = true;
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "cardfind/ScriptedKernel.h"
@@ -11,6 +12,7 @@
 #include "crop/IP.h"
 #include "crop/ImageProcess.h"
 #include "crop/still/CloudGeneral.h"
+#include "image/geometry/ImageScale.h"
 #include "support/MeasuresDraw.h"
 
 namespace {
@@ -102,6 +104,28 @@ TEST(CloudPreScale, ScalesAndTurnsGrayAtTheBoundaries) {
     float scale = 0;
     EXPECT_EQ(empty.PreProcess(resized, scale), -1);
     EXPECT_EQ(scale, 1.0f);
+}
+
+TEST(CloudPreScale, SameAsGrayInPlaceThenResize) {
+    pxtest::CardQuadScene scene;
+    scene.width = 1675, scene.height = 1200;
+    scene.colour = true;
+    scene.rows = pxtest::StandardBlobRows();
+    CRawImage photo;
+    pxtest::DrawCardQuadScene(photo, scene);
+    CCloudGeneral cg;
+    cg.m_imgWork = photo;
+    bool resized = false;
+    float scale = 0;
+    ASSERT_EQ(cg.PreProcess(resized, scale), 0);
+    CRawImage plain = photo;
+    plain.TrueColorToGray(nullptr, -1);
+    CImageScale::ResizeImage(&plain, scale);
+    ASSERT_EQ(cg.m_imgWork.m_nWidth, plain.m_nWidth);
+    ASSERT_EQ(cg.m_imgWork.m_nHeight, plain.m_nHeight);
+    ASSERT_EQ(cg.m_imgWork.m_nBitCount, 8);
+    for (int y = 0; y < plain.m_nHeight; ++y)
+        ASSERT_EQ(memcmp(cg.m_imgWork.m_lpRows[y], plain.m_lpRows[y], static_cast<size_t>(plain.m_nWidth)), 0) << y;
 }
 
 TEST(CloudPreScale, TargetRatioAndCroppedTests) {
