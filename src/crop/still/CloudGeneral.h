@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "image/components/ConnectAnalyzer.h"
 #include "image/core/RawImage.h"
 #include "lines/core/LineRecords.h"
 #include "util/Types.h"
@@ -106,6 +107,8 @@ public:
     static bool sort_score(const FOUR_LIINES& a, const FOUR_LIINES& b) { return a.score > b.score; }
     static bool sort_rcx(const tagRECT& a, const tagRECT& b) { return a.left < b.left; }
     static bool sort_rcy(const tagRECT& a, const tagRECT& b) { return a.top < b.top; }
+    static bool sort_block_y(const CBlockConnect& a, const CBlockConnect& b) { return a.top < b.top; }
+    static bool sort_block_bottom_y(const CBlockConnect& a, const CBlockConnect& b) { return a.bottom > b.bottom; }
     static bool sort_text_long(const std::vector<tagRECT>& a, const std::vector<tagRECT>& b) {
         return a.size() > b.size();
     }
