@@ -19,12 +19,13 @@ int Coord(FuzzedDataProvider& in) { return in.ConsumeIntegralInRange<int>(-16000
 LIINE_INFO FuzzLine(FuzzedDataProvider& in) {
     LIINE_INFO l{};
     l.x1 = Coord(in), l.y1 = Coord(in), l.x2 = Coord(in), l.y2 = Coord(in);
-    // Now and then a short line near the working image, so that the tests
-    // get past their first steps.
+    // Half the lines near the working image and close to an axis, so that
+    // the tests get past their first steps.
     if (in.ConsumeBool()) {
-        l.x2 = l.x1 / 16 + in.ConsumeIntegralInRange<int>(-400, 400);
-        l.y2 = l.y1 / 16 + in.ConsumeIntegralInRange<int>(-400, 400);
-        l.x1 /= 16, l.y1 /= 16;
+        l.x1 = in.ConsumeIntegralInRange<int>(-50, 1650), l.y1 = in.ConsumeIntegralInRange<int>(-50, 1250);
+        const bool upright = in.ConsumeBool();
+        l.x2 = l.x1 + in.ConsumeIntegralInRange<int>(upright ? -30 : -1200, upright ? 30 : 1200);
+        l.y2 = l.y1 + in.ConsumeIntegralInRange<int>(upright ? -1200 : -30, upright ? 1200 : 30);
     }
     l.angle = in.ConsumeIntegralInRange<int>(-400, 800);
     l.length = in.ConsumeIntegralInRange<int>(-100, 40000);
@@ -32,13 +33,20 @@ LIINE_INFO FuzzLine(FuzzedDataProvider& in) {
     return l;
 }
 
+// Long lists pair into up to 1,225 x 1,225 candidates and take a second
+// or more each: one list in four may be long.
 std::vector<LIINE_INFO> Lines(FuzzedDataProvider& in) {
-    std::vector<LIINE_INFO> v(in.ConsumeIntegralInRange<size_t>(0, 60));
+    const size_t most = in.ConsumeIntegralInRange<int>(0, 3) == 3 ? 60 : 12;
+    std::vector<LIINE_INFO> v(in.ConsumeIntegralInRange<size_t>(0, most));
     for (LIINE_INFO& l : v) l = FuzzLine(in);
     return v;
 }
 
-tagRECT Rect(FuzzedDataProvider& in) { return tagRECT{Coord(in), Coord(in), Coord(in), Coord(in)}; }
+tagRECT Rect(FuzzedDataProvider& in) {
+    if (in.ConsumeBool()) return tagRECT{Coord(in), Coord(in), Coord(in), Coord(in)};
+    const int left = in.ConsumeIntegralInRange<int>(0, 1200), top = in.ConsumeIntegralInRange<int>(0, 900);
+    return tagRECT{left, top, left + in.ConsumeIntegralInRange<int>(0, 600), top + in.ConsumeIntegralInRange<int>(0, 400)};
+}
 
 void CheckResult(const CCloudGeneral& cg, int result, const std::vector<FOUR_POINTS>& out) {
     if (result != 0 && result != 1) __builtin_trap();
@@ -55,8 +63,8 @@ void CheckResult(const CCloudGeneral& cg, int result, const std::vector<FOUR_POI
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
     CCloudGeneral cg;
-    cg.m_nWorkWidth = in.ConsumeIntegralInRange<int>(-2, 3000);
-    cg.m_nWorkHeight = in.ConsumeIntegralInRange<int>(-2, 3000);
+    cg.m_nWorkWidth = in.ConsumeBool() ? 1600 : in.ConsumeIntegralInRange<int>(-2, 3000);
+    cg.m_nWorkHeight = in.ConsumeBool() ? 1200 : in.ConsumeIntegralInRange<int>(-2, 3000);
     cg.m_nDstWidth = in.ConsumeIntegralInRange<int>(-10, 3000);
     cg.m_nDstHeight = in.ConsumeIntegralInRange<int>(-10, 3000);
     cg.GetCGRatio();

@@ -108,7 +108,7 @@ TEST(CloudPreScale, ScalesAndTurnsGrayAtTheBoundaries) {
 
 TEST(CloudPreScale, SameAsGrayInPlaceThenResize) {
     pxtest::CardQuadScene scene;
-    scene.width = 1675, scene.height = 1200;
+    scene.width = 600, scene.height = 500;  // scale 1.8
     scene.colour = true;
     scene.rows = pxtest::StandardBlobRows();
     CRawImage photo;
