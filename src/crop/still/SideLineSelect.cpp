@@ -82,8 +82,10 @@ bool CCloudGeneral::ProdCheckLine(const CRawImage& gray, LIINE_INFO line, int si
     if (side < 0 || side > 3) return false;
     const bool across = side >= 2;
     if (across && line.x1 == line.x2) return false;
+    // No pixel, no sample.
+    if (gray.IsEmpty()) return true;
     // One byte per pixel is read: other depths never count as white.
-    if (gray.IsEmpty() || gray.m_nBitCount != 8) return false;
+    if (gray.m_nBitCount != 8) return false;
     const int width = gray.m_nWidth, height = gray.m_nHeight;
     int64_t sum = 0, count = 0;
     const auto sample = [&](int x, int y) {

@@ -98,6 +98,10 @@ TEST(SideLineSelect, WhiteStripBesideTheBorder) {
     EXPECT_TRUE(CCloudGeneral::ProdCheckLine(dark, Line(20, 2, 180, 2), 0));  // samples above the image
     EXPECT_TRUE(CCloudGeneral::ProdCheckLine(white, Line(10, 20, 12, 180), 2));
     EXPECT_FALSE(CCloudGeneral::ProdCheckLine(dark, Line(190, 20, 188, 180), 3));
+    CRawImage empty, colour;
+    pxtest::MakeColor(colour, 200, 200, 255, 255, 255);
+    EXPECT_TRUE(CCloudGeneral::ProdCheckLine(empty, top, 0));
+    EXPECT_FALSE(CCloudGeneral::ProdCheckLine(colour, top, 0));  // bytes are not pixels there
     // Samples at the end of the int range are skipped, not converted.
     EXPECT_TRUE(CCloudGeneral::ProdCheckLine(dark, Line(0, INT_MAX, 20, INT_MAX - 20), 1));
 
