@@ -6,7 +6,7 @@
 #   lib/libvordeep.so            bare-name plug-ins are found beside it
 #   share/pelvarodinex/kernel/   libvorarabic.so, libpdfium.so: opened from
 #                                the kernel directory
-#   include/pelvarodinex/        Kernal.h, ImageConvert.h, IP.h
+#   include/pelvarodinex/        Kernal.h, ImageConvert.h, IP.h, CardRecog.h
 #   lib/pkgconfig/pelvarodinex.pc, lib/cmake/Pelvarodinex/
 # The scripted test doubles are never installed.
 include(GNUInstallDirs)
@@ -18,7 +18,8 @@ set(PX_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/Pelvarodinex)
 set(PX_PUBLIC_HEADERS
   ${PROJECT_SOURCE_DIR}/src/kernel/Kernal.h
   ${PROJECT_SOURCE_DIR}/src/image/io/ImageConvert.h
-  ${PROJECT_SOURCE_DIR}/src/crop/IP.h)
+  ${PROJECT_SOURCE_DIR}/src/crop/IP.h
+  ${PROJECT_SOURCE_DIR}/src/engine/CardRecog.h)
 
 # The build tree's library carries the same run path: nothing to rewrite at
 # install (no padding), and build/ holds no plug-in to find by it.

@@ -612,6 +612,14 @@ void CropSeeds() {
         for (int i = 0; i < 200; ++i) bytes += static_cast<char>((i * 29 + k * 5) & 0xFF);
         Seed("fuzz_crop_frames", "card" + std::to_string(k), bytes);
     }
+    // Still-image line selection: patterns of several lengths, so that the
+    // line lists come out short and long.
+    for (int k = 0; k < 8; ++k) {
+        std::string bytes;
+        const int n = 200 + 400 * k;
+        for (int i = 0; i < n; ++i) bytes += static_cast<char>((i * (2 * k + 7) * 31 + k * 13 + (i >> 5)) & 0xFF);
+        Seed("fuzz_crop_still_select", "lines" + std::to_string(k), bytes);
+    }
 }
 
 // Patterns for the scanner card border: sizes, page content, background,

@@ -28,7 +28,7 @@ want=$(printf '%s\n' "./$PX_LIBDIR/libPelvarodinex.so" "./$PX_LIBDIR/libvordeep.
   ./share/pelvarodinex/kernel/libvorarabic.so | sort | tr '\n' ' ')
 [ "$found" = "$want" ] || fail "installed libraries: $found; expected: $want"
 headers=$(cd "$inc" && ls | LC_ALL=C sort)
-[ "$headers" = "$(printf 'IP.h\nImageConvert.h\nKernal.h')" ] || fail "headers: $headers"
+[ "$headers" = "$(printf 'CardRecog.h\nIP.h\nImageConvert.h\nKernal.h')" ] || fail "headers: $headers"
 
 dyn=$(readelf -d "$libdir/libPelvarodinex.so")
 # shellcheck disable=SC2016

@@ -1,0 +1,174 @@
+#pragma once
+// Still-image document crop object. The facade builds one per call, runs
+// one entry and copies the crops and the crop position list out of it; no
+// state survives between calls. Coordinates are those of the pre-scaled
+// working image unless a method says otherwise; every selection takes the
+// vertical line list first and the horizontal one second.
+#include <stdint.h>
+
+#include <vector>
+
+#include "image/components/ConnectAnalyzer.h"
+#include "image/core/RawImage.h"
+#include "lines/core/LineRecords.h"
+#include "util/Types.h"
+
+class CCloudGeneral {
+public:
+    CCloudGeneral();
+    ~CCloudGeneral();
+
+    // ---- Per-call state and small entries (CloudGeneralState.cpp) ----
+
+    void ResetTemporary();
+    // Keeps one front and one back crop; side 2 front only, 3 back only,
+    // anything else both. 0, or -6 when nothing is left.
+    int IDCardExcluDst(std::vector<CRawImage>& crops, int side);
+
+    // ---- Pre-scaling and size rules (CloudPreScale.cpp) ----
+
+    int PreProcess(bool& resized, float& scale);
+    // The pre-scale factor of an image of p pixels.
+    static float PreScaleFor(int64_t p);
+    void GetCGRatio();
+    bool CheckRaito() const;
+    bool CheckIsCropedRect(tagRECT rc, const std::vector<tagRECT>& boxes, int type) const;
+    static int GetDLCropRect(int width, int height, int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4,
+                             tagRECT& rc);
+    void GetGrayBinImgDV(CRawImage& gray, CRawImage& bin) const;
+    // Working-image corners (turned by m_nDirect) back to source pixels.
+    int PointGetDirectPoints(FOUR_POINTS& dst, float scale, const FOUR_POINTS& src) const;
+    // The real-time corner finder of a facade of its own, then a warp to
+    // width x height; 1 when warped, else 0.
+    static int ToBigAngle(CRawImage image, CRawImage& dst, int height, int width);
+
+    // ---- Geometry and four-line validity (StillGeometry.cpp) ----
+
+    static int pxgetDistance(tagPOINT p, tagPOINT q);
+    static int pxgetDistancePoint2Line(tagPOINT a, tagPOINT b, tagPOINT p);
+    static int GetLine2LineAngle(tagPOINT p1, tagPOINT p2, tagPOINT p3, tagPOINT p4);
+    // Crossing of line ab with line cd; (-1, -1) for parallel lines and for
+    // a crossing beyond the int range.
+    static tagPOINT GetCrossPoint(tagPOINT a, tagPOINT b, tagPOINT c, tagPOINT d);
+    bool CheckPointValid(tagPOINT& pt) const;
+    bool CheckClosedRect(FOUR_LIINES fl, FOUR_POINTS& pts) const;
+    static bool CheckAngle(FOUR_POINTS pts);
+    bool IsImgRectSmall(const FOUR_POINTS& pts) const;
+    bool SlantCheck4LinesValid(FOUR_LIINES& fl) const;
+    bool Check4LinesValidNew(FOUR_LIINES& fl, const std::vector<tagPOINT>& textPts, bool strict, int minSupport,
+                             int minText) const;
+    bool Check4LinesValidNewForDV(FOUR_LIINES& fl, bool strict, int minSupport, float ratio) const;
+    static int CalcLineAngle(LIINE_INFO& line);
+    static int CalcParallelLinesDist(LIINE_INFO& l1, LIINE_INFO& l2, int maxDiff);
+    static void pxgetLineAngle(LIINE_INFO& line);
+    // Text centres inside the candidate's corners, by the camera-frame
+    // finder's test, without copying the list per candidate.
+    static int CountInside(const FOUR_LIINES& fl, const std::vector<tagPOINT>& points);
+
+    // ---- Line filtering and four-line selection (SideLineSelect.cpp) ----
+
+    static void ResetLinePoint(std::vector<LIINE_INFO>& V, std::vector<LIINE_INFO>& H);
+    void FilterLines(tagRECT rc, std::vector<LIINE_INFO>& V, std::vector<LIINE_INFO>& H) const;
+    void FiltRoteLine(const CRawImage& gray, std::vector<LIINE_INFO>& L, std::vector<LIINE_INFO>& R,
+                      std::vector<LIINE_INFO>& T, std::vector<LIINE_INFO>& B) const;
+    static bool ProdCheckLine(const CRawImage& gray, LIINE_INFO line, int side);
+    static void FiltBigAngleLine(std::vector<LIINE_INFO>& L, std::vector<LIINE_INFO>& R,
+                                 std::vector<LIINE_INFO>& T, std::vector<LIINE_INFO>& B);
+    static void reCheck4LAngle(std::vector<LIINE_INFO>& list, bool horizontal);
+    static bool CheckBotLineValid(LIINE_INFO a, LIINE_INFO b);
+    int GetIDRectAndLine(tagRECT& rect, LIINE_INFO& line);
+
+    void SelectByParallelLines(tagRECT rc, std::vector<LIINE_INFO>& V, std::vector<LIINE_INFO>& H,
+                               std::vector<FOUR_LIINES>& out) const;
+    void SelectByParallelLinesEx(std::vector<LIINE_INFO>& V, std::vector<LIINE_INFO>& H,
+                                 std::vector<FOUR_LIINES>& out) const;
+    // The rankings over a built candidate list; the drivers score their
+    // candidates as they are formed instead, with the same choice.
+    int SelectBestLines(std::vector<FOUR_LIINES>& cands, std::vector<FOUR_POINTS>& out,
+                        std::vector<tagRECT> texts) const;
+    int SelectBestLinesNew(std::vector<FOUR_LIINES>& cands, std::vector<FOUR_POINTS>& out,
+                           const std::vector<tagRECT>& texts, bool strict, int minSupport, int minText) const;
+    int SelectBestLinesJPDL(std::vector<FOUR_LIINES>& cands, std::vector<FOUR_POINTS>& out, tagRECT rc,
+                            const std::vector<tagRECT>& texts, bool strict, int minSupport, int minText) const;
+    int SelectLines(tagRECT rc, std::vector<LIINE_INFO>& V, std::vector<LIINE_INFO>& H, std::vector<FOUR_POINTS>& out,
+                    std::vector<tagRECT> texts) const;
+    int SelectLinesNew(std::vector<LIINE_INFO>& V, std::vector<LIINE_INFO>& H, std::vector<FOUR_POINTS>& out,
+                       std::vector<tagRECT> texts, bool strict, int minSupport, int minText) const;
+    int SelectLinesJPDL(std::vector<LIINE_INFO>& V, std::vector<LIINE_INFO>& H, std::vector<FOUR_POINTS>& out,
+                        tagRECT rc, std::vector<tagRECT> texts, bool strict, int minSupport, int minText) const;
+    int SelectLineProcess(tagRECT rc, const std::vector<tagRECT>& texts, std::vector<LIINE_INFO>& V,
+                          std::vector<LIINE_INFO>& H, std::vector<FOUR_POINTS>& out);
+    int SelectLineProcessForJPDL(tagRECT rc, const std::vector<tagRECT>& texts, std::vector<LIINE_INFO>& V,
+                                 std::vector<LIINE_INFO>& H, std::vector<FOUR_POINTS>& out);
+
+    static bool sort_singlescore(const LIINE_INFO& a, const LIINE_INFO& b) { return a.score > b.score; }
+    static bool sort_x(const LIINE_INFO& a, const LIINE_INFO& b);
+    static bool sort_y(const LIINE_INFO& a, const LIINE_INFO& b);
+    static bool sort_score(const FOUR_LIINES& a, const FOUR_LIINES& b) { return a.score > b.score; }
+    static bool sort_rcx(const tagRECT& a, const tagRECT& b) { return a.left < b.left; }
+    static bool sort_rcy(const tagRECT& a, const tagRECT& b) { return a.top < b.top; }
+    static bool sort_block_y(const CBlockConnect& a, const CBlockConnect& b) { return a.top < b.top; }
+    static bool sort_block_bottom_y(const CBlockConnect& a, const CBlockConnect& b) { return a.bottom > b.bottom; }
+    static bool sort_text_long(const std::vector<tagRECT>& a, const std::vector<tagRECT>& b) {
+        return a.size() > b.size();
+    }
+    static bool sort_f_valid(float a, float b) { return a < b; }
+
+    // ---- Side choice and side inference (SideInference.cpp) ----
+
+    // 1 with the quadrilateral in out (working pixels); else 0, out then
+    // holding the inferred rectangle (source pixels) m_imgSrc was cut to.
+    int SelectLinesEx(tagRECT rc, std::vector<LIINE_INFO>& V, std::vector<LIINE_INFO>& H,
+                      std::vector<FOUR_POINTS>& out);
+    static bool checkCropSize(tagRECT rect);
+
+    // ---- State, in declaration order ----
+
+    std::vector<tagRECT> m_vecKeyLineRects;  // key line box first, then its characters
+    CRawImage m_imgWork;
+    CRawImage m_imgSrc;
+    int32_t m_nWorkWidth;
+    int32_t m_nWorkHeight;
+    int32_t m_nDstWidth;
+    int32_t m_nDstHeight;
+    float m_fDstRatio;
+    bool m_bDstRatio;
+    int32_t m_nDirect;  // 0 none, 1 quarter clockwise, 2 half, 3 quarter anticlockwise
+    float m_fAngle;     // radians
+    bool m_bPageUpsideDown;
+    bool m_bWarped;
+    float m_fScale;  // working image = source x m_fScale
+    int32_t m_nBottomLineMinY;
+    bool m_bBigAngle;
+    bool m_bMRZTop;
+    bool m_bDeskewed;
+    float m_fCharHeight;
+    float m_fCharWidth;
+    // Nine ints per card: side code (2 front, 3 back), then the corners
+    // clockwise from left-top in source pixels.
+    std::vector<int> m_vecCropPos;
+
+private:
+    // One candidate through a ranking's test and score; false when not kept.
+    enum class Ranking { kBest, kNew, kJPDL };
+    bool ScoreCandidate(FOUR_LIINES& c, Ranking ranking, const std::vector<tagPOINT>& centres, int textCount,
+                        bool strict, int minSupport, int minText) const;
+    template <typename Visit>
+    void ForEachPairCandidate(tagRECT rc, std::vector<LIINE_INFO>& V, std::vector<LIINE_INFO>& H,
+                              Visit&& visit) const;
+    template <typename Visit>
+    void ForEachPairCandidateEx(std::vector<LIINE_INFO>& V, std::vector<LIINE_INFO>& H, Visit&& visit) const;
+    int RankAsFormed(tagRECT rc, bool ex, std::vector<LIINE_INFO>& V, std::vector<LIINE_INFO>& H,
+                     std::vector<FOUR_POINTS>& out, const std::vector<tagRECT>& texts, Ranking ranking, bool strict,
+                     int minSupport, int minText) const;
+    // Height and width measures of the three tests: the shorter line's
+    // midpoint from its opposite line.
+    static void MeasureSides(const FOUR_LIINES& fl, int& dW, int& dH);
+    // Perimeter, corners, bounding box and the support length of the lines
+    // clipped at the corners.
+    static void WriteMeasures(FOUR_LIINES& fl, const FOUR_POINTS& p);
+    static bool SidesBalanced(const FOUR_POINTS& p);
+    static bool LinesContain(const FOUR_LIINES& fl);
+    // Inferred rectangle: accepted, scaled to source pixels, m_imgSrc cut.
+    void AcceptInferred(int left, int top, int right, int bottom, float tolerance, std::vector<FOUR_POINTS>& out);
+};
