@@ -61,9 +61,13 @@ void Quad(int w, int h, tagPOINT q[4]) {
 
 void Ours_ResizeImage(benchmark::State& state) {
     const CRawImage& src = Image(static_cast<int>(state.range(0)));
+    // The resize works in place: the fresh copy, and the release of the last
+    // result it replaces, stay outside the timing, as OpenCV keeps its
+    // source and reuses its output.
+    CRawImage img;
     for (auto _ : state) {
         state.PauseTiming();
-        CRawImage img = src;
+        img = src;
         state.ResumeTiming();
         CImageScale::ResizeImage(&img, kFactor);
         benchmark::DoNotOptimize(img.m_lpBits);
@@ -250,7 +254,7 @@ private:
 // OpenCV's function, the label says what.
 void PrintRatios(const MedianReporter& reporter) {
     const struct { const char* ours; const char* cv; const char* note; } pairs[] = {
-        {"Ours_ResizeImage", "Cv_ResizeLinear", "new image per call"},
+        {"Ours_ResizeImage", "Cv_ResizeLinear", "-"},
         {"Ours_ImageScaleNearest", "Cv_ResizeNearest", "double positions"},
         {"Ours_Rotate", "Cv_Rotate", "-"},
         {"Ours_RotateEx", "Cv_WarpAffineLinear", "double-precision blend"},

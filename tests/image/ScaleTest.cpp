@@ -141,6 +141,12 @@ TEST(Scale, FastResizeEqualsThePlainBlend) {
                     rowsOut.Init(W2, H2, bits, 300);
                     pxgeom::FixedBilinearPlain(src.m_lpRows, bits / 8, want.m_lpRows, cols.data(), W2, rows.data(), H2);
                     EXPECT_TRUE(SamePixels(want, img)) << FirstDifference(want, img);
+                    // Reductions write over their own rows: the padding past
+                    // each row's pixels is cleared all the same.
+                    const int used = W2 * bits / 8;
+                    ASSERT_EQ((used + 3) / 4 * 4, img.m_nLineBytes);
+                    for (int y = 0; y < H2; ++y)
+                        for (int k = used; k < img.m_nLineBytes; ++k) ASSERT_EQ(0, img.m_lpRows[y][k]) << y << "," << k;
                     // The same blend into rows the caller owns.
                     pxgeom::FixedBilinear(src.m_lpRows, bits / 8, rowsOut.m_lpRows, cols.data(), W2, rows.data(), H2);
                     EXPECT_TRUE(SamePixels(want, rowsOut)) << FirstDifference(want, rowsOut);
