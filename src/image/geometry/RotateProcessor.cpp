@@ -214,8 +214,8 @@ PX_GEOM_AVX2_FN inline __m128i BlendPlane(__m256d fx, __m256d gx, __m256d fy, __
 // Bilinear rows with AVX2 in double precision, operation for operation as
 // RotateBytes: four positions at a time; where all four have their four
 // neighbours inside (no clamped column or row), the four pixels blend in
-// one vector, a channel at a time for 24 bits. Every
-// destination pixel is written, the background included.
+// one vector, a channel at a time for 24 bits. Every destination pixel is
+// written, the background included.
 template <int B>
 PX_GEOM_AVX2_FN void RotateBilinearAvx2(const CDib& src, CDib& dst, const AngleMap& m, unsigned char fill) {
     const int W = m.W, H = m.H, W2 = m.W2;
