@@ -256,8 +256,8 @@ void PrintRatios(const pxbench::RatioReporter& reporter) {
             if (cv == reporter.Times().end() || cv->second <= 0) continue;
             const double ratio = kv.second / cv->second;
             const std::string label = p.what + args.substr(0, args.find("/real_time"));
-            std::printf("  %-28s %-26s %6.2f  1.0%s  n=%zu\n", label.c_str(), p.note, ratio, ratio <= 1.0 ? "" : "  above",
-                        reporter.Repetitions(kv.first));
+            std::printf("  %-28s %-26s %6.2f  1.0%s  n=%zu\n", label.c_str(), p.note, ratio,
+                        ratio <= 1.0 ? "" : "  above", reporter.Repetitions(kv.first));
         }
     }
 }
