@@ -113,24 +113,25 @@ PX_GEOM_AVX2_FN int HorizontalColourAvx2(const uint32_t* v, const HTap* taps, in
     return i;
 }
 
-// Four gray output pixels of a row: the source bytes they read lie within
-// the sixteen from base, shuffled into (left, right) word pairs for one
-// multiply-add with their weights.
-struct GrayQuad {
+// Four output bytes of a row (of one gray pixel each, or of the channels of
+// colour pixels): the source bytes they read lie within the sixteen from
+// base, shuffled into (left, right) word pairs for one multiply-add with
+// their weights.
+struct ByteQuad {
     int32_t base;
     int8_t shuffle[16];
     int16_t weights[8];
 };
 
-// Quads for the first outWidth / 4 * 4 pixels of rows with `readable`
-// bytes; false when four pixels span more than sixteen bytes or a row is
-// shorter than that.
-bool GrayQuads(const HTap* taps, int outWidth, int readable, std::vector<GrayQuad>& quads) {
+// Quads for the first count / 4 * 4 of count output bytes (one tap each)
+// of rows with `readable` bytes; false when four bytes read more than
+// sixteen or a row is shorter than that.
+bool ByteQuads(const HTap* taps, size_t count, int readable, std::vector<ByteQuad>& quads) {
     if (readable < 16) return false;
-    quads.resize(static_cast<size_t>(outWidth / 4));
+    quads.resize(count / 4);
     for (size_t q = 0; q < quads.size(); ++q) {
         const HTap* t = taps + 4 * q;
-        GrayQuad& g = quads[q];
+        ByteQuad& g = quads[q];
         g.base = t[0].o0 < readable - 16 ? t[0].o0 : readable - 16;
         for (int k = 0; k < 4; ++k) {
             const int32_t l = t[k].o0 - g.base, r = t[k].o1 - g.base;
@@ -152,18 +153,18 @@ PX_GEOM_AVX2_FN inline __m256i Halves(const void* a, const void* b) {
     return _mm256_inserti128_si256(_mm256_castsi128_si256(Half(a)), Half(b), 1);
 }
 
-// HorizontalPass of a gray row for the pixels the quads cover: bytes and
-// weights fit 16 bits, so each pair is one exact multiply-add.
-PX_GEOM_AVX2_FN void HorizontalGrayAvx2(const unsigned char* src, const GrayQuad* quads, size_t count, uint32_t* out) {
+// HorizontalPass of a row for the bytes the quads cover: bytes and weights
+// fit 16 bits, so each pair is one exact multiply-add.
+PX_GEOM_AVX2_FN void HorizontalBytesAvx2(const unsigned char* src, const ByteQuad* quads, size_t count, uint32_t* out) {
     size_t q = 0;
     for (; q + 2 <= count; q += 2, out += 8) {
-        const GrayQuad& a = quads[q];
-        const GrayQuad& b = quads[q + 1];
+        const ByteQuad& a = quads[q];
+        const ByteQuad& b = quads[q + 1];
         const __m256i pairs = _mm256_shuffle_epi8(Halves(src + a.base, src + b.base), Halves(a.shuffle, b.shuffle));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_madd_epi16(pairs, Halves(a.weights, b.weights)));
     }
     if (q < count) {
-        const GrayQuad& a = quads[q];
+        const ByteQuad& a = quads[q];
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
                          _mm_madd_epi16(_mm_shuffle_epi8(Half(src + a.base), Half(a.shuffle)), Half(a.weights)));
     }
@@ -198,10 +199,10 @@ PX_GEOM_AVX2_FN size_t VerticalRowsAvx2(const uint32_t* u, const uint32_t* l, ui
 
 // Separable form of the four-weight blend: (2048 - fy) * (wL UL + wR UR) +
 // fy * (wL LL + wR LR) equals wL * ((2048 - fy) UL + fy LL) + wR * (...),
-// the same integer in either order. Colour reductions, and gray ones whose
-// pixels the shuffles cannot gather, blend the two source rows first
-// (contiguous, and once per output row); the others interpolate each source
-// row once and reuse it.
+// the same integer in either order. Each source row is interpolated once
+// and reused, through byte shuffles where they can gather the pixels;
+// reductions they cannot serve blend the two source rows first
+// (contiguous, and once per output row).
 void FixedBilinear(unsigned char* const* srcRows, int B, unsigned char* const* outRows, const ScaleTap* cols,
                    int outWidth, const ScaleTap* rows, int outHeight) {
     if (outWidth <= 0 || outHeight <= 0) return;
@@ -222,13 +223,24 @@ void FixedBilinear(unsigned char* const* srcRows, int B, unsigned char* const* o
     const size_t rowBytes = static_cast<size_t>(maxByte) + static_cast<size_t>(B);
 #ifdef PX_GEOM_AVX2
     const bool avx2 = HasAvx2();
-    std::vector<GrayQuad> quads;
-    const bool grayQuads = avx2 && B == 1 && GrayQuads(taps.data(), outWidth, static_cast<int>(rowBytes), quads);
+    // The shuffled rows take one tap per output byte.
+    std::vector<HTap> byteTaps;
+    if (avx2 && B == 3) {
+        byteTaps.resize(n);
+        for (size_t i = 0; i < n; ++i) {
+            byteTaps[i] = taps[i / 3];
+            byteTaps[i].o0 += static_cast<int32_t>(i % 3);
+            byteTaps[i].o1 += static_cast<int32_t>(i % 3);
+        }
+    }
+    const HTap* perByte = B == 1 ? taps.data() : byteTaps.data();
+    std::vector<ByteQuad> quads;
+    const bool shuffled = avx2 && ByteQuads(perByte, n, static_cast<int>(rowBytes), quads);
 #else
-    const bool grayQuads = false;
+    const bool shuffled = false;
 #endif
 
-    if (outHeight <= lastRow && !grayQuads) {
+    if (outHeight <= lastRow && !shuffled) {
         // Three spare values for the four-lane loads of the last pixel.
         std::vector<uint32_t> blend(rowBytes + 3);
         for (int y = 0; y < outHeight; ++y) {
@@ -275,10 +287,10 @@ void FixedBilinear(unsigned char* const* srcRows, int B, unsigned char* const* o
 
     auto horizontal = [&](const unsigned char* src, uint32_t* out) {
 #ifdef PX_GEOM_AVX2
-        if (grayQuads) {
-            HorizontalGrayAvx2(src, quads.data(), quads.size(), out);
+        if (shuffled) {
+            HorizontalBytesAvx2(src, quads.data(), quads.size(), out);
             const size_t done = 4 * quads.size();
-            HorizontalPass(src, 1, taps.data() + done, outWidth - static_cast<int>(done), out + done);
+            HorizontalPass(src, 1, perByte + done, static_cast<int>(n - done), out + done);
             return;
         }
 #endif
