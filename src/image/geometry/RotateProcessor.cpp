@@ -246,6 +246,10 @@ PX_GEOM_AVX2_FN void RotateBilinearAvx2(const CDib& src, CDib& dst, const AngleM
                                                  _mm256_and_pd(_mm256_cmp_pd(u, wd, _CMP_LT_OQ),
                                                                _mm256_cmp_pd(v, hd, _CMP_LT_OQ)));
             const int in = _mm256_movemask_pd(inside);
+            if (in == 0) {  // all four outside: background
+                std::memset(dp + x * B, fill, 4 * B);
+                continue;
+            }
             if (in != 0xF) {
                 for (int k = 0; k < 4; ++k)
                     BlendPixel<B>(rows, W, H, xcs[x + k] + ysv + m.cx + 0.5, ycv - xss[x + k] + m.cy + 0.5, fill,
