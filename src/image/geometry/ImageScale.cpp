@@ -399,17 +399,21 @@ void ForEachSample(const CRawImage* s, const CRawImage* d, double xScale, double
 }
 
 
+// The rows are the one top-down buffer that Init lays out.
+bool RowsInOneBuffer(const CRawImage& image) {
+    const size_t line = static_cast<size_t>(image.m_nLineBytes);
+    for (int r = 0; r < image.m_nHeight; ++r)
+        if (image.m_lpRows[r] != image.m_lpBits + static_cast<size_t>(r) * line) return false;
+    return true;
+}
+
 // A reduction written over its own rows, so that no image is made per call
 // (the buffer keeps its size). Output row y ends before source row y + 1
 // begins, and later output rows read only source rows y + 1 on, as a
 // factor below 1 places output row y at source row y or later; each output
-// row is written only after its two source rows have been read. False
-// (nothing changed) when the rows are not the one top-down buffer.
-bool ReduceInPlace(CRawImage* image, int W2, int H2, const pxgeom::ScaleTap* cols, const pxgeom::ScaleTap* rows) {
+// row is written only after its two source rows have been read.
+void ReduceInPlace(CRawImage* image, int W2, int H2, const pxgeom::ScaleTap* cols, const pxgeom::ScaleTap* rows) {
     const int B = image->m_nBitCount / 8;
-    const size_t oldLine = static_cast<size_t>(image->m_nLineBytes);
-    for (int r = 0; r < image->m_nHeight; ++r)
-        if (image->m_lpRows[r] != image->m_lpBits + static_cast<size_t>(r) * oldLine) return false;
     const size_t used = static_cast<size_t>(W2) * static_cast<size_t>(B);
     const size_t line = (used + 3) / 4 * 4;
     std::vector<unsigned char*> out(static_cast<size_t>(H2));
@@ -426,7 +430,6 @@ bool ReduceInPlace(CRawImage* image, int W2, int H2, const pxgeom::ScaleTap* col
     image->m_nXDpi = 300;
     image->m_nYDpi = 300;
     image->m_nLightType = LIGHT_VISIBLE;
-    return true;
 }
 
 // Runs fn(src, dst) on a copy when both are the same image.
@@ -638,13 +641,17 @@ int CImageScale::ResizeImage(CRawImage* image, double factor) {
     if (bits != 8 && bits != 24) return 0;
     int W2, H2;
     if (!ScaledSide(image->m_nWidth, factor, true, W2) || !ScaledSide(image->m_nHeight, factor, true, H2)) return 0;
+    const bool inPlace = factor < 1 && RowsInOneBuffer(*image);
+    CRawImage out;
+    // Every output pixel is written below.
+    if (!inPlace && !out.InitForOverwrite(W2, H2, bits, 300)) return 0;
     std::vector<pxgeom::ScaleTap> cols(static_cast<size_t>(W2)), rows(static_cast<size_t>(H2));
     pxgeom::FactorTaps(cols.data(), W2, image->m_nWidth, factor);
     pxgeom::FactorTaps(rows.data(), H2, image->m_nHeight, factor);
-    if (factor < 1 && ReduceInPlace(image, W2, H2, cols.data(), rows.data())) return 1;
-    CRawImage out;
-    // Every output pixel is written below.
-    if (!out.InitForOverwrite(W2, H2, bits, 300)) return 0;
+    if (inPlace) {
+        ReduceInPlace(image, W2, H2, cols.data(), rows.data());
+        return 1;
+    }
     pxgeom::FixedBilinear(image->m_lpRows, bits / 8, out.m_lpRows, cols.data(), W2, rows.data(), H2);
     image->AdoptPixels(out);
     return 1;
