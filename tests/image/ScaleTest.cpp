@@ -116,6 +116,43 @@ TEST(Scale, ResizeOfOddSizesMatchesTheFourWeightBlend) {
             }
 }
 
+TEST(Scale, FastResizeEqualsThePlainBlend) {
+    // Widths around the four-pixel groups and the 16- and 32-byte steps;
+    // factors on both sides of 1, with gray reductions strong enough that
+    // four pixels span more than sixteen source bytes.
+    const int widths[] = {1, 2, 5, 15, 16, 17, 31, 33, 63, 100, 257};
+    const int heights[] = {1, 3, 20};
+    const double factors[] = {0.2, 0.37, 0.5, 0.6667, 0.9, 1.3, 2.0, 3.7};
+    for (int bits : {8, 24})
+        for (int w : widths)
+            for (int h : heights)
+                for (double factor : factors) {
+                    SCOPED_TRACE(testing::Message() << bits << " bits, " << w << " x " << h << ", factor " << factor);
+                    const CRawImage src = bits == 8 ? NoiseGray(w, h, 5) : NoiseColor(w, h, 5);
+                    CRawImage img = src;
+                    ASSERT_EQ(1, CImageScale::ResizeImage(&img, factor));
+                    const int W2 = img.m_nWidth, H2 = img.m_nHeight;
+                    if (W2 == 0 || H2 == 0) continue;
+                    std::vector<pxgeom::ScaleTap> cols(static_cast<size_t>(W2)), rows(static_cast<size_t>(H2));
+                    pxgeom::FactorTaps(cols.data(), W2, w, factor);
+                    pxgeom::FactorTaps(rows.data(), H2, h, factor);
+                    CRawImage want, rowsOut;
+                    want.Init(W2, H2, bits, 300);
+                    rowsOut.Init(W2, H2, bits, 300);
+                    pxgeom::FixedBilinearPlain(src.m_lpRows, bits / 8, want.m_lpRows, cols.data(), W2, rows.data(), H2);
+                    EXPECT_TRUE(SamePixels(want, img)) << FirstDifference(want, img);
+                    // Reductions write over their own rows: the padding past
+                    // each row's pixels is cleared all the same.
+                    const int used = W2 * bits / 8;
+                    ASSERT_EQ((used + 3) / 4 * 4, img.m_nLineBytes);
+                    for (int y = 0; y < H2; ++y)
+                        for (int k = used; k < img.m_nLineBytes; ++k) ASSERT_EQ(0, img.m_lpRows[y][k]) << y << "," << k;
+                    // The same blend into rows the caller owns.
+                    pxgeom::FixedBilinear(src.m_lpRows, bits / 8, rowsOut.m_lpRows, cols.data(), W2, rows.data(), H2);
+                    EXPECT_TRUE(SamePixels(want, rowsOut)) << FirstDifference(want, rowsOut);
+                }
+}
+
 TEST(Scale, FastColourNearestEqualsThePlainOne) {
     const int sizes[][2] = {{1, 1}, {1, 41}, {41, 1}, {33, 17}, {70, 3}, {101, 29}};
     for (const auto& size : sizes)

@@ -112,15 +112,97 @@ PX_GEOM_AVX2_FN int HorizontalColourAvx2(const uint32_t* v, const HTap* taps, in
     }
     return i;
 }
+
+// Four output bytes of a row (of one gray pixel each, or of the channels of
+// colour pixels): the source bytes they read lie within the sixteen from
+// base, shuffled into (left, right) word pairs for one multiply-add with
+// their weights.
+struct ByteQuad {
+    int32_t base;
+    int8_t shuffle[16];
+    int16_t weights[8];
+};
+
+// Quads for the first count / 4 * 4 of count output bytes (one tap each)
+// of rows with `readable` bytes; false when four bytes read more than
+// sixteen or a row is shorter than that.
+bool ByteQuads(const HTap* taps, size_t count, int readable, std::vector<ByteQuad>& quads) {
+    if (readable < 16) return false;
+    quads.resize(count / 4);
+    for (size_t q = 0; q < quads.size(); ++q) {
+        const HTap* t = taps + 4 * q;
+        ByteQuad& g = quads[q];
+        g.base = t[0].o0 < readable - 16 ? t[0].o0 : readable - 16;
+        for (int k = 0; k < 4; ++k) {
+            const int32_t l = t[k].o0 - g.base, r = t[k].o1 - g.base;
+            if (l < 0 || l > 15 || r < 0 || r > 15) return false;
+            g.shuffle[4 * k] = static_cast<int8_t>(l);
+            g.shuffle[4 * k + 1] = -1;
+            g.shuffle[4 * k + 2] = static_cast<int8_t>(r);
+            g.shuffle[4 * k + 3] = -1;
+            g.weights[2 * k] = static_cast<int16_t>(t[k].wL);
+            g.weights[2 * k + 1] = static_cast<int16_t>(t[k].wR);
+        }
+    }
+    return true;
+}
+
+PX_GEOM_AVX2_FN inline __m128i Half(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+
+PX_GEOM_AVX2_FN inline __m256i Halves(const void* a, const void* b) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(Half(a)), Half(b), 1);
+}
+
+// HorizontalPass of a row for the bytes the quads cover: bytes and weights
+// fit 16 bits, so each pair is one exact multiply-add.
+PX_GEOM_AVX2_FN void HorizontalBytesAvx2(const unsigned char* src, const ByteQuad* quads, size_t count, uint32_t* out) {
+    size_t q = 0;
+    for (; q + 2 <= count; q += 2, out += 8) {
+        const ByteQuad& a = quads[q];
+        const ByteQuad& b = quads[q + 1];
+        const __m256i pairs = _mm256_shuffle_epi8(Halves(src + a.base, src + b.base), Halves(a.shuffle, b.shuffle));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_madd_epi16(pairs, Halves(a.weights, b.weights)));
+    }
+    if (q < count) {
+        const ByteQuad& a = quads[q];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                         _mm_madd_epi16(_mm_shuffle_epi8(Half(src + a.base), Half(a.shuffle)), Half(a.weights)));
+    }
+}
+
+PX_GEOM_AVX2_FN inline __m256i VerticalEight(const uint32_t* u, const uint32_t* l, __m256i g, __m256i f) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(l));
+    return _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(a, g), _mm256_mullo_epi32(b, f)), 22);
+}
+
+// The vertical step of the row-first order: out[i] = (g u[i] + f l[i]) >> 22,
+// thirty-two bytes at a time; the sum stays below 2^31. Returns the bytes done.
+PX_GEOM_AVX2_FN size_t VerticalRowsAvx2(const uint32_t* u, const uint32_t* l, uint32_t g, uint32_t f, size_t n,
+                                        unsigned char* out) {
+    const __m256i gv = _mm256_set1_epi32(static_cast<int32_t>(g)), fv = _mm256_set1_epi32(static_cast<int32_t>(f));
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    size_t k = 0;
+    for (; k + 32 <= n; k += 32) {
+        const __m256i lo = _mm256_packus_epi32(VerticalEight(u + k, l + k, gv, fv),
+                                               VerticalEight(u + k + 8, l + k + 8, gv, fv));
+        const __m256i hi = _mm256_packus_epi32(VerticalEight(u + k + 16, l + k + 16, gv, fv),
+                                               VerticalEight(u + k + 24, l + k + 24, gv, fv));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k),
+                            _mm256_permutevar8x32_epi32(_mm256_packus_epi16(lo, hi), order));
+    }
+    return k;
+}
 #endif
 
 }  // namespace
 
 // Separable form of the four-weight blend: (2048 - fy) * (wL UL + wR UR) +
 // fy * (wL LL + wR LR) equals wL * ((2048 - fy) UL + fy LL) + wR * (...),
-// the same integer in either order. Reductions blend the two source rows
-// first (contiguous, and once per output row); enlargements interpolate
-// each source row once and reuse it.
+// the same integer in either order. Each source row is interpolated once
+// and reused, through byte shuffles where they can gather the pixels;
+// reductions they cannot serve blend the two source rows first
+// (contiguous, and once per output row).
 void FixedBilinear(unsigned char* const* srcRows, int B, unsigned char* const* outRows, const ScaleTap* cols,
                    int outWidth, const ScaleTap* rows, int outHeight) {
     if (outWidth <= 0 || outHeight <= 0) return;
@@ -138,13 +220,29 @@ void FixedBilinear(unsigned char* const* srcRows, int B, unsigned char* const* o
     }
     const int lastRow = rows[outHeight - 1].i1 > rows[outHeight - 1].i0 ? rows[outHeight - 1].i1 : rows[outHeight - 1].i0;
 
-    if (outHeight <= lastRow) {
-        const size_t rowBytes = static_cast<size_t>(maxByte) + static_cast<size_t>(B);
+    const size_t rowBytes = static_cast<size_t>(maxByte) + static_cast<size_t>(B);
+#ifdef PX_GEOM_AVX2
+    const bool avx2 = HasAvx2();
+    // The shuffled rows take one tap per output byte.
+    std::vector<HTap> byteTaps;
+    if (avx2 && B == 3) {
+        byteTaps.resize(n);
+        for (size_t i = 0; i < n; ++i) {
+            byteTaps[i] = taps[i / 3];
+            byteTaps[i].o0 += static_cast<int32_t>(i % 3);
+            byteTaps[i].o1 += static_cast<int32_t>(i % 3);
+        }
+    }
+    const HTap* perByte = B == 1 ? taps.data() : byteTaps.data();
+    std::vector<ByteQuad> quads;
+    const bool shuffled = avx2 && ByteQuads(perByte, n, static_cast<int>(rowBytes), quads);
+#else
+    const bool shuffled = false;
+#endif
+
+    if (outHeight <= lastRow && !shuffled) {
         // Three spare values for the four-lane loads of the last pixel.
         std::vector<uint32_t> blend(rowBytes + 3);
-#ifdef PX_GEOM_AVX2
-        const bool avx2 = HasAvx2();
-#endif
         for (int y = 0; y < outHeight; ++y) {
             const uint32_t fy = static_cast<uint32_t>(rows[y].w), gy = 2048 - fy;
             const unsigned char* a = srcRows[rows[y].i0];
@@ -187,6 +285,17 @@ void FixedBilinear(unsigned char* const* srcRows, int B, unsigned char* const* o
         return;
     }
 
+    auto horizontal = [&](const unsigned char* src, uint32_t* out) {
+#ifdef PX_GEOM_AVX2
+        if (shuffled) {
+            HorizontalBytesAvx2(src, quads.data(), quads.size(), out);
+            const size_t done = 4 * quads.size();
+            HorizontalPass(src, 1, perByte + done, static_cast<int>(n - done), out + done);
+            return;
+        }
+#endif
+        HorizontalPass(src, B, taps.data(), outWidth, out);
+    };
     std::vector<uint32_t> bufA(n), bufB(n);
     uint32_t* upper = bufA.data();
     uint32_t* lower = bufB.data();
@@ -198,7 +307,7 @@ void FixedBilinear(unsigned char* const* srcRows, int B, unsigned char* const* o
                 std::swap(upper, lower);
                 std::swap(upperRow, lowerRow);
             } else {
-                HorizontalPass(srcRows[r0], B, taps.data(), outWidth, upper);
+                horizontal(srcRows[r0], upper);
                 upperRow = r0;
             }
         }
@@ -206,15 +315,37 @@ void FixedBilinear(unsigned char* const* srcRows, int B, unsigned char* const* o
             if (r1 == upperRow) {
                 std::memcpy(lower, upper, n * sizeof(uint32_t));
             } else {
-                HorizontalPass(srcRows[r1], B, taps.data(), outWidth, lower);
+                horizontal(srcRows[r1], lower);
             }
             lowerRow = r1;
         }
         const uint32_t fy = static_cast<uint32_t>(rows[y].w), gy = 2048 - fy;
         unsigned char* out = outRows[y];
-        for (size_t i = 0; i < n; ++i) {
+        size_t i = 0;
+#ifdef PX_GEOM_AVX2
+        if (avx2) i = VerticalRowsAvx2(upper, lower, gy, fy, n, out);
+#endif
+        for (; i < n; ++i) {
             const uint32_t v = (gy * upper[i] + fy * lower[i]) >> 22;
             out[i] = static_cast<unsigned char>(v > 255 ? 255 : v);
+        }
+    }
+}
+
+void FixedBilinearPlain(unsigned char* const* srcRows, int B, unsigned char* const* outRows, const ScaleTap* cols,
+                        int outWidth, const ScaleTap* rows, int outHeight) {
+    for (int y = 0; y < outHeight; ++y) {
+        const unsigned char* upper = srcRows[rows[y].i0];
+        const unsigned char* lower = srcRows[rows[y].i1];
+        const int64_t fy = rows[y].w, gy = 2048 - fy;
+        for (int x = 0; x < outWidth; ++x) {
+            const int64_t wR = cols[x].w, wL = 2048 - wR;
+            const int l = cols[x].i0 * B, r = cols[x].i1 * B;
+            for (int c = 0; c < B; ++c) {
+                const int64_t v = (wL * gy * upper[l + c] + wR * gy * upper[r + c] + wL * fy * lower[l + c] +
+                                   wR * fy * lower[r + c]) >> 22;
+                outRows[y][x * B + c] = static_cast<unsigned char>(v > 255 ? 255 : v);
+            }
         }
     }
 }
@@ -267,6 +398,39 @@ void ForEachSample(const CRawImage* s, const CRawImage* d, double xScale, double
     }
 }
 
+
+// The rows are the one top-down buffer that Init lays out.
+bool RowsInOneBuffer(const CRawImage& image) {
+    const size_t line = static_cast<size_t>(image.m_nLineBytes);
+    for (int r = 0; r < image.m_nHeight; ++r)
+        if (image.m_lpRows[r] != image.m_lpBits + static_cast<size_t>(r) * line) return false;
+    return true;
+}
+
+// A reduction written over its own rows, so that no image is made per call
+// (the buffer keeps its size). Output row y ends before source row y + 1
+// begins, and later output rows read only source rows y + 1 on, as a
+// factor below 1 places output row y at source row y or later; each output
+// row is written only after its two source rows have been read.
+void ReduceInPlace(CRawImage* image, int W2, int H2, const pxgeom::ScaleTap* cols, const pxgeom::ScaleTap* rows) {
+    const int B = image->m_nBitCount / 8;
+    const size_t used = static_cast<size_t>(W2) * static_cast<size_t>(B);
+    const size_t line = (used + 3) / 4 * 4;
+    std::vector<unsigned char*> out(static_cast<size_t>(H2));
+    for (int r = 0; r < H2; ++r) out[static_cast<size_t>(r)] = image->m_lpBits + static_cast<size_t>(r) * line;
+    pxgeom::FixedBilinear(image->m_lpRows, B, out.data(), cols, W2, rows, H2);
+    for (int r = 0; r < H2; ++r) {
+        image->m_lpRows[r] = out[static_cast<size_t>(r)];
+        std::memset(image->m_lpRows[r] + used, 0, line - used);
+    }
+    image->m_nWidth = W2;
+    image->m_nHeight = H2;
+    image->m_nLineBytes = static_cast<int32_t>(line);
+    image->m_nKind = 1;
+    image->m_nXDpi = 300;
+    image->m_nYDpi = 300;
+    image->m_nLightType = LIGHT_VISIBLE;
+}
 
 // Runs fn(src, dst) on a copy when both are the same image.
 template <typename Fn>
@@ -477,12 +641,17 @@ int CImageScale::ResizeImage(CRawImage* image, double factor) {
     if (bits != 8 && bits != 24) return 0;
     int W2, H2;
     if (!ScaledSide(image->m_nWidth, factor, true, W2) || !ScaledSide(image->m_nHeight, factor, true, H2)) return 0;
+    const bool inPlace = factor < 1 && RowsInOneBuffer(*image);
     CRawImage out;
     // Every output pixel is written below.
-    if (!out.InitForOverwrite(W2, H2, bits, 300)) return 0;
+    if (!inPlace && !out.InitForOverwrite(W2, H2, bits, 300)) return 0;
     std::vector<pxgeom::ScaleTap> cols(static_cast<size_t>(W2)), rows(static_cast<size_t>(H2));
     pxgeom::FactorTaps(cols.data(), W2, image->m_nWidth, factor);
     pxgeom::FactorTaps(rows.data(), H2, image->m_nHeight, factor);
+    if (inPlace) {
+        ReduceInPlace(image, W2, H2, cols.data(), rows.data());
+        return 1;
+    }
     pxgeom::FixedBilinear(image->m_lpRows, bits / 8, out.m_lpRows, cols.data(), W2, rows.data(), H2);
     image->AdoptPixels(out);
     return 1;

@@ -49,6 +49,10 @@ struct ScaleTap {
 void FixedBilinear(unsigned char* const* srcRows, int bytesPerPixel, unsigned char* const* outRows,
                    const ScaleTap* cols, int outWidth, const ScaleTap* rows, int outHeight);
 
+// FixedBilinear pixel by pixel: the reference of its fast paths.
+void FixedBilinearPlain(unsigned char* const* srcRows, int bytesPerPixel, unsigned char* const* outRows,
+                        const ScaleTap* cols, int outWidth, const ScaleTap* rows, int outHeight);
+
 // Taps for t = i / factor, limited to the last source index.
 void FactorTaps(ScaleTap* taps, int count, int sourceLength, double factor);
 

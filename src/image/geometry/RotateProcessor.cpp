@@ -177,11 +177,45 @@ inline void BlendPixel(unsigned char* const* rows, int W, int H, double u, doubl
 }
 
 #ifdef PX_GEOM_AVX2
+PX_GEOM_AVX2_FN inline __m128i Eight(const unsigned char* p) {
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+}
+
+// Both neighbours within one source row of four 24-bit pixels, from
+// pointers a..d to the left neighbours (eight bytes read at each): lo holds
+// the blue, green and red of the left neighbours and the blue of the right
+// ones, hi the green and red of the right ones, four bytes (pixels 0 to 3)
+// each.
+PX_GEOM_AVX2_FN inline void RowPlanes(const unsigned char* a, const unsigned char* b, const unsigned char* c,
+                                      const unsigned char* d, __m128i& lo, __m128i& hi) {
+    const __m128i byByte = _mm_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, -1, -1, -1, -1);
+    const __m128i ab = _mm_shuffle_epi8(_mm_unpacklo_epi64(Eight(a), Eight(b)), byByte);
+    const __m128i cd = _mm_shuffle_epi8(_mm_unpacklo_epi64(Eight(c), Eight(d)), byByte);
+    lo = _mm_unpacklo_epi16(ab, cd);
+    hi = _mm_unpackhi_epi16(ab, cd);
+}
+
+// The j-th four bytes of v as doubles.
+template <int j>
+PX_GEOM_AVX2_FN inline __m256d Plane(__m128i v) {
+    return _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_srli_si128(v, 4 * j)));
+}
+
+// The blend of RotateBytes for one channel of four pixels, as bytes in
+// int32 lanes.
+PX_GEOM_AVX2_FN inline __m128i BlendPlane(__m256d fx, __m256d gx, __m256d fy, __m256d gy, __m256d p00, __m256d p10,
+                                          __m256d p01, __m256d p11) {
+    const __m256d upper = _mm256_add_pd(_mm256_mul_pd(fx, p10), _mm256_mul_pd(gx, p00));
+    const __m256d lower = _mm256_add_pd(_mm256_mul_pd(fx, p11), _mm256_mul_pd(gx, p01));
+    const __m256d val = _mm256_add_pd(_mm256_mul_pd(fy, lower), _mm256_mul_pd(gy, upper));
+    return _mm256_cvttpd_epi32(_mm256_max_pd(_mm256_min_pd(val, _mm256_set1_pd(255.0)), _mm256_setzero_pd()));
+}
+
 // Bilinear rows with AVX2 in double precision, operation for operation as
 // RotateBytes: four positions at a time; where all four have their four
-// neighbours inside (no clamped column or row), 24-bit pixels blend their
-// three channels in one vector and 8-bit pixels blend four at once. Every
-// destination pixel is written, the background included.
+// neighbours inside (no clamped column or row), the four pixels blend in
+// one vector, a channel at a time for 24 bits. Every destination pixel is
+// written, the background included.
 template <int B>
 PX_GEOM_AVX2_FN void RotateBilinearAvx2(const CDib& src, CDib& dst, const AngleMap& m, unsigned char fill) {
     const int W = m.W, H = m.H, W2 = m.W2;
@@ -191,11 +225,11 @@ PX_GEOM_AVX2_FN void RotateBilinearAvx2(const CDib& src, CDib& dst, const AngleM
     const __m256d cx = _mm256_set1_pd(m.cx), cy = _mm256_set1_pd(m.cy), half = _mm256_set1_pd(0.5);
     const __m256d minus1 = _mm256_set1_pd(-1.0), wd = _mm256_set1_pd(W), hd = _mm256_set1_pd(H);
     const __m256d one = _mm256_set1_pd(1.0), c255 = _mm256_set1_pd(255.0), zero = _mm256_setzero_pd();
-    // x0 <= W - 3 keeps the four-byte reads of 24-bit pixels inside the row.
+    // x0 <= W - 3 keeps the eight-byte reads of 24-bit pixels inside the row.
     const __m128i xLimit = _mm_set1_epi32(B == 3 ? W - 2 : W - 1), yLimit = _mm_set1_epi32(H - 1);
-    const __m128i squeeze = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    // Channel planes of four pixels back to blue, green, red per pixel.
+    const __m128i interleave = _mm_setr_epi8(0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1);
     alignas(32) int32_t x0s[4], y0s[4];
-    alignas(32) double fxs[4], fys[4], gxs[4], gys[4];
     for (int y = 0; y < m.H2; ++y) {
         const double ycv = (y - m.cyd) * m.c, ysv = (y - m.cyd) * m.s;
         const __m256d yc = _mm256_set1_pd(ycv), ys = _mm256_set1_pd(ysv);
@@ -212,6 +246,10 @@ PX_GEOM_AVX2_FN void RotateBilinearAvx2(const CDib& src, CDib& dst, const AngleM
                                                  _mm256_and_pd(_mm256_cmp_pd(u, wd, _CMP_LT_OQ),
                                                                _mm256_cmp_pd(v, hd, _CMP_LT_OQ)));
             const int in = _mm256_movemask_pd(inside);
+            if (in == 0) {  // all four outside: background
+                std::memset(dp + x * B, fill, 4 * B);
+                continue;
+            }
             if (in != 0xF) {
                 for (int k = 0; k < 4; ++k)
                     BlendPixel<B>(rows, W, H, xcs[x + k] + ysv + m.cx + 0.5, ycv - xss[x + k] + m.cy + 0.5, fill,
@@ -255,32 +293,24 @@ PX_GEOM_AVX2_FN void RotateBilinearAvx2(const CDib& src, CDib& dst, const AngleM
                 std::memcpy(dp + x, &word, 4);
                 continue;
             }
-            _mm256_store_pd(fxs, fx);
-            _mm256_store_pd(fys, fy);
-            _mm256_store_pd(gxs, gx);
-            _mm256_store_pd(gys, gy);
-            __m128i q[4];
+            // 24-bit: each pixel's two neighbours in a source row are one
+            // eight-byte read; the reads of the four pixels are regrouped so
+            // that every channel of every neighbour is one vector of four.
+            const unsigned char* t[4];
+            const unsigned char* b[4];
             for (int k = 0; k < 4; ++k) {
-                const unsigned char* r0 = rows[y0s[k]] + 3 * x0s[k];
-                const unsigned char* r1 = rows[y0s[k] + 1] + 3 * x0s[k];
-                int32_t w00, w10, w01, w11;
-                std::memcpy(&w00, r0, 4);
-                std::memcpy(&w10, r0 + 3, 4);
-                std::memcpy(&w01, r1, 4);
-                std::memcpy(&w11, r1 + 3, 4);
-                const __m256d p00 = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(w00)));
-                const __m256d p10 = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(w10)));
-                const __m256d p01 = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(w01)));
-                const __m256d p11 = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(w11)));
-                const __m256d kfx = _mm256_set1_pd(fxs[k]), kgx = _mm256_set1_pd(gxs[k]);
-                const __m256d top = _mm256_add_pd(_mm256_mul_pd(kfx, p10), _mm256_mul_pd(kgx, p00));
-                const __m256d bottom = _mm256_add_pd(_mm256_mul_pd(kfx, p11), _mm256_mul_pd(kgx, p01));
-                __m256d val = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(fys[k]), bottom),
-                                            _mm256_mul_pd(_mm256_set1_pd(gys[k]), top));
-                q[k] = _mm256_cvttpd_epi32(_mm256_max_pd(_mm256_min_pd(val, c255), zero));
+                t[k] = rows[y0s[k]] + 3 * x0s[k];
+                b[k] = rows[y0s[k] + 1] + 3 * x0s[k];
             }
-            const __m128i words = _mm_packus_epi16(_mm_packs_epi32(q[0], q[1]), _mm_packs_epi32(q[2], q[3]));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dp + x * 3), _mm_shuffle_epi8(words, squeeze));
+            __m128i tLo, tHi, bLo, bHi;
+            RowPlanes(t[0], t[1], t[2], t[3], tLo, tHi);
+            RowPlanes(b[0], b[1], b[2], b[3], bLo, bHi);
+            __m128i q[3];
+            q[0] = BlendPlane(fx, gx, fy, gy, Plane<0>(tLo), Plane<3>(tLo), Plane<0>(bLo), Plane<3>(bLo));
+            q[1] = BlendPlane(fx, gx, fy, gy, Plane<1>(tLo), Plane<0>(tHi), Plane<1>(bLo), Plane<0>(bHi));
+            q[2] = BlendPlane(fx, gx, fy, gy, Plane<2>(tLo), Plane<1>(tHi), Plane<2>(bLo), Plane<1>(bHi));
+            const __m128i planes = _mm_packus_epi16(_mm_packs_epi32(q[0], q[1]), _mm_packs_epi32(q[2], q[2]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dp + x * 3), _mm_shuffle_epi8(planes, interleave));
         }
         for (; x < W2; ++x)
             BlendPixel<B>(rows, W, H, xcs[x] + ysv + m.cx + 0.5, ycv - xss[x] + m.cy + 0.5, fill, dp + x * B);

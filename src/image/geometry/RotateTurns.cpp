@@ -86,17 +86,68 @@ PX_GEOM_AVX2_FN int TurnColourTileSsse3(const unsigned char* const* rows, int n,
     }
     return r;
 }
+
+// Eight destination rows at a time with SSE2 operations: sixteen source
+// rows of eight bytes become eight destination runs of sixteen bytes by
+// four rounds of byte interleaving. Arguments as TurnColourTileSsse3.
+PX_GEOM_AVX2_FN int TurnGrayTileSse2(const unsigned char* const* rows, int n, unsigned char* const* dstRows, int first,
+                                     int W, int tr, int tr1, bool clockwise) {
+    int r = tr;
+    for (; r + 8 <= tr1; r += 8) {
+        const int x0 = clockwise ? r : W - 8 - r;
+        unsigned char* out[8];
+        for (int i = 0; i < 8; ++i) out[i] = dstRows[clockwise ? r + i : r + 7 - i] + first;
+        int k = 0;
+        for (; k + 16 <= n; k += 16) {
+            __m128i a[8], b[8];
+            for (int j = 0; j < 8; ++j)
+                a[j] = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[k + j] + x0)),
+                                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[k + j + 8] + x0)));
+            for (int j = 0; j < 4; ++j) {
+                b[j] = _mm_unpacklo_epi8(a[j], a[j + 4]);
+                b[j + 4] = _mm_unpackhi_epi8(a[j], a[j + 4]);
+            }
+            for (int g = 0; g < 8; g += 4)
+                for (int j = 0; j < 2; ++j) {
+                    a[g + j] = _mm_unpacklo_epi8(b[g + j], b[g + j + 2]);
+                    a[g + j + 2] = _mm_unpackhi_epi8(b[g + j], b[g + j + 2]);
+                }
+            // Now the runs of source columns x0 + i, in order.
+            for (int h = 0; h < 8; h += 2) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out[h] + k), _mm_unpacklo_epi8(a[h], a[h + 1]));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out[h + 1] + k), _mm_unpackhi_epi8(a[h], a[h + 1]));
+            }
+        }
+        for (; k < n; ++k)
+            for (int i = 0; i < 8; ++i) out[i][k] = rows[k][x0 + i];
+    }
+    return r;
+}
+
+// One row of the gray half turn: dst[W - 1 - x] = src[x], 32 bytes at a
+// time. Returns the bytes done.
+PX_GEOM_AVX2_FN int ReverseRowAvx2(const unsigned char* src, unsigned char* dst, int W) {
+    const __m256i reverse = _mm256_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0,  //
+                                             15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    int x = 0;
+    for (; x + 32 <= W; x += 32) {
+        const __m256i v = _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + x)), reverse);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + W - 32 - x), _mm256_permute2x128_si256(v, v, 1));
+    }
+    return x;
+}
 #endif
 
 // Tiles of kTile x kTile pixels, so that both the reads and the scattered
 // writes stay in the first-level cache. The row pointers of a tile are
 // copied out first: byte stores may alias the row tables, which would
 // otherwise be reloaded for every pixel.
-// The vector 24-bit turn runs instead on bands of up to kBand source rows
-// taken whole, four destination rows at a time: those four rows are then
-// written from start to end of the band, and the source lines of the band
-// (64 KB) stay in the second-level cache for the next four. Square tiles
-// spread their writes over 64 destination rows and take twice as long.
+// The vector turns run instead on bands of up to kBand source rows taken
+// whole, four destination rows at a time (eight for 8-bit pixels): those
+// rows are then written from start to end of the band, and the source lines
+// of the band (64 KB) stay in the second-level cache for the next ones.
+// Square tiles spread their writes over 64 destination rows and take twice
+// as long.
 template <int B>
 void TurnBytesQuarter(const CDib& s, CDib& d, bool clockwise) {
     const int W = s.m_nWidth, H = s.m_nHeight;
@@ -105,7 +156,7 @@ void TurnBytesQuarter(const CDib& s, CDib& d, bool clockwise) {
     int bandRows = kTile, tileRows = kTile;
 #ifdef PX_GEOM_AVX2
     const bool simd = HasAvx2();
-    if (B == 3 && simd) {
+    if (simd) {
         bandRows = kBand;
         tileRows = W;
     }
@@ -121,6 +172,7 @@ void TurnBytesQuarter(const CDib& s, CDib& d, bool clockwise) {
             int r = tr;
 #ifdef PX_GEOM_AVX2
             if (B == 3 && simd) r = TurnColourTileSsse3(rows, n, s.m_nLineBytes, d.m_lpRows, first, W, tr, tr1, clockwise);
+            if (B == 1 && simd) r = TurnGrayTileSse2(rows, n, d.m_lpRows, first, W, tr, tr1, clockwise);
 #endif
             for (; r < tr1; ++r) {
                 unsigned char* __restrict q = d.m_lpRows[r] + first * B;
@@ -154,10 +206,21 @@ void TurnBytesHalfPlain(const CDib& s, CDib& d) {
 template <int B>
 void TurnBytesHalf(const CDib& s, CDib& d) {
     const int W = s.m_nWidth, H = s.m_nHeight;
+#ifdef PX_GEOM_AVX2
+    const bool simd = B == 1 && HasAvx2();
+#endif
     for (int y = 0; y < H; ++y) {
         const unsigned char* sp = s.m_lpRows[y];
         unsigned char* dp = d.m_lpRows[H - 1 - y] + (W - 1) * B;
-        for (int x = 0; x < W; ++x, sp += B, dp -= B) std::memcpy(dp, sp, B);
+        int x = 0;
+#ifdef PX_GEOM_AVX2
+        if (simd) {
+            x = ReverseRowAvx2(sp, d.m_lpRows[H - 1 - y], W);
+            sp += x;
+            dp -= x;
+        }
+#endif
+        for (; x < W; ++x, sp += B, dp -= B) std::memcpy(dp, sp, B);
     }
 }
 
