@@ -108,11 +108,13 @@ TEST(DrivingLicence, PaleBlobsDropped) {
     fields[0].vecRecogUnit[0].recogInfo.locateInfo.vecLocateRect[3] = {30, 5, 30, 9};
     CDrivingLicenseProcessor().postprocessName(card, fields, 0);
     EXPECT_EQ(fields[0].vecRecogUnit[0].recogInfo.vecResult.size(), 5u);
-    // All flat: V = 0, nothing is dropped.
-    fields = {GrayLine(5, 3, 105)};
-    fields[0].vecRecogUnit[0].recogInfo.imgGray = pxtest::GrayImage(100, 20, 90);
-    CDrivingLicenseProcessor().postprocessName(card, fields, 0);
-    EXPECT_EQ(fields[0].vecRecogUnit[0].recogInfo.vecResult.size(), 5u);
+    // All flat (V = 0) or all black (M = 0): nothing is dropped.
+    for (uint8_t value : {90, 0}) {
+        fields = {GrayLine(5, 3, 105)};
+        fields[0].vecRecogUnit[0].recogInfo.imgGray = pxtest::GrayImage(100, 20, value);
+        CDrivingLicenseProcessor().postprocessName(card, fields, 0);
+        EXPECT_EQ(fields[0].vecRecogUnit[0].recogInfo.vecResult.size(), 5u);
+    }
 }
 
 CKernalInfo OcrB(std::vector<CCharRatio> ratios) {
