@@ -117,6 +117,16 @@ TEST(DrivingLicence, PaleBlobsDropped) {
     }
 }
 
+TEST(DrivingLicence, NameRunsTheNameRepairFirst) {
+    std::vector<COutPutResult> fields = {FieldOf(L"主明华国"), FieldOf(L"丑X")};
+    CIDCardTemplate card;
+    CDrivingLicenseProcessor().ProcessName(card, fields, 1);
+    EXPECT_EQ(UnitText(fields[0]), L"主明华国");
+    EXPECT_EQ(UnitText(fields[1]), L"");  // refused, and one character is no name
+    CDrivingLicenseProcessor().ProcessName(card, fields, 0);
+    EXPECT_EQ(UnitText(fields[0]), L"王明华国");
+}
+
 CKernalInfo OcrB(std::vector<CCharRatio> ratios) {
     CKernalInfo k;
     k.kernalMainType = 1;
