@@ -70,7 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 0: {
             const int r = CNameCH().CheckName(field, in.ConsumeBool());
             if (r != 0 && r != 1) __builtin_trap();
-            if (r == 0 && field.vecRecogUnit.size() > 1) __builtin_trap();
+            // 0 with several units only when the first has no characters.
+            if (r == 0 && field.vecRecogUnit.size() > 1 && !field.vecRecogUnit[0].recogInfo.vecResult.empty())
+                __builtin_trap();
             break;
         }
         case 1: {
