@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "image/core/BitPixels.h"
+#include "locate/LocateSupport.h"
 #include "postproc/PostprocFields.h"
 #include "postproc/WordListMatchers.h"
 #include "support/DictWriter.h"
@@ -157,6 +158,62 @@ TEST(BrandModelSplit, NarrowestColumnByHand) {
     CRecogInfo record;
     std::vector<tagRECT> pieces;
     EXPECT_EQ(model.NeedSplit(record, 0, pieces), 0);
+}
+
+class BrandModelResplit : public locatetest::KernelTest {};
+
+TEST_F(BrandModelResplit, WideGlyphIsSplitAndReadAgain) {
+    CRawImage page = pxtest::GrayImage(160, 60, 235);
+    locatetest::PaintText(page, "A", 40, 10, 5);
+    locatetest::PaintText(page, "HH", 40, 60, 5);
+    const tagRECT a = locatetest::InkBox(page, {0, 0, 50, 60});
+    const tagRECT hh = locatetest::InkBox(page, {50, 0, 160, 60});
+    CRawImage binary = BinaryImage(160, 60);
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 160; ++x)
+            if (pxtest::GrayAt(page, x, y) < 128) pxbits::SetBlack(binary.m_lpRows[y], x);
+    CRecogUnit unit;
+    CRecogInfo& record = unit.recogInfo;
+    record.imgGray = page;
+    record.locateInfo.imgWork = binary;
+    record.locateInfo.nMinWidth = 1;
+    record.rcPosition = {20, 30, 180, 90};
+    CKernalInfo k;
+    k.kernalMainType = 1;
+    k.nKernalSubType = 23;
+    k.nFilterType = 511;
+    k.nRecogType = 1;
+    k.nRecogImgeType = 0;
+    CCharRatio any;
+    any.charType = 0;
+    any.nWHRatio = 60;
+    k.vecCharRatio = {any};
+    record.vecKernal = {k};
+    record.vecKernalIndex = std::vector<KERNALINDEX>(2);
+    for (const tagRECT& r : {a, hh}) {
+        const tagRECT box = {r.left, r.top, r.right - 1, r.bottom - 1};
+        record.locateInfo.vecLocateRect.push_back(box);
+        OCR_RESULT c{};
+        c.rc = {box.left + 20, box.top + 30, box.right + 20, box.bottom + 30};
+        c.wCode[0] = record.vecResult.empty() ? L'A' : L'啊';
+        c.wScore[0] = 100;
+        record.vecResult.push_back(c);
+    }
+    COutPutResult field;
+    field.vecRecogUnit.push_back(unit);
+    CBrandModel model;
+    model.CheckModel(field, kNoList);
+    const CRecogInfo& out = field.vecRecogUnit[0].recogInfo;
+    ASSERT_EQ(UnitText(field), L"AHH");
+    ASSERT_EQ(out.locateInfo.vecLocateRect.size(), 3u);
+    ASSERT_EQ(out.vecKernalIndex.size(), 3u);
+    // The pieces lie inside the wide box, in order, and carry card coordinates.
+    const tagRECT left = out.locateInfo.vecLocateRect[1], right = out.locateInfo.vecLocateRect[2];
+    EXPECT_EQ(left.left, hh.left);
+    EXPECT_LT(left.right, right.left);
+    EXPECT_EQ(right.right, hh.right - 1);
+    EXPECT_EQ(out.vecResult[1].rc.left, left.left + 20);
+    EXPECT_EQ(out.vecResult[2].rc.top, right.top + 30);
 }
 
 }  // namespace
