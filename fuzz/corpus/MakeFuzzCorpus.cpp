@@ -950,6 +950,70 @@ void PostprocDriverSeeds() {
         ProviderBytes b;
         b.Text(t);
         Seed("fuzz_postproc_checks", "text" + std::to_string(k++), b.Bytes());
+// ---- name fields and word lists ----
+
+// UTF-16LE with a byte-order mark, every line ended by CR LF.
+std::string Utf16Lines(const std::vector<std::wstring>& lines) {
+    std::string out("\xFF\xFE", 2);
+    auto unit = [&](unsigned u) {
+        out.push_back(static_cast<char>(u & 0xFF));
+        out.push_back(static_cast<char>(u >> 8));
+    };
+    for (const std::wstring& line : lines) {
+        for (wchar_t c : line) unit(static_cast<unsigned>(c) & 0xFFFF);
+        unit('\r');
+        unit('\n');
+    }
+    return out;
+}
+
+void NameFieldSeeds() {
+    // Characters by their place in fuzz_name_fields' list: 王 0, 李 1, 张 2,
+    // 族 12, 苗 14, A 19, B 20, 1 25, 2 26.
+    const struct {
+        const char* name;
+        int kind;
+        std::vector<int> chars;
+    } lines[] = {{"name", 0, {2, 0, 1}}, {"nameex", 1, {0, 1}}, {"class", 2, {19, 25, 20, 26}},
+                 {"licence", 3, {2, 0, 1}}, {"nation", 4, {14, 12}}};
+    for (const auto& l : lines) {
+        ProviderBytes b;
+        b.Byte(l.kind);
+        b.Byte(1);  // one unit
+        b.Byte(static_cast<int>(l.chars.size()));
+        for (int c : l.chars) {
+            b.Byte(20 + 2);  // width 20
+            b.Byte(4 + 10);  // gap 4
+            b.Byte(10 + 5);  // top 10
+            b.Byte(30 + 2);  // height 30
+            b.Byte(2);       // two candidates
+            b.Byte(c);
+            b.Byte(0);
+            b.U16(100);
+            b.Byte(31);  // '.'
+            b.Byte(0);
+            b.U16(400);
+        }
+        b.Byte(1);  // located
+        b.Byte(1);  // at least one character
+        b.Byte(1);  // choose the line
+        Seed("fuzz_name_fields", l.name, b.Bytes());
+    }
+    const struct {
+        const char* name;
+        int kind;
+        std::vector<std::wstring> lines;
+    } lists[] = {{"authority", 0, {L"广州市公安局", L"广州市公安局天河分局", L""}},
+                 {"its", 1, {L"天河分局", L"广州市公安局"}},
+                 {"places", 2, {L"/ comment", L"广东 广州/省会", L"湖南长沙"}},
+                 {"models", 3, {L"解放牌CA1091", L"东风牌", L""}},
+                 {"countries", 4, {L"CHN|CHINA|中国", L"ABCDE|X|Y", L"FRA|FRANCE|法国", L"DEU|德国"}}};
+    for (const auto& l : lists) {
+        std::string bytes(1, static_cast<char>(l.kind));
+        bytes += "CHN";
+        bytes += Utf16Lines(l.lines);
+        bytes.push_back(3);  // the code is the first three bytes
+        Seed("fuzz_wordlists", l.name, bytes);
     }
 }
 
@@ -1134,6 +1198,7 @@ int main(int argc, char** argv) {
     AutoStepSeeds();
     PostprocSeeds();
     PostprocDriverSeeds();
+    NameFieldSeeds();
     RecogSeeds();
     LocateSeeds();
     MergeSeeds();

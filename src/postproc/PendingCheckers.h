@@ -30,38 +30,6 @@ public:
     void CheckAraAddress(CIDCardTemplate& tmpl, COutPutResult& field, CStdStr<wchar_t> directory);
 };
 
-class CNation {
-public:
-    int CheckNation(CStdStr<wchar_t> file, COutPutResult& field);
-};
-
-class CBirthIssuePlace {
-public:
-    int CheckPlace(COutPutResult& field, CStdStr<wchar_t> file);
-    void Free();
-};
-
-class CBrandModel {
-public:
-    int CheckModel(COutPutResult& field, CStdStr<wchar_t> file);
-    void Free();
-};
-
-class CIssueAuthority {
-public:
-    int CheckIssueAuthority(COutPutResult& field, CStdStr<wchar_t> file);
-    int GetMaxMatchAuthority4ITS(COutPutResult& field, CStdStr<wchar_t> file);
-    void Free();
-    void Free4ITS();
-};
-
-class CCountryCodeProcessor {
-public:
-    int ReadDicFile(const CStdStr<wchar_t>& directory);
-    int GetCountryName(const CStdStr<wchar_t>& code, bool second, CStdStr<wchar_t>& name);
-    void Free();
-};
-
 class CPlateNo {
 public:
     int CheckPlateNumber(std::vector<COutPutResult>& fields, int n);
@@ -73,15 +41,5 @@ public:
     int ProcessEngineNo(CIDCardTemplate& tmpl, std::vector<COutPutResult>& fields, int n);
     int ProcessDate(CIDCardTemplate& tmpl, std::vector<COutPutResult>& fields, int n);
 };
-
-class CDrivingLicenseProcessor {
-public:
-    int ProcessName(CIDCardTemplate& tmpl, std::vector<COutPutResult>& fields, int n);
-    int ProcessClass(CIDCardTemplate& tmpl, std::vector<COutPutResult>& fields, int n);
-};
-
-// CNameCH::CheckName and CNameCH::CheckNameEx.
-int PendingNameCH_CheckName(COutPutResult& field, bool chooseLine);
-int PendingNameCH_CheckNameEx(COutPutResult& field);
 
 }  // namespace libPelvarodinex

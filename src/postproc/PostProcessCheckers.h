@@ -1,11 +1,13 @@
 #pragma once
 // The post-processor's lasting checkers; only its own sources see them.
+#include "postproc/DrivingLicenseName.h"
 #include "postproc/IDNumber.h"
 #include "postproc/MRZ.h"
 #include "postproc/NameCH.h"
 #include "postproc/PendingCheckers.h"
-#include "postproc/merge/OutputOptimization.h"
 #include "postproc/PostProcess.h"
+#include "postproc/WordListMatchers.h"
+#include "postproc/merge/OutputOptimization.h"
 
 namespace libPelvarodinex {
 

@@ -31,7 +31,7 @@ void CPostProcess::SpecialFieldProcess(CIDCardTemplate& tmpl, std::vector<COutPu
         if (field.vecRecogUnit.empty()) continue;
         const int n = static_cast<int>(i);
         switch (field.cellRecogType) {
-            case 0: PendingNameCH_CheckName(field, true); break;
+            case 0: c.nameCH.CheckName(field, true); break;
             case 2: c.nation.CheckNation(nation, field); break;
             case 6: c.address.CheckAddress(field, provName, special); break;
             case 7: c.idNumber.CheckIDNumber(field); break;
@@ -43,7 +43,7 @@ void CPostProcess::SpecialFieldProcess(CIDCardTemplate& tmpl, std::vector<COutPu
             case 14: c.brandModel.CheckModel(field, brandModel); break;
             case 15: c.plateNo.CheckPlateNumber(fields, n); break;
             case 16: c.issueAuthority.CheckIssueAuthority(field, sidAuthority); break;
-            case 17: PendingNameCH_CheckNameEx(field); break;
+            case 17: c.nameCH.CheckNameEx(field); break;
             case 18: CVINProcessor().ProcessVIN(tmpl, fields, n); break;
             case 19: CVINProcessor().ProcessEngineNo(tmpl, fields, n); break;
             case 21:
