@@ -50,7 +50,7 @@ TEST_F(BrandModel, BrandMark) {
     };
     for (const Case& c : cases) {
         COutPutResult field = FieldOf(std::vector<std::vector<OCR_RESULT>>{
-            pxtest::BuildChars(c.units[0], pxtest::CharSpec(), {}, L"")});
+            pxtest::BuildChars(c.units[0], pxtest::CharLayout(), {}, L"")});
         // Candidates two and three carry the listed marks.
         std::wstring seconds = c.seconds;
         for (size_t i = 0; i < seconds.size(); ++i)

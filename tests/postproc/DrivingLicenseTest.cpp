@@ -25,7 +25,7 @@ TEST(DrivingLicence, ClassCodes) {
     };
     for (const Case& c : cases) {
         std::vector<COutPutResult> fields = {FieldOf(std::vector<std::vector<OCR_RESULT>>{
-            pxtest::BuildChars(c.text, pxtest::CharSpec(), {}, c.seconds)})};
+            pxtest::BuildChars(c.text, pxtest::CharLayout(), {}, c.seconds)})};
         CIDCardTemplate card;
         CDrivingLicenseProcessor().ProcessClass(card, fields, 0);
         EXPECT_EQ(UnitText(fields[0]), c.expect) << c.text;
@@ -40,11 +40,11 @@ TEST(DrivingLicence, ClassCodes) {
 
 TEST(DrivingLicence, StrokesOffTheMiddleGo) {
     // Wide, well separated characters: nothing merges.
-    pxtest::CharSpec spec;
-    spec.width = 40;
-    spec.height = 40;
-    spec.gap = 10;
-    std::vector<OCR_RESULT> line = pxtest::BuildChars(L"王一一明一", spec);
+    pxtest::CharLayout layout;
+    layout.width = 40;
+    layout.height = 40;
+    layout.gap = 10;
+    std::vector<OCR_RESULT> line = pxtest::BuildChars(L"王一一明一", layout);
     line[1].rc.top = 28;  // at the middle of 王 (10..50): kept
     line[1].rc.bottom = 32;
     line[2].rc.top = 12;  // high: dropped
@@ -73,13 +73,13 @@ COutPutResult GrayLine(int count, int pale, uint16_t paleThirdDistance) {
         if (box == pale) return 200;
         return static_cast<uint8_t>(((x + y) % 2) ? 40 : 120);
     });
-    pxtest::CharSpec spec;
-    spec.left = 2;
-    spec.top = 2;
-    spec.width = 16;
-    spec.height = 16;
-    spec.gap = 4;
-    std::vector<OCR_RESULT> chars = pxtest::BuildChars(std::wstring(static_cast<size_t>(count), L'王'), spec);
+    pxtest::CharLayout layout;
+    layout.left = 2;
+    layout.top = 2;
+    layout.width = 16;
+    layout.height = 16;
+    layout.gap = 4;
+    std::vector<OCR_RESULT> chars = pxtest::BuildChars(std::wstring(static_cast<size_t>(count), L'王'), layout);
     for (OCR_RESULT& c : chars) c.wScore[2] = 400;
     if (pale >= 0) chars[static_cast<size_t>(pale)].wScore[2] = paleThirdDistance;
     COutPutResult field = FieldOf(std::vector<std::vector<OCR_RESULT>>{chars});

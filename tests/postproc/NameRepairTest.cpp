@@ -142,7 +142,7 @@ TEST(CheckName, FixedRepairs) {
     };
     for (const Case& c : cases) {
         COutPutResult field =
-            FieldOf(std::vector<std::vector<OCR_RESULT>>{pxtest::BuildChars(c.text, pxtest::CharSpec(), {}, c.seconds)});
+            FieldOf(std::vector<std::vector<OCR_RESULT>>{pxtest::BuildChars(c.text, pxtest::CharLayout(), {}, c.seconds)});
         CNameCH name;
         EXPECT_EQ(name.CheckName(field, false), 0) << c.text;
         EXPECT_EQ(UnitText(field), c.expect) << c.text;
@@ -152,7 +152,7 @@ TEST(CheckName, FixedRepairs) {
 TEST(CheckName, LineChoiceAndRefusal) {
     CNameCH name;
     // The most confident unit without 民族 becomes the only one.
-    pxtest::CharSpec unsure;
+    pxtest::CharLayout unsure;
     unsure.secondDistance = 150;
     COutPutResult field = FieldOf(std::vector<std::vector<OCR_RESULT>>{
         pxtest::BuildChars(L"民族汉"), pxtest::BuildChars(L"李明", unsure), pxtest::BuildChars(L"张华")});
@@ -230,7 +230,7 @@ TEST(CheckName, SmallHelpers) {
     EXPECT_EQ(name.ConfirmConfidence(line, 0, 1, mean), 0);
     EXPECT_EQ(mean, -7);
     // Margins 75 and 0 (d0 >= d1 is left out).
-    line = pxtest::BuildChars(L"AB", pxtest::CharSpec(), {100, 500});
+    line = pxtest::BuildChars(L"AB", pxtest::CharLayout(), {100, 500});
     EXPECT_EQ(name.cacuRecogConf(line), 75);
     EXPECT_EQ(name.cacuRecogConf({}), 0);
 

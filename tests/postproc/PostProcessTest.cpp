@@ -27,11 +27,11 @@ namespace {
 uint16_t ForScore(int s) { return static_cast<uint16_t>(1000 - 10 * s - 5); }
 
 std::vector<OCR_RESULT> Scored(const std::vector<int>& scores) {
-    pxtest::CharSpec spec;
-    spec.secondDistance = 1000;
+    pxtest::CharLayout layout;
+    layout.secondDistance = 1000;
     std::vector<uint16_t> d;
     for (int s : scores) d.push_back(ForScore(s));
-    return BuildChars(std::wstring(scores.size(), L'A'), spec, d);
+    return BuildChars(std::wstring(scores.size(), L'A'), layout, d);
 }
 
 TEST(PostProcessConfidence, RunsCollapseOntoTheirHighestScore) {
@@ -212,10 +212,10 @@ TEST(PostProcessSex, ByOutputLanguage) {
 }
 
 TEST(PostProcessFields, PassportAuthorityStopsAtTheFirstWideGap) {
-    pxtest::CharSpec spec;
-    spec.width = 10;
-    spec.height = 20;
-    auto chars = BuildChars(L"ABCDE", spec);
+    pxtest::CharLayout layout;
+    layout.width = 10;
+    layout.height = 20;
+    auto chars = BuildChars(L"ABCDE", layout);
     // Gaps after B: 10 (exactly half of 20, kept); after C: 11 (cut).
     for (size_t i = 2; i < chars.size(); ++i) {
         chars[i].rc.left += 6;

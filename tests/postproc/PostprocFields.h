@@ -23,8 +23,8 @@ inline libPelvarodinex::COutPutResult FieldOf(const std::vector<std::vector<OCR_
 }
 
 inline libPelvarodinex::COutPutResult FieldOf(const std::wstring& text,
-                                              const pxtest::CharSpec& spec = pxtest::CharSpec()) {
-    return FieldOf(std::vector<std::vector<OCR_RESULT>>{pxtest::BuildChars(text, spec)});
+                                              const pxtest::CharLayout& layout = pxtest::CharLayout()) {
+    return FieldOf(std::vector<std::vector<OCR_RESULT>>{pxtest::BuildChars(text, layout)});
 }
 
 inline std::wstring UnitText(const libPelvarodinex::COutPutResult& field, size_t unit = 0) {

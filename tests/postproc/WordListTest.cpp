@@ -103,9 +103,9 @@ protected:
 };
 
 // Confident characters (margin 75) or unsure ones (margin 16).
-pxtest::CharSpec Sure() { return pxtest::CharSpec(); }
-pxtest::CharSpec Unsure() {
-    pxtest::CharSpec s;
+pxtest::CharLayout Sure() { return pxtest::CharLayout(); }
+pxtest::CharLayout Unsure() {
+    pxtest::CharLayout s;
     s.secondDistance = 120;
     return s;
 }
@@ -116,7 +116,7 @@ TEST_F(WordLists, IssueAuthorityCases) {
                                        L"海淀区公安局", L"朝阳区公安局"});
     struct Case {
         const wchar_t* text;
-        pxtest::CharSpec spec;
+        pxtest::CharLayout layout;
         const wchar_t* seconds;
         const wchar_t* expect;
     };
@@ -131,7 +131,7 @@ TEST_F(WordLists, IssueAuthorityCases) {
     };
     for (const Case& c : cases) {
         COutPutResult field = FieldOf(std::vector<std::vector<OCR_RESULT>>{
-            pxtest::BuildChars(c.text, c.spec, {}, c.seconds)});
+            pxtest::BuildChars(c.text, c.layout, {}, c.seconds)});
         CIssueAuthority authority;
         EXPECT_EQ(authority.CheckIssueAuthority(field, file), 1) << c.text;
         EXPECT_EQ(UnitText(field), c.expect) << c.text;

@@ -9,7 +9,7 @@
 
 namespace pxtest {
 
-struct CharSpec {
+struct CharLayout {
     int left = 5;           // first box's left edge
     int top = 10;
     int width = 10;
@@ -22,7 +22,7 @@ struct CharSpec {
 
 // `text` one character per box; `distances` (if not empty) overrides the
 // first distance per character, `seconds` (if not empty) the second code.
-std::vector<OCR_RESULT> BuildChars(const std::wstring& text, const CharSpec& spec = CharSpec(),
+std::vector<OCR_RESULT> BuildChars(const std::wstring& text, const CharLayout& layout = CharLayout(),
                                    const std::vector<uint16_t>& distances = {},
                                    const std::wstring& seconds = std::wstring());
 // The best-candidate text of a line.

@@ -148,16 +148,16 @@ TEST_F(IssueDate, CheckDateTakesFieldsOnly) {
 // 33 with a year mark in S: the digit boxed left of 年 in the field's
 // recognised line decides between six and ten years.
 TEST(ValidityPeriod, DigitLeftOfYearMark) {
-    pxtest::CharSpec spec;
-    spec.left = 20;
+    pxtest::CharLayout layout;
+    layout.left = 20;
     MergeCard c;
     COutPutResult& period = c.Field(1, L"X年");
     CRecogUnit unit;
-    unit.recogInfo.vecResult = pxtest::BuildChars(L"X年", spec);
+    unit.recogInfo.vecResult = pxtest::BuildChars(L"X年", layout);
     period.vecRecogUnit.push_back(unit);
     COutPutResult& date = c.Field(2, L"old");
     date.vecRecogUnit.push_back(CRecogUnit());
-    date.vecRecogUnit[0].recogInfo.vecResult = pxtest::BuildChars(L"0", spec);
+    date.vecRecogUnit[0].recogInfo.vecResult = pxtest::BuildChars(L"0", layout);
 
     COutputOptimizationProcess engine;
     EXPECT_EQ(pxtest::ApplyRule(engine, c, pxtest::Rule(33, 4, 1, 4, 2)), 1);
@@ -165,7 +165,7 @@ TEST(ValidityPeriod, DigitLeftOfYearMark) {
     EXPECT_EQ(c.Text(2), L"");
 
     // No box left of the mark, or no source unit: six years.
-    pxtest::CharSpec right = spec;
+    pxtest::CharLayout right = layout;
     right.left = 60;
     c.card.vecOutPutResult[0].strResult = L"X年";
     c.card.vecOutPutResult[1].vecRecogUnit[0].recogInfo.vecResult = pxtest::BuildChars(L"0", right);
@@ -173,7 +173,7 @@ TEST(ValidityPeriod, DigitLeftOfYearMark) {
     EXPECT_EQ(c.Text(1), L"6年");
     c.card.vecOutPutResult[0].strResult = L"X年";
     c.card.vecOutPutResult[0].vecRecogUnit.clear();
-    c.card.vecOutPutResult[1].vecRecogUnit[0].recogInfo.vecResult = pxtest::BuildChars(L"0", spec);
+    c.card.vecOutPutResult[1].vecRecogUnit[0].recogInfo.vecResult = pxtest::BuildChars(L"0", layout);
     EXPECT_EQ(pxtest::ApplyRule(engine, c, pxtest::Rule(33, 4, 1, 4, 2)), 1);
     EXPECT_EQ(c.Text(1), L"6年");
 }

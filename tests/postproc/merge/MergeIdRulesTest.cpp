@@ -140,7 +140,7 @@ TEST(IdNumberRules, DigitCandidatesOfFirstUnit) {
     MergeCard c;
     c.Field(5, L"old");
     CRecogUnit& unit = c.Unit(5, L"");
-    unit.recogInfo.vecResult = pxtest::BuildChars(L"a1b", pxtest::CharSpec(), {}, L"7X ");
+    unit.recogInfo.vecResult = pxtest::BuildChars(L"a1b", pxtest::CharLayout(), {}, L"7X ");
     // The third character has no digit or X among its candidates.
     unit.recogInfo.vecResult[2].wCode[1] = L'c';
     COutputOptimizationProcess engine;
