@@ -7,7 +7,9 @@
 
 #include "postproc/PostProcess.h"
 #include "postproc/PostProcessCards.h"
+#include "support/DictWriter.h"
 #include "support/MrzLines.h"
+#include "support/TestSupport.h"
 
 using namespace libPelvarodinex;
 using pxtest::CharLine;
@@ -188,6 +190,42 @@ TEST(PostProcessGetters, DocumentName) {
     length = 15;
     EXPECT_EQ(post.GetIDCardName(card, 1, buffer, length), -1);
     EXPECT_EQ(length, 15);
+}
+
+CStdStr<wchar_t> WideDir(const pxtest::TempDir& dir) {
+    return CStdStr<wchar_t>(std::wstring(dir.path().begin(), dir.path().end()) + L"/");
+}
+
+// The country list of the data directory names the document; freeing the
+// word lists lets the next directory's list be read.
+TEST(PostProcessGetters, DocumentNameWithCountry) {
+    pxtest::TempDir first, second;
+    ASSERT_TRUE(pxtest::WriteUtf16Dict(first.file("country_names.txt"), {L"UTO|Utopia|\u4E4C\u6258\u90A6"}));
+    ASSERT_TRUE(pxtest::WriteUtf16Dict(second.file("country_names.txt"), {L"UTO|Nowhere|\u65E0"}));
+    CIDCardTemplate card = pxtest::Card({pxtest::Unit(0, CharLine("UTO"))}, {Field(0)});
+    card.vecOutPutResult[0].bCountryCode = true;
+    card.bVariableName = true;
+    std::wcscpy(card.engDocumentName, L"Passport");
+    std::wcscpy(card.chDocumentName, L"\u62A4\u7167");
+    CPostProcess post;
+    ASSERT_EQ(post.RecogResultProcess(card, WideDir(first), 0), 1);
+    ASSERT_EQ(card.vecOutPutResult[0].strResult, CStdStr<wchar_t>(L"UTO"));
+    wchar_t buffer[32];
+    int length = 31;
+    EXPECT_EQ(post.GetIDCardName(card, 1, buffer, length), 0);
+    EXPECT_EQ(std::wstring(buffer), L"Utopia Passport");
+    length = 31;
+    EXPECT_EQ(post.GetIDCardName(card, 0, buffer, length), 0);
+    EXPECT_EQ(std::wstring(buffer), L"\u4E4C\u6258\u90A6\u62A4\u7167");
+    // Loaded once: another directory changes nothing until the lists are freed.
+    ASSERT_EQ(post.RecogResultProcess(card, WideDir(second), 0), 1);
+    length = 31;
+    EXPECT_EQ(post.GetIDCardName(card, 1, buffer, length), 0);
+    EXPECT_EQ(std::wstring(buffer), L"Utopia Passport");
+    post.FreeDicData();
+    length = 31;
+    EXPECT_EQ(post.GetIDCardName(card, 1, buffer, length), 0);
+    EXPECT_EQ(std::wstring(buffer), L"Nowhere Passport");
 }
 
 }  // namespace
