@@ -950,6 +950,9 @@ void PostprocDriverSeeds() {
         ProviderBytes b;
         b.Text(t);
         Seed("fuzz_postproc_checks", "text" + std::to_string(k++), b.Bytes());
+    }
+}
+
 // ---- name fields and word lists ----
 
 // UTF-16LE with a byte-order mark, every line ended by CR LF.
