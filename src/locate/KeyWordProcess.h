@@ -15,7 +15,7 @@ namespace libPelvarodinex {
 class CKeyWordProcess {
 public:
     // Only the first characters of a keyword are searched.
-    static const int kMaxKeyWordChars = 20;
+    static constexpr int kMaxKeyWordChars = 20;
 
     // 0 found (character indexes in first and last), 1 not (both -1).
     int FindKeyWord(CLine& line, int keyword, int& first, int& last);

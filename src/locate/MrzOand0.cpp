@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cstdint>
 #include <cwchar>
 
 #include "util/Commanfunc.h"
@@ -44,11 +45,14 @@ std::vector<int> CMRZ_O_0_Processor::ParsePositions(const CStdStr<wchar_t>& posi
         size_t comma = positions.find(L',', start);
         const size_t end = comma == std::wstring::npos ? positions.size() : comma;
         const size_t len = end - start;
-        const auto digit = [&](size_t i) { return static_cast<int>(positions[i]) - '0'; };
+        // Any character counts as a digit; in 64 bits so that none overflows.
+        const auto digit = [&](size_t i) { return static_cast<int64_t>(positions[i]) - '0'; };
+        int64_t v = previous;
         if (len == 1)
-            previous = digit(start);
+            v = digit(start);
         else if (len == 2)
-            previous = 10 * digit(start) + digit(start + 1);
+            v = 10 * digit(start) + digit(start + 1);
+        previous = static_cast<int>(std::max<int64_t>(std::min<int64_t>(v, INT32_MAX), INT32_MIN));
         out.push_back(previous);
         if (comma == std::wstring::npos) break;
         start = comma + 1;

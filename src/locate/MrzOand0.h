@@ -12,9 +12,9 @@ namespace libPelvarodinex {
 
 class CMRZ_O_0_Processor {
 public:
-    static const int kFeatureCount = 97;
-    static const int kNormWidth = 33;
-    static const int kNormHeight = 42;
+    static constexpr int kFeatureCount = 97;
+    static constexpr int kNormWidth = 33;
+    static constexpr int kNormHeight = 42;
 
     CMRZ_O_0_Processor() = default;
     CMRZ_O_0_Processor(const CMRZ_O_0_Processor&) = delete;
