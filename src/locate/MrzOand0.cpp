@@ -60,38 +60,99 @@ std::vector<int> CMRZ_O_0_Processor::ParsePositions(const CStdStr<wchar_t>& posi
     return out;
 }
 
-int CMRZ_O_0_Processor::resizeGrayImage(CRawImage& src, CRawImage& dst) {
+namespace {
+
+// Source column or row and 11-bit weights of each destination position.
+struct Taps {
+    int p0, p1, w0, w1;
+};
+
+void MakeTaps(int source, int count, Taps* taps) {
+    for (int j = 0; j < count; ++j) {
+        const float f = (static_cast<float>(j) + 0.5f) * static_cast<float>(source) / count - 0.5f;
+        Taps& t = taps[j];
+        t.p0 = static_cast<int>(f);
+        const float frac = f - static_cast<float>(t.p0);
+        t.w0 = static_cast<int>((1.0f - frac) * 2048);
+        t.w1 = static_cast<int>(frac * 2048);
+        t.p1 = std::min(t.p0 + 1, source - 1);
+    }
+}
+
+bool NonNegative(const Taps* taps, int count) {
+    for (int j = 0; j < count; ++j)
+        if (taps[j].w0 < 0 || taps[j].w1 < 0 || taps[j].w0 > 2048 || taps[j].w1 > 2048) return false;
+    return true;
+}
+
+// Interpolates one source row at every destination column.
+void RowPass(const unsigned char* row, const Taps* xs, int32_t* out) {
+    for (int j = 0; j < CMRZ_O_0_Processor::kNormWidth; ++j)
+        out[j] = row[xs[j].p1] * xs[j].w1 + row[xs[j].p0] * xs[j].w0;
+}
+
+}  // namespace
+
+int CMRZ_O_0_Processor::ResizeGrayPlain(CRawImage& src, CRawImage& dst) {
     if (!src.IsGray() || !src.HasPixels()) return 1;
     dst.Init(kNormWidth, kNormHeight, 8, 300);
     const int sw = src.m_nWidth, sh = src.m_nHeight;
-    int x0s[kNormWidth], wx0s[kNormWidth], wx1s[kNormWidth];
-    for (int j = 0; j < kNormWidth; ++j) {
-        const float fx = (static_cast<float>(j) + 0.5f) * static_cast<float>(sw) / kNormWidth - 0.5f;
-        x0s[j] = static_cast<int>(fx);
-        const float t = fx - static_cast<float>(x0s[j]);
-        wx0s[j] = static_cast<int>((1.0f - t) * 2048);
-        wx1s[j] = static_cast<int>(t * 2048);
-    }
+    Taps xs[kNormWidth], ys[kNormHeight];
+    MakeTaps(sw, kNormWidth, xs);
+    MakeTaps(sh, kNormHeight, ys);
     for (int i = 0; i < kNormHeight; ++i) {
-        const float fy = (static_cast<float>(i) + 0.5f) * static_cast<float>(sh) / kNormHeight - 0.5f;
-        const int y0 = static_cast<int>(fy);
-        if (y0 >= sh) continue;
-        const float t = fy - static_cast<float>(y0);
-        const int64_t wy0 = static_cast<int>((1.0f - t) * 2048);
-        const int64_t wy1 = static_cast<int>(t * 2048);
-        const int y1 = std::min(y0 + 1, sh - 1);
-        const unsigned char* r0 = src.m_lpRows[y0];
-        const unsigned char* r1 = src.m_lpRows[y1];
+        const Taps& ty = ys[i];
+        if (ty.p0 >= sh) continue;
+        const int64_t wy0 = ty.w0, wy1 = ty.w1;
+        const unsigned char* r0 = src.m_lpRows[ty.p0];
+        const unsigned char* r1 = src.m_lpRows[ty.p1];
         unsigned char* out = dst.m_lpRows[i];
         for (int j = 0; j < kNormWidth; ++j) {
-            const int x0 = x0s[j];
+            const int x0 = xs[j].p0, x1 = xs[j].p1;
             if (x0 >= sw) continue;
-            const int x1 = std::min(x0 + 1, sw - 1);
-            const int64_t wx0 = wx0s[j], wx1 = wx1s[j];
+            const int64_t wx0 = xs[j].w0, wx1 = xs[j].w1;
             // Enlarging gives negative border weights: 64-bit sums, clamped.
             const int64_t v = (wy1 * (r1[x1] * wx1 + r1[x0] * wx0) + wy0 * (r0[x1] * wx1 + r0[x0] * wx0)) >> 22;
             out[j] = static_cast<unsigned char>(std::min<int64_t>(std::max<int64_t>(v, 0), 255));
         }
+    }
+    return 0;
+}
+
+int CMRZ_O_0_Processor::resizeGrayImage(CRawImage& src, CRawImage& dst) {
+    if (!src.IsGray() || !src.HasPixels()) return 1;
+    const int sw = src.m_nWidth, sh = src.m_nHeight;
+    Taps xs[kNormWidth], ys[kNormHeight];
+    MakeTaps(sw, kNormWidth, xs);
+    MakeTaps(sh, kNormHeight, ys);
+    // Weights within 0 .. 2048 keep every sum below 2^31 and at most 255.
+    if (!NonNegative(xs, kNormWidth) || !NonNegative(ys, kNormHeight)) return ResizeGrayPlain(src, dst);
+    dst.Init(kNormWidth, kNormHeight, 8, 300);
+    // The interpolated source rows of the last destination row, reused
+    // when the next one reads them again.
+    int32_t bufA[kNormWidth], bufB[kNormWidth];
+    int32_t* h0 = bufA;
+    int32_t* h1 = bufB;
+    int row0 = -1, row1 = -1;
+    for (int i = 0; i < kNormHeight; ++i) {
+        const Taps& ty = ys[i];
+        if (ty.p0 >= sh) continue;
+        if (ty.p0 != row0) {
+            if (ty.p0 == row1) {
+                std::swap(h0, h1);
+                std::swap(row0, row1);
+            } else {
+                RowPass(src.m_lpRows[ty.p0], xs, h0);
+                row0 = ty.p0;
+            }
+        }
+        if (ty.p1 != row1) {
+            RowPass(src.m_lpRows[ty.p1], xs, h1);
+            row1 = ty.p1;
+        }
+        unsigned char* out = dst.m_lpRows[i];
+        const int32_t wy0 = ty.w0, wy1 = ty.w1;
+        for (int j = 0; j < kNormWidth; ++j) out[j] = static_cast<unsigned char>((wy1 * h1[j] + wy0 * h0[j]) >> 22);
     }
     return 0;
 }

@@ -30,6 +30,8 @@ public:
     int ReClassifyOand0(CStdStr<wchar_t>& positions, CRecogInfo& info, const svm_model* model);
     // Bilinear to 33 x 42, 11-bit weights; 0 done, 1 not an 8-bit image.
     int resizeGrayImage(CRawImage& src, CRawImage& dst);
+    // The same value by value, one pixel at a time in 64 bits.
+    static int ResizeGrayPlain(CRawImage& src, CRawImage& dst);
     // Each inner pixel: the largest of its four line sums over 4.
     int smoothGrayImage(CRawImage& src, CRawImage& dst);
     void FreeModel();

@@ -157,3 +157,15 @@ TEST(Oand0Steps, FlatBoxAndOutOfRangeBoxesAreSafe) {
     EXPECT_EQ(p.ReClassifyOand0(list, info, nullptr), 1);
     EXPECT_EQ(info.vecResult[0].wCode[0], 'O');
 }
+
+TEST(Oand0Steps, FastResizeAgreesWithThePlainOne) {
+    CMRZ_O_0_Processor p;
+    for (int w : {1, 2, 7, 32, 33, 34, 41, 66, 90})
+        for (int h : {1, 3, 41, 42, 43, 57, 84, 120}) {
+            CRawImage src = pxtest::NoiseGray(w, h, static_cast<uint32_t>(w * 131 + h));
+            CRawImage fast, plain;
+            ASSERT_EQ(p.resizeGrayImage(src, fast), 0);
+            ASSERT_EQ(CMRZ_O_0_Processor::ResizeGrayPlain(src, plain), 0);
+            EXPECT_TRUE(pxtest::SamePixels(fast, plain)) << w << " x " << h << pxtest::FirstDifference(fast, plain);
+        }
+}
