@@ -1175,6 +1175,71 @@ void MergeSeeds() {
     Seed("fuzz_merge_dicts", "division-names",
          dict(3, {L":河北省", L"#石家庄市", L"长安区", L"#空市", L"#保定市", L"竞秀区", L":"}));
     Seed("fuzz_merge_dicts", "division-codes", dict(4, {L":13", L"#01", L"02", L"#06", L"02", L":"}));
+
+// ---- region location, O/0 decision, text blocks ----
+
+void FieldLocationSeeds() {
+    // Anchors on the card edges, a region placed from them with a keyword
+    // line and two units.
+    Seed("fuzz_locate_region", "region.xml",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<CIDCardTemplate><vecAnchor>"
+         "<CAnchor nIndex=\"0\" anchorType=\"1\" nMinPos=\"-1\" nMaxPos=\"-1\" anchorPos=\"0\" bEnable=\"1\"/>"
+         "<CAnchor nIndex=\"1\" anchorType=\"0\" nMinPos=\"-1\" nMaxPos=\"-1\" anchorPos=\"0\" bEnable=\"0\"/>"
+         "<CAnchor nIndex=\"2\" anchorType=\"3\" nMinPos=\"0\" nMaxPos=\"9000\" anchorPos=\"0\" bEnable=\"0\"/>"
+         "</vecAnchor><vecRegion><CRegion nIndex=\"0\" nRegionType=\"2\" nProcessOrder=\"0\">"
+         "<CLocateRegion bAccurateLocate=\"1\"><RECT Left=\"500\" Top=\"1000\" Right=\"9000\" Bottom=\"10000\"/>"
+         "<vecAnchorLocateInfo><CAnchorLocateInfo nAnchorIndex=\"0\" nDisToAnchor=\"300\" anchorType=\"1\"/>"
+         "<CAnchorLocateInfo nAnchorIndex=\"1\" nDisToAnchor=\"9500\" anchorType=\"2\"/>"
+         "<CAnchorLocateInfo nAnchorIndex=\"1\" nDisToAnchor=\"800\" anchorType=\"3\"/>"
+         "<CAnchorLocateInfo nAnchorIndex=\"7\" nDisToAnchor=\"9000\" anchorType=\"4\"/>"
+         "<CAnchorLocateInfo nAnchorIndex=\"1\" nDisToAnchor=\"9000\" anchorType=\"4\"/></vecAnchorLocateInfo>"
+         "<vecCLocateAnchor><CLocateAnchor nDisToAnchor=\"100\" nAnchorIndex=\"2\" anchorType=\"5\"/></vecCLocateAnchor>"
+         "</CLocateRegion><vecLine><CLine nIndex=\"0\" bExist=\"1\" bNeedRecog=\"1\" nCheckKeyWord=\"1\">"
+         "<vecRecogUnit><CRecogUnit nIndex=\"0\" bLocate=\"1\" bRecog=\"0\"><CLocateRecogUnit bStart=\"0\" "
+         "nStartIndexInChar=\"2\" bEnd=\"1\" nEndIndexInChar=\"1\"><vecAnchorLocateInfo>"
+         "<CAnchorLocateInfo nAnchorIndex=\"2\" nDisToAnchor=\"50\" anchorType=\"3\"/></vecAnchorLocateInfo>"
+         "</CLocateRecogUnit></CRecogUnit><CRecogUnit nIndex=\"1\"/></vecRecogUnit>"
+         "<vecLineKeyWord><CKeyWord content=\"NAME\" nConfirmType=\"3\" nMinWidth=\"100\" nMaxHeight=\"5000\">"
+         "<vecCLocateAnchor><CLocateAnchor nDisToAnchor=\"0\" nAnchorIndex=\"2\" anchorType=\"4\"/>"
+         "</vecCLocateAnchor></CKeyWord><CKeyWord content=\"DATE\" nConfirmType=\"1\"/></vecLineKeyWord>"
+         "<vecCLocateAnchor><CLocateAnchor nDisToAnchor=\"10\" nAnchorIndex=\"1\" anchorType=\"3\"/>"
+         "</vecCLocateAnchor></CLine><CLine nIndex=\"1\"><vecLineKeyWord><CKeyWord content=\"0O\" "
+         "nConfirmType=\"0\" nMinWidth=\"5\"/></vecLineKeyWord></CLine></vecLine></CRegion></vecRegion>"
+         "</CIDCardTemplate>\n");
+    // With the image, n boxes (code, second, box flag, four sizes), then
+    // the positions as 32-bit characters.
+    {
+        ProviderBytes b;
+        b.Byte(1);
+        b.Byte(3);
+        for (int i = 0; i < 3; ++i) {
+            b.Byte(i);
+            b.Byte(1);
+            b.Byte(1);
+            b.Byte(10 + 30 * i);
+            b.Byte(20);
+            b.Byte(25);
+            b.Byte(35);
+        }
+        for (char c : std::string("0,1,123,2")) {
+            b.Byte(0);
+            b.Byte(0);
+            b.Byte(0);
+            b.Byte(c);
+        }
+        Seed("fuzz_mrz_o0", "three", b.Bytes());
+    }
+    // A 64 x 48 grey picture with a dark block and a seed inside it.
+    {
+        std::string bytes;
+        bytes += static_cast<char>(63);
+        bytes += static_cast<char>(47);
+        bytes += static_cast<char>(0);
+        for (int v : {20, 20, 40, 24}) bytes += static_cast<char>(v + 4);
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x) bytes += static_cast<char>(x > 10 && x < 54 && y > 16 && y < 30 ? 0 : 255);
+        Seed("fuzz_line_to_rect", "block", bytes);
+    }
 }
 
 int main(int argc, char** argv) {
@@ -1206,6 +1271,7 @@ int main(int argc, char** argv) {
     LocateSeeds();
     MergeSeeds();
     EngineSeeds();
+    FieldLocationSeeds();
     KernelData(argv[2]);
     return g_failures == 0 ? 0 : 1;
 }

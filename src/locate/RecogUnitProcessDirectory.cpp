@@ -1,15 +1,20 @@
-#include <cstring>
+#include <cwchar>
+#include <vector>
 
 #include "locate/RecogUnitProcess.h"
 #include "util/Commanfunc.h"
 
 namespace libPelvarodinex {
 
-char CRecogUnitProcess::lpDir[1024] = {0};
+std::string CRecogUnitProcess::lpDir;
 
 int CRecogUnitProcess::SetEngineDirectory(const wchar_t* dir) {
-    std::memset(lpDir, 0, sizeof lpDir);
-    if (dir) CCommanfuncIDCard::WCharToUTF8Char(lpDir, dir, static_cast<int>(sizeof lpDir) - 1);
+    lpDir.clear();
+    if (!dir) return 0;
+    // Four bytes per wide character always suffice.
+    std::vector<char> narrow(4 * std::wcslen(dir) + 1, 0);
+    CCommanfuncIDCard::WCharToUTF8Char(narrow.data(), dir, static_cast<int>(narrow.size()));
+    lpDir = narrow.data();
     return 0;
 }
 
