@@ -1175,6 +1175,7 @@ void MergeSeeds() {
     Seed("fuzz_merge_dicts", "division-names",
          dict(3, {L":河北省", L"#石家庄市", L"长安区", L"#空市", L"#保定市", L"竞秀区", L":"}));
     Seed("fuzz_merge_dicts", "division-codes", dict(4, {L":13", L"#01", L"02", L"#06", L"02", L":"}));
+}
 
 // ---- region location, O/0 decision, text blocks ----
 
