@@ -25,6 +25,16 @@
 
 namespace libPelvarodinex {
 
+class PerspectiveTransformIDCard;
+
+// One per-card result of the multi-card recognition.
+struct REGIONPOS {
+    int nMainID = 0;
+    std::vector<COutPutResult> vecOutPutResult;
+    std::vector<CRawImagePlus> vecImages;
+    CRawImage imgCard;
+};
+
 class CProcess {
 public:
     // Room of the working directory and of the configuration file's UTF-8
@@ -81,6 +91,47 @@ public:
     int GetDeviceErrorCode();
     int SetDeviceAttribute(int kind, int mode, int value);
     int AcquireImage(int mode);
+
+    // ---- Image input (ImageInput.cpp) ----
+    // Frame contract: an NV21 frame of width x height holds at least
+    // width x height + width x height / 2 bytes (luminance, then V, U
+    // pairs); RGBA frames stride x height bytes; packed rows height rows
+    // of width x bits / 8 bytes.
+    int LoadImageToMemory(const wchar_t* path, int lightType);
+    int LoadByteStream(const unsigned char* bytes, int length, int lightType);
+    int LoadImageData(unsigned char* pixels, int width, int height, int bitCount, int lightType,
+                      int xResolution, int yResolution, int imageSource);
+    int LoadImagePath(const wchar_t* path, int lightType);
+    int LoadBufferImage(unsigned char* frame, int width, int height, int bitCount, int mode);
+    int LoadBufferImageAndroidEx(unsigned char* frame, int width, int height, int stride);
+    int LoadBufferImageMRZIOS(unsigned char* rows, int width, int height, int bitCount);
+    int LoadBufferImageEx(unsigned char* frame, int width, int height, int bitCount, int mode);
+    int LoadImageDataBackGround(unsigned char** rows, int width, int height, int bitCount);
+    // Needs two bytes: 1 BMP, 0 JPEG, -1 other.
+    static int GetImageFileType(const unsigned char* bytes);
+    int ResetImageData(int keepTemplate);
+    int ResetImageData2PassportDevice(int keepTemplate);
+    int GetRequiredImageType(int query);
+    int NV21toRGB();
+    int NV21toRGBProcess();
+    static int ConvertYUVtoRGB(int y, int u, int v, unsigned char& r, unsigned char& g, unsigned char& b);
+    // The region `rect` (clamped by the caller) of an NV21 frame as a
+    // 24-bit image; the frame holds `frameBytes` bytes.
+    static void NV21RegionToRGB(const unsigned char* frame, int width, int height, int64_t frameBytes,
+                                tagRECT rect, CRawImage& out);
+    // A kept frame whose colour conversion was left for later.
+    bool FrameConversionPending() const;
+
+    // ---- Image output (ImageOutput.cpp) ----
+    int SaveImage(const wchar_t* path);
+    int SaveRecogImage(const wchar_t* path);
+    int SaveRecogGrayImage(const wchar_t* path);
+    int SaveGrayImage(const wchar_t* path);
+    int SaveHeadImage(const wchar_t* path);
+    int SaveRecImg4Cloud(int mainID, const wchar_t* path);
+    // "IR"/"UV" before the last four characters when several images are
+    // loaded; the path as given otherwise.
+    static std::wstring LightTypeImagePath(const std::wstring& path, int lightType, size_t imageCount);
 
     // Members in their table's order.
     int m_nRotateType = 0;
@@ -152,6 +203,20 @@ public:
     int m_nClassifierMode = -1;
     std::vector<CID> m_vecRequestedKinds;
     std::vector<int> m_vecCropPositions;
+
+    // ---- Kept camera frame (image input) ----
+    int m_nFrameBitCount = 0;
+    int m_nFrameKind = 0;
+    int64_t m_nFrameBytes = 0;
+    bool m_bFacadeLoaded = false;
+    // The selected automatic-processing block holds a perspective step;
+    // the step itself when it is a PerspectiveTransformIDCard (not owned).
+    bool m_bPerspectiveBlock = false;
+    PerspectiveTransformIDCard* m_pPerspectiveStep = nullptr;
+    bool m_bFrameConverted = false;
+    bool m_bFrameDeferred = false;
+    // Per-card results of the multi-card recognition.
+    std::vector<REGIONPOS> m_vecRegionPos;
 
     // Something was set up that the tear-down must release; the tear-down
     // at exit is registered once, by the first start-up of MainProcess.
