@@ -91,6 +91,16 @@ PX_EXPORT int SaveGrayImage(wchar_t* path);
 PX_EXPORT int SaveHeadImage(wchar_t* path);
 PX_EXPORT int SaveRecImg4Cloud(int mainID, wchar_t* path);
 
+/* ---- Source and completeness checks ----
+   -1 no image, -2 disabled (enable below 1), -3 model not loadable. */
+/* 1 photocopy (every grey picture is one). */
+PX_EXPORT int IDCopyPredict(int enable);
+/* Mask bits 1 photocopy, 2 colour copy, 4 screen recapture: the first
+   found of them, 0 none. */
+PX_EXPORT int GetImageSourceType(int enable, int mask);
+/* The completeness model's label. */
+PX_EXPORT int CompleteDetect(int enable);
+
 #ifdef __cplusplus
 }  /* extern "C" */
 #endif

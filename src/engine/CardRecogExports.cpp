@@ -77,4 +77,8 @@ int SaveGrayImage(wchar_t* path) { return MainProcess.SaveGrayImage(path); }
 int SaveHeadImage(wchar_t* path) { return MainProcess.SaveHeadImage(path); }
 int SaveRecImg4Cloud(int mainID, wchar_t* path) { return MainProcess.SaveRecImg4Cloud(mainID, path); }
 
+int IDCopyPredict(int enable) { return MainProcess.IDCopyPredict(enable); }
+int GetImageSourceType(int enable, int mask) { return MainProcess.GetImageSourceType(enable, mask); }
+int CompleteDetect(int enable) { return MainProcess.CompleteDetect(enable); }
+
 }  // extern "C"

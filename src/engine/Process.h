@@ -12,6 +12,7 @@
 
 #include "engine/Device.h"
 #include "engine/classify/ClassifierLight.h"
+#include "engine/security/SecurityModels.h"
 #include "image/core/RawImage.h"
 #include "postproc/PostProcess.h"
 #include "stdstr/StdStr.h"
@@ -133,6 +134,20 @@ public:
     // loaded; the path as given otherwise.
     static std::wstring LightTypeImagePath(const std::wstring& path, int lightType, size_t imageCount);
 
+    // ---- Source and completeness checks (SecurityChecks.cpp) ----
+    // 1 photocopy, else the model's label; -1 no usable image; -2 enable
+    // below 1; -3 model not loadable.
+    int IDCopyPredict(int enable);
+    int ColorIDCopyPredict(int enable);
+    int CompleteDetect(int enable);
+    // The plug-in's class (2 recapture); -1 no image; -2 plug-in, -3 model
+    // not loadable. The flag is not used.
+    int MoirePredict(int flag);
+    // 1 photocopy, 2 colour copy, 4 screen recapture, 0 none found.
+    int GetImageSourceType(int enable, int mask);
+    // A copy of the image the checks judge: 0, or -1 without one.
+    int ChooseCheckImage(bool lastVisible, CRawImage& image);
+
     // Members in their table's order.
     int m_nRotateType = 0;
     CDevice* m_pDevice = nullptr;
@@ -217,6 +232,12 @@ public:
     bool m_bFrameDeferred = false;
     // Per-card results of the multi-card recognition.
     std::vector<REGIONPOS> m_vecRegionPos;
+
+    // ---- Source and completeness classifiers (kept past FreeIDCard) ----
+    CSIDCopy_Distinguish m_SIDCopyDistinguish;
+    CFeatureExtract m_ColorCopyFeature;
+    CFeatureExtract m_CompleteFeature;
+    CMoirePredictor m_MoirePredictor;
 
     // Something was set up that the tear-down must release; the tear-down
     // at exit is registered once, by the first start-up of MainProcess.

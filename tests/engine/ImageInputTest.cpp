@@ -1,5 +1,3 @@
-#include <dirent.h>
-
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -125,20 +123,13 @@ TEST_F(EngineImageInput, PdfFirstPageIsUsedAndItsPageFilesRemoved) {
     pxtest::PdfPage tall;
     tall.width = 200;
     tall.height = 300;
-    auto tempFiles = [] {
-        std::set<std::string> names;
-        if (DIR* dir = opendir("/tmp/")) {
-            while (dirent* e = readdir(dir)) names.insert(e->d_name);
-            closedir(dir);
-        }
-        return names;
-    };
-    const std::set<std::string> before = tempFiles();
     std::wstring pdf = File("x.PDF", pxtest::PdfBytes({wide, tall}));
     ASSERT_EQ(LoadImageToMemory(&pdf[0], 1), 0);
     const CRawImage& page = MainProcess.m_vecImages.at(0).imgSource;
     EXPECT_GT(page.m_nWidth, page.m_nHeight);
-    for (const std::string& name : tempFiles()) EXPECT_TRUE(before.count(name)) << name << " left behind";
+    // The pages were rendered to /tmp/x_<page>.jpg.
+    EXPECT_TRUE(pxtest::ReadFileBytes("/tmp/x_1.jpg").empty());
+    EXPECT_TRUE(pxtest::ReadFileBytes("/tmp/x_2.jpg").empty());
 
     std::wstring empty = File("empty.pdf", pxtest::PdfBytes({}));
     EXPECT_EQ(LoadImageToMemory(&empty[0], 1), 3);

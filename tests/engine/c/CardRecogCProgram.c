@@ -14,7 +14,8 @@ int main(int argc, char** argv) {
         "IsCardOn", "GetDeviceErrorCode", "SetDeviceAttribute",
         "LoadImageToMemory", "LoadFileStream", "LoadImageData", "LoadImagePath", "LoadBufferImage", "LoadBufferImageAndroidEx",
         "LoadBufferImageMRZIOS", "LoadBufferImageEx", "LoadImageDataBackGround", "ResetImageData", "GetRequiredImageType", "SaveImage",
-        "SaveRecogImage", "SaveRecogGrayImage", "SaveGrayImage", "SaveHeadImage", "SaveRecImg4Cloud"};
+        "SaveRecogImage", "SaveRecogGrayImage", "SaveGrayImage", "SaveHeadImage", "SaveRecImg4Cloud",
+        "IDCopyPredict", "GetImageSourceType", "CompleteDetect"};
     wchar_t version[64];
     wchar_t directory[] = L"/nonexistent-kernel-folder/";
     void* library;
