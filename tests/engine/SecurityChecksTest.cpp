@@ -78,7 +78,9 @@ TEST(EngineCopyColour, ResizeImageIsBilinearWithClampedNeighbours) {
 TEST(EngineGradientFeature, PlaneOfEachDirection) {
     const int cases[][3] = {{10, 0, 0},  {0, 10, 2},  {-10, 0, 4}, {0, -10, 6}, {5, 5, 1},   {-5, -5, 5},
                             {5, -5, 7},  {-5, 5, 3},  {10, 5, 0},  {-10, 5, 3}, {10, -5, 7}, {-10, -5, 4},
-                            {5, 10, 1},  {-5, 10, 2}, {-5, -10, 5}, {5, -10, 6}};
+                            {5, 10, 1},  {-5, 10, 2}, {-5, -10, 5}, {5, -10, 6},
+                            // Below 0 degrees by less than one: the last sector.
+                            {1000, -1, 7}, {1000, 1, 0}, {-1000, -1, 4}, {-1000, 1, 4}};
     for (const auto& c : cases) EXPECT_EQ(CFeatureExtract::GradientPlane(c[0], c[1]), c[2]) << c[0] << "," << c[1];
 }
 

@@ -360,22 +360,35 @@ int CFeatureExtract::GradientPlane(int gx, int gy) {
     int angle = static_cast<int>(std::atan(static_cast<double>(gy) / gx) * 57.29578);
     if (gx < 0) angle += 180;
     if (gx > 0 && gy < 0) angle += 360;
-    return angle / 45;
+    // A direction just below 0 degrees truncates to 360: it lies in the
+    // last sector, not in a ninth plane.
+    return std::min(angle / 45, 7);
 }
 
-void CFeatureExtract::ExtractGradFeature(const unsigned char* image) {
-    for (int32_t* plane : m_gradPlanes) std::fill(plane, plane + kSide * kSide, 0);
+void CFeatureExtract::ComputeGradients(const unsigned char* image, int32_t* gx, int32_t* gy) {
     for (int y = 1; y < kSide - 1; ++y) {
         const unsigned char* up = image + (y - 1) * kSide;
         const unsigned char* mid = up + kSide;
         const unsigned char* down = mid + kSide;
+        int32_t* outX = gx + y * kSide;
+        int32_t* outY = gy + y * kSide;
         for (int x = 1; x < kSide - 1; ++x) {
-            const int gx = 3 * (up[x + 1] + down[x + 1] - up[x - 1] - down[x - 1]) + 10 * (mid[x + 1] - mid[x - 1]);
-            const int gy = 3 * (down[x - 1] + down[x + 1] - up[x - 1] - up[x + 1]) + 10 * (down[x] - up[x]);
-            if (gx == 0 && gy == 0) continue;
-            m_gradPlanes[GradientPlane(gx, gy)][y * kSide + x] = std::abs(gx) + std::abs(gy);
+            outX[x] = 3 * (up[x + 1] + down[x + 1] - up[x - 1] - down[x - 1]) + 10 * (mid[x + 1] - mid[x - 1]);
+            outY[x] = 3 * (down[x - 1] + down[x + 1] - up[x - 1] - up[x + 1]) + 10 * (down[x] - up[x]);
         }
     }
+}
+
+void CFeatureExtract::ExtractGradFeature(const unsigned char* image) {
+    for (int32_t* plane : m_gradPlanes) std::fill(plane, plane + kSide * kSide, 0);
+    std::vector<int32_t> gx(kSide * kSide), gy(kSide * kSide);
+    ComputeGradients(image, gx.data(), gy.data());
+    for (int y = 1; y < kSide - 1; ++y)
+        for (int x = 1; x < kSide - 1; ++x) {
+            const int i = y * kSide + x;
+            if (gx[i] == 0 && gy[i] == 0) continue;
+            m_gradPlanes[GradientPlane(gx[i], gy[i])][i] = std::abs(gx[i]) + std::abs(gy[i]);
+        }
 }
 
 void CFeatureExtract::SubSampling(const int64_t* blocks, int64_t* out) {

@@ -82,6 +82,9 @@ public:
     static void blur_image(unsigned char* image);
     // 8-direction gradient magnitudes of the 192 x 192 image into the planes.
     void ExtractGradFeature(const unsigned char* image);
+    // gx and gy of the interior pixels (3-10-3 kernels); the border of
+    // the outputs is left as it is.
+    static void ComputeGradients(const unsigned char* image, int32_t* gx, int32_t* gy);
     // The plane of one gradient (not both 0).
     static int GradientPlane(int gx, int gy);
     // 12 x 12 block sums into 6 x 6 weighted sums.
