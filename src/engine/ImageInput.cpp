@@ -65,7 +65,86 @@ int CProcess::ConvertYUVtoRGB(int y, int u, int v, unsigned char& r, unsigned ch
     return 0;
 }
 
+namespace {
+
+// floor(a / 10000) for |a| below 3,000,000, without a branch.
+inline int FloorDiv10000(int a) { return static_cast<int>(static_cast<uint32_t>(a + 3000000) / 10000u) - 300; }
+
+// ConvertYUVtoRGB's outputs are y + term clamped to 0..255, with the terms
+// floor(14020 v / 10000), floor((-3441 u - 7141 v) / 10000) and
+// floor(17720 u / 10000): a negative numerator truncates to at most 0,
+// which the clamp makes 0 either way. y = 0 and 255 stay themselves.
+struct ChromaTables {
+    int r[256];
+    int b[256];
+    ChromaTables() {
+        for (int i = 0; i < 256; ++i) {
+            r[i] = FloorDiv10000(14020 * (i - 128));
+            b[i] = FloorDiv10000(17720 * (i - 128));
+        }
+    }
+};
+
+const ChromaTables& Tables() {
+    static const ChromaTables tables;
+    return tables;
+}
+
+inline unsigned char Clamp255(int value) {
+    return static_cast<unsigned char>(std::min(255, std::max(0, value)));
+}
+
+inline void PutPixel(unsigned char* out, int y, int tr, int tg, int tb) {
+    const bool keep = y == 0 || y == 255;
+    out[0] = keep ? static_cast<unsigned char>(y) : Clamp255(y + tb);
+    out[1] = keep ? static_cast<unsigned char>(y) : Clamp255(y + tg);
+    out[2] = keep ? static_cast<unsigned char>(y) : Clamp255(y + tr);
+}
+
+}  // namespace
+
 void CProcess::NV21RegionToRGB(const unsigned char* frame, int width, int height, int64_t frameBytes,
+                               tagRECT rect, CRawImage& out) {
+    const int w = static_cast<int>(rect.right - rect.left);
+    const int h = static_cast<int>(rect.bottom - rect.top);
+    if (!out.InitForOverwrite(w, h, 24, kBufferDpi)) return;
+    const ChromaTables& t = Tables();
+    const int64_t luma = static_cast<int64_t>(width) * height;
+    const int64_t lastPair = frameBytes - 2;
+    for (int i = 0; i < h; ++i) {
+        const int row = static_cast<int>(rect.top) + i;
+        const unsigned char* lumaRow = frame + static_cast<int64_t>(row) * width;
+        const int64_t chromaRow = luma + static_cast<int64_t>(width) * (row / 2);
+        unsigned char* out24 = out.m_lpRows[i];
+        const int left = static_cast<int>(rect.left);
+        // Rows whose pairs all lie inside the frame take the direct loop.
+        if (chromaRow + ((left + w - 1) & ~1) + 1 <= lastPair + 1 && chromaRow >= luma) {
+            const unsigned char* chroma = frame + chromaRow;
+            for (int j = 0; j < w; ++j) {
+                const int column = left + j;
+                const unsigned char* pair = chroma + (column & ~1);
+                const int v = pair[0] - 128, u = pair[1] - 128;
+                PutPixel(out24 + 3 * j, lumaRow[column], t.r[pair[0]], FloorDiv10000(-3441 * u - 7141 * v),
+                         t.b[pair[1]]);
+            }
+            continue;
+        }
+        for (int j = 0; j < w; ++j) {
+            const int column = left + j;
+            int64_t pair = chromaRow + (column & ~1);
+            if (pair > lastPair) pair = lastPair;
+            int v = 0, u = 0;
+            if (pair >= luma) {
+                v = frame[pair] - 128;
+                u = frame[pair + 1] - 128;
+            }
+            PutPixel(out24 + 3 * j, lumaRow[column], t.r[v + 128], FloorDiv10000(-3441 * u - 7141 * v), t.b[u + 128]);
+        }
+    }
+    (void)height;
+}
+
+void CProcess::NV21RegionToRGBPlain(const unsigned char* frame, int width, int height, int64_t frameBytes,
                                tagRECT rect, CRawImage& out) {
     const int w = static_cast<int>(rect.right - rect.left);
     const int h = static_cast<int>(rect.bottom - rect.top);

@@ -120,6 +120,9 @@ public:
     // 24-bit image; the frame holds `frameBytes` bytes.
     static void NV21RegionToRGB(const unsigned char* frame, int width, int height, int64_t frameBytes,
                                 tagRECT rect, CRawImage& out);
+    // The same pixel by pixel through ConvertYUVtoRGB.
+    static void NV21RegionToRGBPlain(const unsigned char* frame, int width, int height, int64_t frameBytes,
+                                     tagRECT rect, CRawImage& out);
     // A kept frame whose colour conversion was left for later.
     bool FrameConversionPending() const;
 

@@ -534,3 +534,58 @@ TEST_F(EngineImageOutput, CloudSaverUsesTheLastRecordOfTheKind) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EngineColour, FrameConversionAgreesWithThePixelRule) {
+    struct Case {
+        int w, h;
+        tagRECT rect;
+    } cases[] = {{64, 48, {0, 0, 64, 48}}, {33, 17, {0, 0, 33, 17}}, {33, 17, {5, 3, 30, 16}}, {7, 5, {1, 1, 7, 5}}};
+    uint32_t seed = 12345;
+    for (const Case& c : cases) {
+        const size_t luma = static_cast<size_t>(c.w) * c.h;
+        std::vector<unsigned char> frame(luma + luma / 2);
+        for (unsigned char& b : frame) {
+            seed = seed * 1103515245u + 12345u;
+            b = static_cast<unsigned char>(seed >> 24);
+        }
+        // Every luminance including the two special ones.
+        for (size_t i = 0; i < 256 && i < luma; ++i) frame[i] = static_cast<unsigned char>(i);
+        CRawImage fast, plain;
+        CProcess::NV21RegionToRGB(frame.data(), c.w, c.h, static_cast<int64_t>(frame.size()), c.rect, fast);
+        CProcess::NV21RegionToRGBPlain(frame.data(), c.w, c.h, static_cast<int64_t>(frame.size()), c.rect, plain);
+        ASSERT_EQ(fast.m_nWidth, plain.m_nWidth);
+        ASSERT_EQ(fast.m_nHeight, plain.m_nHeight);
+        for (int y = 0; y < fast.m_nHeight; ++y)
+            ASSERT_EQ(std::memcmp(fast.m_lpRows[y], plain.m_lpRows[y], static_cast<size_t>(fast.m_nWidth) * 3), 0)
+                << c.w << "x" << c.h << " row " << y;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Every luminance with every V, U pair: frames of 256 x 256 pairs, each
+// pair's four pixels taking four luminances, 64 frames for all 256.
+TEST(EngineColour, FrameConversionAgreesOnEveryColour) {
+    const int w = 512, h = 512;
+    std::vector<unsigned char> frame(w * h * 3 / 2);
+    for (int r = 0; r < 256; ++r)
+        for (int p = 0; p < 256; ++p) {
+            frame[w * h + r * w + 2 * p] = static_cast<unsigned char>(r);
+            frame[w * h + r * w + 2 * p + 1] = static_cast<unsigned char>(p);
+        }
+    CRawImage fast, plain;
+    for (int k = 0; k < 64; ++k) {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) frame[y * w + x] = static_cast<unsigned char>(4 * k + 2 * (y % 2) + x % 2);
+        CProcess::NV21RegionToRGB(frame.data(), w, h, static_cast<int64_t>(frame.size()), {0, 0, w, h}, fast);
+        CProcess::NV21RegionToRGBPlain(frame.data(), w, h, static_cast<int64_t>(frame.size()), {0, 0, w, h}, plain);
+        for (int y = 0; y < h; ++y)
+            ASSERT_EQ(std::memcmp(fast.m_lpRows[y], plain.m_lpRows[y], static_cast<size_t>(w) * 3), 0) << k << " " << y;
+    }
+}
+
+}  // namespace

@@ -367,11 +367,11 @@ int CFeatureExtract::GradientPlane(int gx, int gy) {
 
 void CFeatureExtract::ComputeGradients(const unsigned char* image, int32_t* gx, int32_t* gy) {
     for (int y = 1; y < kSide - 1; ++y) {
-        const unsigned char* up = image + (y - 1) * kSide;
-        const unsigned char* mid = up + kSide;
-        const unsigned char* down = mid + kSide;
-        int32_t* outX = gx + y * kSide;
-        int32_t* outY = gy + y * kSide;
+        const unsigned char* __restrict up = image + (y - 1) * kSide;
+        const unsigned char* __restrict mid = up + kSide;
+        const unsigned char* __restrict down = mid + kSide;
+        int32_t* __restrict outX = gx + y * kSide;
+        int32_t* __restrict outY = gy + y * kSide;
         for (int x = 1; x < kSide - 1; ++x) {
             outX[x] = 3 * (up[x + 1] + down[x + 1] - up[x - 1] - down[x - 1]) + 10 * (mid[x + 1] - mid[x - 1]);
             outY[x] = 3 * (down[x - 1] + down[x + 1] - up[x - 1] - up[x + 1]) + 10 * (down[x] - up[x]);
