@@ -1037,8 +1037,8 @@ void EngineSeeds() {
 void EngineImageSeeds() {
     std::vector<std::string> rows;
     for (int y = 0; y < 24; ++y) rows.push_back(std::string(32 * 3, static_cast<char>(30 + 8 * y)));
-    Seed("fuzz_engine_image_input", "bmp", std::string(1, '\0') + pxtest::BmpBytes(32, 24, rows, pxtest::BmpOptions()));
-    Seed("fuzz_engine_image_input", "jpeg", std::string(1, '\0') + pxtest::JpegBytes(pxtest::PatternPicture(40, 30, 3)));
+    Seed("fuzz_engine_image_input", "bmp", pxtest::BmpBytes(32, 24, rows, pxtest::BmpOptions()));
+    Seed("fuzz_engine_image_input", "jpeg", pxtest::JpegBytes(pxtest::PatternPicture(40, 30, 3)));
     // Header: width, height, bit count, mode, stride change, rotation, crop
     // rectangle (4 x 16 bits), tilt (float), flags, corner offsets.
     auto frame = [](char loader, int bitsIndex, int mode, float tilt) {
@@ -1055,12 +1055,12 @@ void EngineImageSeeds() {
         for (int i = 0; i < 600; ++i) h += static_cast<char>(i * 13);
         return h;
     };
-    Seed("fuzz_engine_image_input", "nv21-colour", frame(1, 2, 0, 0.03f));
-    Seed("fuzz_engine_image_input", "packed-gray", frame(1, 1, 1, 0));
-    Seed("fuzz_engine_image_input", "rgba", frame(2, 2, 0, 0));
-    Seed("fuzz_engine_image_input", "mrz-rows", frame(3, 2, 0, 0));
-    Seed("fuzz_engine_image_input", "kept-frame", frame(4, 2, 0, 0));
-    Seed("fuzz_engine_image_input", "rows", frame(5, 1, 0, 0));
+    Seed("fuzz_engine_frame_input", "nv21-colour", frame(1, 2, 0, 0.03f));
+    Seed("fuzz_engine_frame_input", "packed-gray", frame(1, 1, 1, 0));
+    Seed("fuzz_engine_frame_input", "rgba", frame(2, 2, 0, 0));
+    Seed("fuzz_engine_frame_input", "mrz-rows", frame(3, 2, 0, 0));
+    Seed("fuzz_engine_frame_input", "kept-frame", frame(4, 2, 0, 0));
+    Seed("fuzz_engine_frame_input", "rows", frame(5, 1, 0, 0));
     Seed("fuzz_engine_scaling_file", "range", "x\n-1 1\n1 0 10\n2 3 3\n3 -4.5 1e3\n");
     Seed("fuzz_engine_scaling_file", "restore-y", "y\n0 255\n1 0 10\n");
 }
