@@ -1100,6 +1100,38 @@ void EngineSeeds() {
     Seed("fuzz_engine_config", "empty", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Config><DLKernalInfoType value=\"\"/></Config>");
 }
 
+// Byte streams and frames for the engine's image input.
+void EngineImageSeeds() {
+    std::vector<std::string> rows;
+    for (int y = 0; y < 24; ++y) rows.push_back(std::string(32 * 3, static_cast<char>(30 + 8 * y)));
+    Seed("fuzz_engine_image_input", "bmp", pxtest::BmpBytes(32, 24, rows, pxtest::BmpOptions()));
+    Seed("fuzz_engine_image_input", "jpeg", pxtest::JpegBytes(pxtest::PatternPicture(40, 30, 3)));
+    // Header: width, height, bit count, mode, stride change, rotation, crop
+    // rectangle (4 x 16 bits), tilt (float), flags, corner offsets.
+    auto frame = [](char loader, int bitsIndex, int mode, float tilt) {
+        std::string h(25, '\0');
+        h[0] = loader;
+        h[1] = 47;
+        h[2] = 31;
+        h[3] = static_cast<char>(bitsIndex);
+        h[4] = static_cast<char>(mode);
+        h[6] = 1;
+        h[7] = 2; h[9] = 3; h[11] = 40; h[13] = 28;
+        std::memcpy(&h[15], &tilt, sizeof tilt);
+        h[19] = 7;
+        for (int i = 0; i < 600; ++i) h += static_cast<char>(i * 13);
+        return h;
+    };
+    Seed("fuzz_engine_frame_input", "nv21-colour", frame(1, 2, 0, 0.03f));
+    Seed("fuzz_engine_frame_input", "packed-gray", frame(1, 1, 1, 0));
+    Seed("fuzz_engine_frame_input", "rgba", frame(2, 2, 0, 0));
+    Seed("fuzz_engine_frame_input", "mrz-rows", frame(3, 2, 0, 0));
+    Seed("fuzz_engine_frame_input", "kept-frame", frame(4, 2, 0, 0));
+    Seed("fuzz_engine_frame_input", "rows", frame(5, 1, 0, 0));
+    Seed("fuzz_engine_scaling_file", "range", "x\n-1 1\n1 0 10\n2 3 3\n3 -4.5 1e3\n");
+    Seed("fuzz_engine_scaling_file", "restore-y", "y\n0 255\n1 0 10\n");
+}
+
 }  // namespace
 
 // ---- merge rules ----
@@ -1273,6 +1305,7 @@ int main(int argc, char** argv) {
     MergeSeeds();
     EngineSeeds();
     FieldLocationSeeds();
+    EngineImageSeeds();
     KernelData(argv[2]);
     return g_failures == 0 ? 0 : 1;
 }

@@ -52,6 +52,55 @@ PX_EXPORT int IsCardOn(void);
 PX_EXPORT int GetDeviceErrorCode(void);
 PX_EXPORT int SetDeviceAttribute(int kind, int mode, int value);
 
+/* ---- Image input ----
+   Loaders of files and bytes answer 0 or a positive code (1 not started,
+   3 not decodable, 5 smaller than 20 pixels, 6 neither BMP nor JPEG);
+   frame loaders 0 or a negative code (-1 not started, -2 bad frame or
+   empty crop rectangle, -3 the image-processing layer refused it).
+   Light types: 1 visible, 2 infrared, 4 ultraviolet.
+   Frames: an NV21 frame of width x height holds width x height +
+   width x height / 2 bytes; an RGBA frame stride x height bytes (stride
+   width x 4); packed rows height rows of width x bits / 8 bytes;
+   LoadImageData takes height rows padded to a multiple of 4 bytes. */
+PX_EXPORT int LoadImageToMemory(wchar_t* path, int lightType);
+PX_EXPORT int LoadFileStream(unsigned char* bytes, int length, int lightType);
+PX_EXPORT int LoadImageData(unsigned char* pixels, int width, int height, int bitCount, int lightType,
+                            int xResolution, int yResolution, int imageSource);
+PX_EXPORT int LoadImagePath(wchar_t* path, int lightType);
+/* mode 0 NV21 (cut to the confirmed crop rectangle), 1 packed rows. */
+PX_EXPORT int LoadBufferImage(unsigned char* frame, int width, int height, int bitCount, int mode);
+PX_EXPORT int LoadBufferImageAndroidEx(unsigned char* frame, int width, int height, int stride);
+PX_EXPORT int LoadBufferImageMRZIOS(unsigned char* rows, int width, int height, int bitCount);
+/* mode 0 NV21 (the frame is kept), 1 packed rows. */
+PX_EXPORT int LoadBufferImageEx(unsigned char* frame, int width, int height, int bitCount, int mode);
+PX_EXPORT int LoadImageDataBackGround(unsigned char** rows, int width, int height, int bitCount);
+/* Drops the images (and the template unless kept) and every region type. 0. */
+PX_EXPORT int ResetImageData(int keepTemplate);
+/* 1: 6 - 2 per infrared - 4 per ultraviolet image; 2: the light types the
+   current template still needs; 3: 1 - the visible images. */
+PX_EXPORT int GetRequiredImageType(int query);
+
+/* ---- Image output ----
+   Infrared and ultraviolet images get "IR" or "UV" before the extension
+   when several images are loaded. 0 saved; 1 nothing to save. */
+PX_EXPORT int SaveImage(wchar_t* path);
+PX_EXPORT int SaveRecogImage(wchar_t* path);
+PX_EXPORT int SaveRecogGrayImage(wchar_t* path);
+PX_EXPORT int SaveGrayImage(wchar_t* path);
+/* 0 saved, 1 not written, 2 no head image. */
+PX_EXPORT int SaveHeadImage(wchar_t* path);
+PX_EXPORT int SaveRecImg4Cloud(int mainID, wchar_t* path);
+
+/* ---- Source and completeness checks ----
+   -1 no image, -2 disabled (enable below 1), -3 model not loadable. */
+/* 1 photocopy (every grey picture is one). */
+PX_EXPORT int IDCopyPredict(int enable);
+/* Mask bits 1 photocopy, 2 colour copy, 4 screen recapture: the first
+   found of them, 0 none. */
+PX_EXPORT int GetImageSourceType(int enable, int mask);
+/* The completeness model's label. */
+PX_EXPORT int CompleteDetect(int enable);
+
 #ifdef __cplusplus
 }  /* extern "C" */
 #endif

@@ -42,4 +42,43 @@ int IsCardOn(void) { return MainProcess.IsCardOn(); }
 int GetDeviceErrorCode(void) { return MainProcess.GetDeviceErrorCode(); }
 int SetDeviceAttribute(int kind, int mode, int value) { return MainProcess.SetDeviceAttribute(kind, mode, value); }
 
+int LoadImageToMemory(wchar_t* path, int lightType) { return MainProcess.LoadImageToMemory(path, lightType); }
+int LoadFileStream(unsigned char* bytes, int length, int lightType) {
+    return MainProcess.LoadByteStream(bytes, length, lightType);
+}
+int LoadImageData(unsigned char* pixels, int width, int height, int bitCount, int lightType, int xResolution,
+                  int yResolution, int imageSource) {
+    return MainProcess.LoadImageData(pixels, width, height, bitCount, lightType, xResolution, yResolution,
+                                     imageSource);
+}
+int LoadImagePath(wchar_t* path, int lightType) { return MainProcess.LoadImagePath(path, lightType); }
+int LoadBufferImage(unsigned char* frame, int width, int height, int bitCount, int mode) {
+    return MainProcess.LoadBufferImage(frame, width, height, bitCount, mode);
+}
+int LoadBufferImageAndroidEx(unsigned char* frame, int width, int height, int stride) {
+    return MainProcess.LoadBufferImageAndroidEx(frame, width, height, stride);
+}
+int LoadBufferImageMRZIOS(unsigned char* rows, int width, int height, int bitCount) {
+    return MainProcess.LoadBufferImageMRZIOS(rows, width, height, bitCount);
+}
+int LoadBufferImageEx(unsigned char* frame, int width, int height, int bitCount, int mode) {
+    return MainProcess.LoadBufferImageEx(frame, width, height, bitCount, mode);
+}
+int LoadImageDataBackGround(unsigned char** rows, int width, int height, int bitCount) {
+    return MainProcess.LoadImageDataBackGround(rows, width, height, bitCount);
+}
+int ResetImageData(int keepTemplate) { return MainProcess.ResetImageData2PassportDevice(keepTemplate); }
+int GetRequiredImageType(int query) { return MainProcess.GetRequiredImageType(query); }
+
+int SaveImage(wchar_t* path) { return MainProcess.SaveImage(path); }
+int SaveRecogImage(wchar_t* path) { return MainProcess.SaveRecogImage(path); }
+int SaveRecogGrayImage(wchar_t* path) { return MainProcess.SaveRecogGrayImage(path); }
+int SaveGrayImage(wchar_t* path) { return MainProcess.SaveGrayImage(path); }
+int SaveHeadImage(wchar_t* path) { return MainProcess.SaveHeadImage(path); }
+int SaveRecImg4Cloud(int mainID, wchar_t* path) { return MainProcess.SaveRecImg4Cloud(mainID, path); }
+
+int IDCopyPredict(int enable) { return MainProcess.IDCopyPredict(enable); }
+int GetImageSourceType(int enable, int mask) { return MainProcess.GetImageSourceType(enable, mask); }
+int CompleteDetect(int enable) { return MainProcess.CompleteDetect(enable); }
+
 }  // extern "C"

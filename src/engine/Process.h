@@ -12,6 +12,7 @@
 
 #include "engine/Device.h"
 #include "engine/classify/ClassifierLight.h"
+#include "engine/security/SecurityModels.h"
 #include "image/core/RawImage.h"
 #include "postproc/PostProcess.h"
 #include "stdstr/StdStr.h"
@@ -24,6 +25,16 @@
 #include "util/Types.h"
 
 namespace libPelvarodinex {
+
+class PerspectiveTransformIDCard;
+
+// One per-card result of the multi-card recognition.
+struct REGIONPOS {
+    int nMainID = 0;
+    std::vector<COutPutResult> vecOutPutResult;
+    std::vector<CRawImagePlus> vecImages;
+    CRawImage imgCard;
+};
 
 class CProcess {
 public:
@@ -81,6 +92,64 @@ public:
     int GetDeviceErrorCode();
     int SetDeviceAttribute(int kind, int mode, int value);
     int AcquireImage(int mode);
+
+    // ---- Image input (ImageInput.cpp) ----
+    // Frame contract: an NV21 frame of width x height holds at least
+    // width x height + width x height / 2 bytes (luminance, then V, U
+    // pairs); RGBA frames stride x height bytes; packed rows height rows
+    // of width x bits / 8 bytes.
+    int LoadImageToMemory(const wchar_t* path, int lightType);
+    int LoadByteStream(const unsigned char* bytes, int length, int lightType);
+    int LoadImageData(unsigned char* pixels, int width, int height, int bitCount, int lightType,
+                      int xResolution, int yResolution, int imageSource);
+    int LoadImagePath(const wchar_t* path, int lightType);
+    int LoadBufferImage(unsigned char* frame, int width, int height, int bitCount, int mode);
+    int LoadBufferImageAndroidEx(unsigned char* frame, int width, int height, int stride);
+    int LoadBufferImageMRZIOS(unsigned char* rows, int width, int height, int bitCount);
+    int LoadBufferImageEx(unsigned char* frame, int width, int height, int bitCount, int mode);
+    int LoadImageDataBackGround(unsigned char** rows, int width, int height, int bitCount);
+    // Needs two bytes: 1 BMP, 0 JPEG, -1 other.
+    static int GetImageFileType(const unsigned char* bytes);
+    int ResetImageData(int keepTemplate);
+    int ResetImageData2PassportDevice(int keepTemplate);
+    int GetRequiredImageType(int query);
+    int NV21toRGB();
+    int NV21toRGBProcess();
+    static int ConvertYUVtoRGB(int y, int u, int v, unsigned char& r, unsigned char& g, unsigned char& b);
+    // The region `rect` (clamped by the caller) of an NV21 frame as a
+    // 24-bit image; the frame holds `frameBytes` bytes.
+    static void NV21RegionToRGB(const unsigned char* frame, int width, int height, int64_t frameBytes,
+                                tagRECT rect, CRawImage& out);
+    // The same pixel by pixel through ConvertYUVtoRGB.
+    static void NV21RegionToRGBPlain(const unsigned char* frame, int width, int height, int64_t frameBytes,
+                                     tagRECT rect, CRawImage& out);
+    // A kept frame whose colour conversion was left for later.
+    bool FrameConversionPending() const;
+
+    // ---- Image output (ImageOutput.cpp) ----
+    int SaveImage(const wchar_t* path);
+    int SaveRecogImage(const wchar_t* path);
+    int SaveRecogGrayImage(const wchar_t* path);
+    int SaveGrayImage(const wchar_t* path);
+    int SaveHeadImage(const wchar_t* path);
+    int SaveRecImg4Cloud(int mainID, const wchar_t* path);
+    // "IR"/"UV" before the last four characters when several images are
+    // loaded; the path as given otherwise.
+    static std::wstring LightTypeImagePath(const std::wstring& path, int lightType, size_t imageCount);
+
+    // ---- Source and completeness checks (SecurityChecks.cpp) ----
+    // 1 photocopy, else the model's label; -1 no usable image; -2 enable
+    // below 1; -3 model not loadable.
+    int IDCopyPredict(int enable);
+    int ColorIDCopyPredict(int enable);
+    int CompleteDetect(int enable);
+    // The plug-in's class (2 recapture); -1 no image; -2 plug-in, -3 model
+    // not loadable. The flag is not used.
+    int MoirePredict(int flag);
+    // 1 photocopy, 2 colour copy, 4 screen recapture, 0 none found.
+    int GetImageSourceType(int enable, int mask);
+    // A copy of the image the checks judge: 0, or -1 without one.
+    int ChooseCheckImage(bool lastVisible, CRawImage& image);
 
     // Members in their table's order.
     int m_nRotateType = 0;
@@ -152,6 +221,26 @@ public:
     int m_nClassifierMode = -1;
     std::vector<CID> m_vecRequestedKinds;
     std::vector<int> m_vecCropPositions;
+
+    // ---- Kept camera frame (image input) ----
+    int m_nFrameBitCount = 0;
+    int m_nFrameKind = 0;
+    int64_t m_nFrameBytes = 0;
+    bool m_bFacadeLoaded = false;
+    // The selected automatic-processing block holds a perspective step;
+    // the step itself when it is a PerspectiveTransformIDCard (not owned).
+    bool m_bPerspectiveBlock = false;
+    PerspectiveTransformIDCard* m_pPerspectiveStep = nullptr;
+    bool m_bFrameConverted = false;
+    bool m_bFrameDeferred = false;
+    // Per-card results of the multi-card recognition.
+    std::vector<REGIONPOS> m_vecRegionPos;
+
+    // ---- Source and completeness classifiers (kept past FreeIDCard) ----
+    CSIDCopy_Distinguish m_SIDCopyDistinguish;
+    CFeatureExtract m_ColorCopyFeature;
+    CFeatureExtract m_CompleteFeature;
+    CMoirePredictor m_MoirePredictor;
 
     // Something was set up that the tear-down must release; the tear-down
     // at exit is registered once, by the first start-up of MainProcess.

@@ -11,7 +11,11 @@ int main(int argc, char** argv) {
     static const char* const names[] = {
         "bInitIDCard", "InitIDCard", "InitIDCardANSI", "FreeIDCard", "ReLoadTemplate", "GetVersionInfo",
         "GetCurrentDevice", "CheckDeviceOnline", "GetButtonDownType", "GetGrabSignalType", "SetIOStatus",
-        "IsCardOn", "GetDeviceErrorCode", "SetDeviceAttribute"};
+        "IsCardOn", "GetDeviceErrorCode", "SetDeviceAttribute",
+        "LoadImageToMemory", "LoadFileStream", "LoadImageData", "LoadImagePath", "LoadBufferImage", "LoadBufferImageAndroidEx",
+        "LoadBufferImageMRZIOS", "LoadBufferImageEx", "LoadImageDataBackGround", "ResetImageData", "GetRequiredImageType", "SaveImage",
+        "SaveRecogImage", "SaveRecogGrayImage", "SaveGrayImage", "SaveHeadImage", "SaveRecImg4Cloud",
+        "IDCopyPredict", "GetImageSourceType", "CompleteDetect"};
     wchar_t version[64];
     wchar_t directory[] = L"/nonexistent-kernel-folder/";
     void* library;
