@@ -6,8 +6,11 @@
 // vertical line list first and the horizontal one second.
 #include <stdint.h>
 
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "cardfind/LayoutTypes.h"
 #include "image/components/ConnectAnalyzer.h"
 #include "image/core/RawImage.h"
 #include "lines/core/LineRecords.h"
@@ -121,6 +124,25 @@ public:
     int SelectLinesEx(tagRECT rc, std::vector<LIINE_INFO>& V, std::vector<LIINE_INFO>& H,
                       std::vector<FOUR_POINTS>& out);
     static bool checkCropSize(tagRECT rect);
+
+    // ---- Text lines, text box and skew (StillTextLines.cpp) ----
+
+    static int GetTextLines(CRawImage& bin, std::vector<libIPLayout::TextLineInfo>& lines);
+    static int CheckIsSingle(tagRECT rc, std::vector<libIPLayout::TextLineInfo> lines, bool& stacked);
+    void GetProximateRect(tagRECT& box, std::vector<tagRECT>& chars, std::vector<tagRECT>& upright,
+                          std::vector<tagRECT>& turned);
+    static bool IsValidNNC(const tagRECT& a, const tagRECT& b, bool horizontal);
+    static bool JudgeIsValidNNC(const tagRECT& a, const tagRECT& b, bool horizontal);
+    // Length of the longest chain; angle (radians) only for chains over four.
+    static int CalTextAngle(std::vector<tagRECT>& boxes, bool horizontal, float& angle);
+    static float CalAngle(std::vector<int>& lengths, std::vector<float>& angles);
+    int GetAngleIDCardProcess(std::vector<libIPLayout::TextLineInfo>& lines);
+    int GetAngleProcess(std::vector<libIPLayout::TextLineInfo> lines);
+    static void GetHorText(std::vector<tagRECT> boxes, std::vector<std::vector<tagRECT>>& lines);
+    static void GetValidHorTextLine(CRawImage& img, std::vector<tagRECT> boxes,
+                                    std::vector<std::vector<tagRECT>>& lines);
+    static bool CalDVCardAngle(std::vector<std::vector<tagRECT>> lines, bool horizontal, float& angle);
+    static int recogOneTextLine(CRawImage& img, const libIPLayout::TextLineInfo& line, std::wstring& text);
 
     // ---- State, in declaration order ----
 
