@@ -144,6 +144,19 @@ public:
     static bool CalDVCardAngle(std::vector<std::vector<tagRECT>> lines, bool horizontal, float& angle);
     static int recogOneTextLine(CRawImage& img, const libIPLayout::TextLineInfo& line, std::wstring& text);
 
+    // ---- Key characters and the card-back rectangle (KeyCharMaps.cpp) ----
+
+    // Key characters with their marks: 0 not found, 1 found, 2 found on
+    // the second line.
+    using KeyCharMap = std::vector<std::pair<OCR_RESULT, int>>;
+    static void SetMap(KeyCharMap& map);
+    static int MatchMapChar(std::vector<OCR_RESULT>& chars, KeyCharMap& map, int unused);
+    static void GetMapCharAvg(KeyCharMap& map, int& width, int& height, int& left, int& top);
+    void FilterKeyWords(KeyCharMap& map, int n);
+    void FilterKeyWordsForDL(KeyCharMap& map, int n, bool& twoLines);
+    int GetBackRect8Recog(std::vector<libIPLayout::TextLineInfo>& lines, CRawImage& img, tagRECT& rc);
+    int GetBackRectFast(std::vector<libIPLayout::TextLineInfo>& lines, CRawImage& img, tagRECT& rc);
+
     // ---- State, in declaration order ----
 
     std::vector<tagRECT> m_vecKeyLineRects;  // key line box first, then its characters
