@@ -157,6 +157,16 @@ public:
     int GetBackRect8Recog(std::vector<libIPLayout::TextLineInfo>& lines, CRawImage& img, tagRECT& rc);
     int GetBackRectFast(std::vector<libIPLayout::TextLineInfo>& lines, CRawImage& img, tagRECT& rc);
 
+    // ---- Card sides from text columns (TextColumns.cpp) ----
+
+    // The horizontal list first here. 0 appended; 1 not 1-bit; 2 no left
+    // or right side; 3 no top; 4 no bottom.
+    int FindJapDriveFourCross(std::vector<LIINE_INFO>& H, std::vector<LIINE_INFO>& V, CRawImage& bin,
+                              std::vector<FOUR_POINTS>& out);
+    static void GetValidCc(CRawImage& bin, std::vector<tagRECT>& cc);
+    static int GetNearRectCount(const LIINE_INFO& line, const std::vector<tagRECT>& cc, int side,
+                                std::vector<tagRECT>& near);
+
     // ---- State, in declaration order ----
 
     std::vector<tagRECT> m_vecKeyLineRects;  // key line box first, then its characters
