@@ -167,6 +167,34 @@ public:
     static int GetNearRectCount(const LIINE_INFO& line, const std::vector<tagRECT>& cc, int side,
                                 std::vector<tagRECT>& near);
 
+    // ---- Side lines in strips around a card estimate (SideLineStrips.cpp) ----
+
+    int DetectSideLine(CRawImage& image, std::vector<LIINE_INFO>& verLines, std::vector<LIINE_INFO>& horLines,
+                       float zoom);
+    // which 0 the vertical lines, 1 the horizontal ones; mode 2 adds the
+    // edge-drawing lines. 0 also when the strip cannot be cut.
+    int DetectSideLineSimple(CRawImage& image, tagRECT strip, std::vector<LIINE_INFO>& lines, float zoom, int which,
+                             int mode);
+    int DetectLineIDCard(tagRECT estimate, CRawImage& gray, float zoom, std::vector<LIINE_INFO>& top,
+                         std::vector<LIINE_INFO>& bottom, std::vector<LIINE_INFO>& left,
+                         std::vector<LIINE_INFO>& right);
+    int DetectLineTemporaryIDCard(tagRECT estimate, CRawImage& gray, float zoom, std::vector<LIINE_INFO>& top,
+                                  std::vector<LIINE_INFO>& bottom, std::vector<LIINE_INFO>& left,
+                                  std::vector<LIINE_INFO>& right);
+    int DetectLinePassport(tagRECT& page, int mrzLines, CRawImage& gray, float zoom, std::vector<LIINE_INFO>& left,
+                           std::vector<LIINE_INFO>& right, std::vector<LIINE_INFO>& top,
+                           std::vector<LIINE_INFO>& bottom);
+    // One crop appended from the chosen sides; the lists are spent.
+    int SelectLineIDCard(tagRECT estimate, std::vector<LIINE_INFO>& left, std::vector<LIINE_INFO>& right,
+                         std::vector<LIINE_INFO>& top, std::vector<LIINE_INFO>& bottom, std::vector<CRawImage>& crops,
+                         bool useKeyLine);
+    int SelectLineTemporaryIDCard(tagRECT estimate, std::vector<LIINE_INFO>& left, std::vector<LIINE_INFO>& right,
+                                  std::vector<LIINE_INFO>& top, std::vector<LIINE_INFO>& bottom,
+                                  std::vector<CRawImage>& crops, bool useKeyLine);
+    int SelectLineDVCard(tagRECT estimate, std::vector<LIINE_INFO>& left, std::vector<LIINE_INFO>& right,
+                         std::vector<LIINE_INFO>& top, std::vector<LIINE_INFO>& bottom, std::vector<CRawImage>& crops,
+                         bool useKeyLine);
+
     // ---- State, in declaration order ----
 
     std::vector<tagRECT> m_vecKeyLineRects;  // key line box first, then its characters
@@ -194,6 +222,14 @@ public:
     std::vector<int> m_vecCropPos;
 
 private:
+    // Strips and side choice shared by the card kinds.
+    enum class CardKind { kIDCard, kTemporaryID, kLicence };
+    int DetectCardStrips(tagRECT estimate, CRawImage& gray, float zoom, bool deepBottom,
+                         std::vector<LIINE_INFO>& top, std::vector<LIINE_INFO>& bottom,
+                         std::vector<LIINE_INFO>& left, std::vector<LIINE_INFO>& right);
+    int SelectCardLines(CardKind kind, tagRECT estimate, std::vector<LIINE_INFO>& left,
+                        std::vector<LIINE_INFO>& right, std::vector<LIINE_INFO>& top,
+                        std::vector<LIINE_INFO>& bottom, std::vector<CRawImage>& crops, bool useKeyLine);
     // One candidate through a ranking's test and score; false when not kept.
     enum class Ranking { kBest, kNew, kJPDL };
     bool ScoreCandidate(FOUR_LIINES& c, Ranking ranking, const std::vector<tagPOINT>& centres, int textCount,
