@@ -195,6 +195,30 @@ public:
                          std::vector<LIINE_INFO>& top, std::vector<LIINE_INFO>& bottom, std::vector<CRawImage>& crops,
                          bool useKeyLine);
 
+    // ---- Crops to the target size, skew and gray/binary pairs (TargetCrops.cpp) ----
+
+    // The crops of the card estimates: type, or -5 with no crop.
+    int GetIDCardDstRcFast(std::vector<CRawImage>& crops, CRawImage& gray, std::vector<tagRECT> estimates, int type);
+    int GetTemporaryIDCardDstRcFast(std::vector<CRawImage>& crops, CRawImage& gray, std::vector<tagRECT> estimates,
+                                    int type);
+    int GetDVCardDstRcFast(std::vector<CRawImage>& crops, CRawImage& gray, std::vector<tagRECT> estimates, int type);
+    int GetDstImgIDCard(std::vector<CRawImage>& crops, CRawImage& gray, std::vector<tagRECT>& estimates, int type);
+    int GetDstImgTemporaryIDCard(std::vector<CRawImage>& crops, CRawImage& gray, std::vector<tagRECT>& estimates,
+                                 int type);
+    int GetDstImgDVCard(std::vector<CRawImage>& crops, CRawImage& gray, std::vector<tagRECT>& estimates, int type);
+    // Warp of the first quadrilateral: 0, or -5.
+    int PtProcess(std::vector<CRawImage>& crops, CRawImage image, std::vector<FOUR_POINTS>& quads, float scale);
+    // 13, or -5.
+    int PtPassPort(std::vector<CRawImage>& crops, CRawImage image, std::vector<FOUR_POINTS>& quads);
+    void ReCheckImg(std::vector<CRawImage>& crops);
+    int GetAngle(CRawImage& gray, CRawImage& binary);
+    int GetAngleIDCard(CRawImage& gray, CRawImage& binary);
+    void GetGrayBinImg(CRawImage& gray, CRawImage& binary);
+    void GetGrayBinImgTemporaryID(CRawImage& gray, CRawImage& binary);
+    // 0 measured; 1 no lines; 2 no line beside text.
+    int GetJapDriveAngle(CRawImage& gray, CRawImage& binary, float& angle);
+    int GetDVCardBackRect(CRawImage& image, tagRECT front, tagRECT& back);
+
     // ---- State, in declaration order ----
 
     std::vector<tagRECT> m_vecKeyLineRects;  // key line box first, then its characters
@@ -230,6 +254,11 @@ private:
     int SelectCardLines(CardKind kind, tagRECT estimate, std::vector<LIINE_INFO>& left,
                         std::vector<LIINE_INFO>& right, std::vector<LIINE_INFO>& top,
                         std::vector<LIINE_INFO>& bottom, std::vector<CRawImage>& crops, bool useKeyLine);
+    int DstRcFast(CardKind kind, std::vector<CRawImage>& crops, std::vector<tagRECT>& estimates, int type,
+                  CRawImage& gray);
+    int DstImg(CardKind kind, std::vector<CRawImage>& crops, CRawImage& gray, std::vector<tagRECT>& estimates,
+               int type);
+    void GrayBin(CRawImage& gray, CRawImage& binary, bool erode);
     // One candidate through a ranking's test and score; false when not kept.
     enum class Ranking { kBest, kNew, kJPDL };
     bool ScoreCandidate(FOUR_LIINES& c, Ranking ranking, const std::vector<tagPOINT>& centres, int textCount,
