@@ -229,3 +229,109 @@ TEST(TargetCrops, GrayAndBinaryOfOneBit) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TargetCrops, LicenceBackPageBesideTheFront) {
+    // Front 100..700 x 100..500: the window is 708..1516 x 33..567.
+    CRawImage image;
+    pxtest::MakeGray(image, 1600, 700, 40);
+    pxtest::FillGrayRect(image, 100, 100, 700, 500, 210);
+    pxtest::FillGrayRect(image, 800, 110, 1280, 490, 210);  // near square: the target ratio is 1
+    CCloudGeneral cg;
+    cg.m_nWorkWidth = 77;
+    cg.m_nWorkHeight = 55;
+    tagRECT back{};
+    ASSERT_EQ(cg.GetDVCardBackRect(image, tagRECT{100, 100, 700, 500}, back), 1);
+    EXPECT_NEAR(back.left, 800, 3);
+    EXPECT_NEAR(back.top, 110, 3);
+    EXPECT_NEAR(back.right, 1280, 3);
+    EXPECT_NEAR(back.bottom, 490, 3);
+    EXPECT_EQ(cg.m_nWorkWidth, 1600);
+    EXPECT_EQ(cg.m_nWorkHeight, 700);
+
+    // A front at the right border leaves no window: nothing is searched.
+    back = tagRECT{1, 2, 3, 4};
+    EXPECT_EQ(cg.GetDVCardBackRect(image, tagRECT{900, 100, 1599, 500}, back), 0);
+    EXPECT_EQ(back.left, 1);
+}
+
+// Distance of p from the line through a and b.
+double FromLine(double px, double py, double ax, double ay, double bx, double by) {
+    return std::fabs((bx - ax) * (ay - py) - (ax - px) * (by - ay)) / std::hypot(bx - ax, by - ay);
+}
+
+TEST(TargetCrops, TurnedIdentityCardFront) {
+    // An identity card 900 x 568 turned 3 degrees clockwise about the
+    // middle of a 1600 x 1000 working image.
+    pxtest::CardQuadScene scene;
+    scene.width = 1600;
+    scene.height = 1000;
+    const double a = 3.0 * 3.141592653589793 / 180.0, hw = 450, hh = 284;
+    const double cx[4] = {-hw, hw, -hw, hw}, cy[4] = {-hh, -hh, hh, hh};
+    double minX = 1e9, minY = 1e9, maxX = -1e9, maxY = -1e9;
+    for (int i = 0; i < 4; ++i) {
+        scene.x[i] = 800 + cx[i] * std::cos(a) - cy[i] * std::sin(a);
+        scene.y[i] = 500 + cx[i] * std::sin(a) + cy[i] * std::cos(a);
+        minX = std::min(minX, scene.x[i]), maxX = std::max(maxX, scene.x[i]);
+        minY = std::min(minY, scene.y[i]), maxY = std::max(maxY, scene.y[i]);
+    }
+    scene.rows = pxtest::StandardBlobRows();
+    pxtest::BlobRow number;
+    number.x = 280, number.y = 440, number.codes = "123456789012345678";
+    scene.rows.push_back(number);
+    CCloudGeneral cg;
+    std::vector<pxtest::PaintedBlob> blobs;
+    pxtest::DrawCardQuadScene(cg.m_imgWork, scene, &blobs);
+    cg.m_imgSrc = cg.m_imgWork;
+    cg.m_nWorkWidth = 1600;
+    cg.m_nWorkHeight = 1000;
+    cg.m_nDstWidth = 856;
+    cg.m_nDstHeight = 540;
+    // The key line: the number row's box, then its characters.
+    tagRECT key{100000, 100000, -1, -1};
+    std::vector<tagRECT> chars;
+    double heights = 0;
+    ASSERT_GE(blobs.size(), 18u);
+    for (auto it = blobs.end() - 18; it != blobs.end(); ++it) {
+        const pxtest::PaintedBlob& b = *it;
+        chars.push_back(tagRECT{b.left, b.top, b.right, b.bottom});
+        key.left = std::min(key.left, b.left), key.top = std::min(key.top, b.top);
+        key.right = std::max(key.right, b.right), key.bottom = std::max(key.bottom, b.bottom);
+        heights += b.bottom - b.top;
+    }
+    ASSERT_EQ(chars.size(), 18u);
+    cg.m_fCharHeight = static_cast<float>(heights / 18);
+    const tagRECT estimate{static_cast<int>(minX), static_cast<int>(minY), static_cast<int>(maxX),
+                           static_cast<int>(maxY)};
+
+    auto setKey = [&] {
+        cg.m_vecKeyLineRects = {key};
+        cg.m_vecKeyLineRects.insert(cg.m_vecKeyLineRects.end(), chars.begin(), chars.end());
+    };
+    setKey();
+    std::vector<CRawImage> crops;
+    CRawImage gray = cg.m_imgWork;
+    EXPECT_EQ(cg.GetIDCardDstRcFast(crops, gray, {estimate}, 0), 0);
+    ASSERT_EQ(crops.size(), 1u);
+    EXPECT_EQ(crops[0].m_nWidth, 856);
+    EXPECT_EQ(crops[0].m_nHeight, 540);
+
+    // The sides it chose, against the painted edges.
+    setKey();
+    std::vector<LIINE_INFO> top, bottom, left, right;
+    cg.DetectLineIDCard(estimate, gray, 0.5f, top, bottom, left, right);
+    crops.clear();
+    ASSERT_EQ(cg.SelectLineIDCard(estimate, left, right, top, bottom, crops, true), 1);
+    const int edges[4][2] = {{0, 2}, {1, 3}, {0, 1}, {2, 3}};  // left, right, top, bottom
+    const LIINE_INFO* chosen[4] = {&left[0], &right[0], &top[0], &bottom[0]};
+    for (int s = 0; s < 4; ++s) {
+        const int p = edges[s][0], q = edges[s][1];
+        for (int end = 0; end < 2; ++end) {
+            const double x = end ? chosen[s]->x2 : chosen[s]->x1, y = end ? chosen[s]->y2 : chosen[s]->y1;
+            EXPECT_LE(FromLine(x, y, scene.x[p], scene.y[p], scene.x[q], scene.y[q]), 3.0) << "side " << s;
+        }
+    }
+}
+
+}  // namespace
