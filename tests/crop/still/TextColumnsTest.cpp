@@ -152,4 +152,29 @@ TEST(TextColumns, RightSideByProportion) {
     EXPECT_EQ(flat.Run(out), 2);
 }
 
+TEST(TextColumns, PaintedLicence) {
+    // A light licence 100..1000 x 100..700 on a dark ground, ruled at
+    // x = 150, y = 130 and y = 670, with a text column right of the first
+    // rule and a row of text beside each of the others.
+    CRawImage gray;
+    pxtest::MakeGray(gray, 1200, 800, 60);
+    pxtest::FillGrayRect(gray, 100, 100, 1000, 700, 220);
+    pxtest::FillGrayRect(gray, 149, 150, 152, 650, 40);
+    pxtest::FillGrayRect(gray, 200, 129, 950, 132, 40);
+    pxtest::FillGrayRect(gray, 200, 669, 950, 672, 40);
+    for (int i = 0; i < 8; ++i) pxtest::FillGrayRect(gray, 162, 200 + 50 * i, 182, 220 + 50 * i, 30);
+    for (int i = 0; i < 14; ++i) pxtest::FillGrayRect(gray, 220 + 40 * i, 142, 240 + 40 * i, 162, 30);
+    for (int i = 0; i < 12; ++i) pxtest::FillGrayRect(gray, 220 + 40 * i, 642, 240 + 40 * i, 662, 30);
+    CRawImage bin;
+    gray.GrayToBinary(&bin, 6);
+    CCloudGeneral cg;
+    cg.m_nWorkWidth = 1200;
+    cg.m_nWorkHeight = 800;
+    std::vector<LIINE_INFO> V, H;
+    ASSERT_EQ(cg.DetectSideLine(gray, V, H, 1.0f), 1);
+    std::vector<FOUR_POINTS> out;
+    ASSERT_EQ(cg.FindJapDriveFourCross(H, V, bin, out), 0);
+    ExpectCorners(out[0], {100, 100, 1000, 100, 100, 700, 1000, 700}, 5);
+}
+
 }  // namespace
