@@ -6,6 +6,7 @@
 
 #include "crop/still/CloudGeneral.h"
 #include "lines/card/PXLineDetector.h"
+#include "lines/core/LineMath.h"
 
 namespace {
 
@@ -268,7 +269,8 @@ int CCloudGeneral::SelectCardLines(CardKind kind, tagRECT e, std::vector<LIINE_I
     }
 
     const float scale = m_fScale;
-    auto toSource = [scale](int v) { return static_cast<int>(static_cast<float>(v) / scale); };
+    // A scale near zero sends coordinates beyond the int range: saturate.
+    auto toSource = [scale](int v) { return pxlines::TruncToInt(static_cast<float>(v) / scale); };
     if (foundL && foundR && foundT && foundB) {
         tagPOINT lt = GetCrossPoint(P1(left[0]), P2(left[0]), P1(top[0]), P2(top[0]));
         tagPOINT rt = GetCrossPoint(P1(right[0]), P2(right[0]), P1(top[0]), P2(top[0]));

@@ -6,6 +6,7 @@
 
 #include "cardfind/RotateImage.h"
 #include "crop/still/CloudGeneral.h"
+#include "lines/core/LineMath.h"
 
 using libIPLayout::TextLineInfo;
 
@@ -104,8 +105,8 @@ int CCloudGeneral::PtProcess(std::vector<CRawImage>& crops, CRawImage image, std
     ClampOuter(q, m_nWorkWidth - 1, m_nWorkHeight - 1);
     int xy[8];
     for (int i = 0; i < 4; ++i) {
-        xy[2 * i] = static_cast<int>(static_cast<float>(q.points[i].x) / scale);
-        xy[2 * i + 1] = static_cast<int>(static_cast<float>(q.points[i].y) / scale);
+        xy[2 * i] = pxlines::TruncToInt(static_cast<float>(q.points[i].x) / scale);
+        xy[2 * i + 1] = pxlines::TruncToInt(static_cast<float>(q.points[i].y) / scale);
     }
     CRawImage crop;
     image.PerspectiveTransform(&crop, xy[0], xy[1], xy[2], xy[3], xy[4], xy[5], xy[6], xy[7], m_nDstWidth,
