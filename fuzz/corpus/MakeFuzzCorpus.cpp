@@ -620,6 +620,16 @@ void CropSeeds() {
         for (int i = 0; i < n; ++i) bytes += static_cast<char>((i * (2 * k + 7) * 31 + k * 13 + (i >> 5)) & 0xFF);
         Seed("fuzz_crop_still_select", "lines" + std::to_string(k), bytes);
     }
+    // Still-image side lines and crops: one seed per step kind (the byte
+    // after the settings picks it), then patterns.
+    for (int k = 0; k < 8; ++k) {
+        std::string bytes;
+        bytes += static_cast<char>(0xC0), bytes += static_cast<char>(0x80);  // size
+        for (int i = 0; i < 24; ++i) bytes += static_cast<char>((i * 41 + k * 7) & 0xFF);
+        bytes += static_cast<char>(k);
+        for (int i = 0; i < 300; ++i) bytes += static_cast<char>((i * (2 * k + 5) * 23 + k * 19) & 0xFF);
+        Seed("fuzz_crop_still_sides", "step" + std::to_string(k), bytes);
+    }
 }
 
 // Patterns for the scanner card border: sizes, page content, background,

@@ -6,8 +6,11 @@
 // vertical line list first and the horizontal one second.
 #include <stdint.h>
 
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "cardfind/LayoutTypes.h"
 #include "image/components/ConnectAnalyzer.h"
 #include "image/core/RawImage.h"
 #include "lines/core/LineRecords.h"
@@ -122,6 +125,100 @@ public:
                       std::vector<FOUR_POINTS>& out);
     static bool checkCropSize(tagRECT rect);
 
+    // ---- Text lines, text box and skew (StillTextLines.cpp) ----
+
+    static int GetTextLines(CRawImage& bin, std::vector<libIPLayout::TextLineInfo>& lines);
+    static int CheckIsSingle(tagRECT rc, std::vector<libIPLayout::TextLineInfo> lines, bool& stacked);
+    void GetProximateRect(tagRECT& box, std::vector<tagRECT>& chars, std::vector<tagRECT>& upright,
+                          std::vector<tagRECT>& turned);
+    static bool IsValidNNC(const tagRECT& a, const tagRECT& b, bool horizontal);
+    static bool JudgeIsValidNNC(const tagRECT& a, const tagRECT& b, bool horizontal);
+    // Length of the longest chain; angle (radians) only for chains over four.
+    static int CalTextAngle(std::vector<tagRECT>& boxes, bool horizontal, float& angle);
+    static float CalAngle(std::vector<int>& lengths, std::vector<float>& angles);
+    int GetAngleIDCardProcess(std::vector<libIPLayout::TextLineInfo>& lines);
+    int GetAngleProcess(std::vector<libIPLayout::TextLineInfo> lines);
+    static void GetHorText(std::vector<tagRECT> boxes, std::vector<std::vector<tagRECT>>& lines);
+    static void GetValidHorTextLine(CRawImage& img, std::vector<tagRECT> boxes,
+                                    std::vector<std::vector<tagRECT>>& lines);
+    static bool CalDVCardAngle(std::vector<std::vector<tagRECT>> lines, bool horizontal, float& angle);
+    static int recogOneTextLine(CRawImage& img, const libIPLayout::TextLineInfo& line, std::wstring& text);
+
+    // ---- Key characters and the card-back rectangle (KeyCharMaps.cpp) ----
+
+    // Key characters with their marks: 0 not found, 1 found, 2 found on
+    // the second line.
+    using KeyCharMap = std::vector<std::pair<OCR_RESULT, int>>;
+    static void SetMap(KeyCharMap& map);
+    static int MatchMapChar(std::vector<OCR_RESULT>& chars, KeyCharMap& map, int unused);
+    static void GetMapCharAvg(KeyCharMap& map, int& width, int& height, int& left, int& top);
+    void FilterKeyWords(KeyCharMap& map, int n);
+    void FilterKeyWordsForDL(KeyCharMap& map, int n, bool& twoLines);
+    int GetBackRect8Recog(std::vector<libIPLayout::TextLineInfo>& lines, CRawImage& img, tagRECT& rc);
+    int GetBackRectFast(std::vector<libIPLayout::TextLineInfo>& lines, CRawImage& img, tagRECT& rc);
+
+    // ---- Card sides from text columns (TextColumns.cpp) ----
+
+    // The horizontal list first here. 0 appended; 1 not 1-bit; 2 no left
+    // or right side; 3 no top; 4 no bottom.
+    int FindJapDriveFourCross(std::vector<LIINE_INFO>& H, std::vector<LIINE_INFO>& V, CRawImage& bin,
+                              std::vector<FOUR_POINTS>& out);
+    static void GetValidCc(CRawImage& bin, std::vector<tagRECT>& cc);
+    static int GetNearRectCount(const LIINE_INFO& line, const std::vector<tagRECT>& cc, int side,
+                                std::vector<tagRECT>& near);
+
+    // ---- Side lines in strips around a card estimate (SideLineStrips.cpp) ----
+
+    int DetectSideLine(CRawImage& image, std::vector<LIINE_INFO>& verLines, std::vector<LIINE_INFO>& horLines,
+                       float zoom);
+    // which 0 the vertical lines, 1 the horizontal ones; mode 2 adds the
+    // edge-drawing lines. 0 also when the strip cannot be cut.
+    int DetectSideLineSimple(CRawImage& image, tagRECT strip, std::vector<LIINE_INFO>& lines, float zoom, int which,
+                             int mode);
+    int DetectLineIDCard(tagRECT estimate, CRawImage& gray, float zoom, std::vector<LIINE_INFO>& top,
+                         std::vector<LIINE_INFO>& bottom, std::vector<LIINE_INFO>& left,
+                         std::vector<LIINE_INFO>& right);
+    int DetectLineTemporaryIDCard(tagRECT estimate, CRawImage& gray, float zoom, std::vector<LIINE_INFO>& top,
+                                  std::vector<LIINE_INFO>& bottom, std::vector<LIINE_INFO>& left,
+                                  std::vector<LIINE_INFO>& right);
+    int DetectLinePassport(tagRECT& page, int mrzLines, CRawImage& gray, float zoom, std::vector<LIINE_INFO>& left,
+                           std::vector<LIINE_INFO>& right, std::vector<LIINE_INFO>& top,
+                           std::vector<LIINE_INFO>& bottom);
+    // One crop appended from the chosen sides; the lists are spent.
+    int SelectLineIDCard(tagRECT estimate, std::vector<LIINE_INFO>& left, std::vector<LIINE_INFO>& right,
+                         std::vector<LIINE_INFO>& top, std::vector<LIINE_INFO>& bottom, std::vector<CRawImage>& crops,
+                         bool useKeyLine);
+    int SelectLineTemporaryIDCard(tagRECT estimate, std::vector<LIINE_INFO>& left, std::vector<LIINE_INFO>& right,
+                                  std::vector<LIINE_INFO>& top, std::vector<LIINE_INFO>& bottom,
+                                  std::vector<CRawImage>& crops, bool useKeyLine);
+    int SelectLineDVCard(tagRECT estimate, std::vector<LIINE_INFO>& left, std::vector<LIINE_INFO>& right,
+                         std::vector<LIINE_INFO>& top, std::vector<LIINE_INFO>& bottom, std::vector<CRawImage>& crops,
+                         bool useKeyLine);
+
+    // ---- Crops to the target size, skew and gray/binary pairs (TargetCrops.cpp) ----
+
+    // The crops of the card estimates: type, or -5 with no crop.
+    int GetIDCardDstRcFast(std::vector<CRawImage>& crops, CRawImage& gray, std::vector<tagRECT> estimates, int type);
+    int GetTemporaryIDCardDstRcFast(std::vector<CRawImage>& crops, CRawImage& gray, std::vector<tagRECT> estimates,
+                                    int type);
+    int GetDVCardDstRcFast(std::vector<CRawImage>& crops, CRawImage& gray, std::vector<tagRECT> estimates, int type);
+    int GetDstImgIDCard(std::vector<CRawImage>& crops, CRawImage& gray, std::vector<tagRECT>& estimates, int type);
+    int GetDstImgTemporaryIDCard(std::vector<CRawImage>& crops, CRawImage& gray, std::vector<tagRECT>& estimates,
+                                 int type);
+    int GetDstImgDVCard(std::vector<CRawImage>& crops, CRawImage& gray, std::vector<tagRECT>& estimates, int type);
+    // Warp of the first quadrilateral: 0, or -5.
+    int PtProcess(std::vector<CRawImage>& crops, CRawImage image, std::vector<FOUR_POINTS>& quads, float scale);
+    // 13, or -5.
+    int PtPassPort(std::vector<CRawImage>& crops, CRawImage image, std::vector<FOUR_POINTS>& quads);
+    void ReCheckImg(std::vector<CRawImage>& crops);
+    int GetAngle(CRawImage& gray, CRawImage& binary);
+    int GetAngleIDCard(CRawImage& gray, CRawImage& binary);
+    void GetGrayBinImg(CRawImage& gray, CRawImage& binary);
+    void GetGrayBinImgTemporaryID(CRawImage& gray, CRawImage& binary);
+    // 0 measured; 1 no lines; 2 no line beside text.
+    int GetJapDriveAngle(CRawImage& gray, CRawImage& binary, float& angle);
+    int GetDVCardBackRect(CRawImage& image, tagRECT front, tagRECT& back);
+
     // ---- State, in declaration order ----
 
     std::vector<tagRECT> m_vecKeyLineRects;  // key line box first, then its characters
@@ -149,6 +246,19 @@ public:
     std::vector<int> m_vecCropPos;
 
 private:
+    // Strips and side choice shared by the card kinds.
+    enum class CardKind { kIDCard, kTemporaryID, kLicence };
+    int DetectCardStrips(tagRECT estimate, CRawImage& gray, float zoom, bool deepBottom,
+                         std::vector<LIINE_INFO>& top, std::vector<LIINE_INFO>& bottom,
+                         std::vector<LIINE_INFO>& left, std::vector<LIINE_INFO>& right);
+    int SelectCardLines(CardKind kind, tagRECT estimate, std::vector<LIINE_INFO>& left,
+                        std::vector<LIINE_INFO>& right, std::vector<LIINE_INFO>& top,
+                        std::vector<LIINE_INFO>& bottom, std::vector<CRawImage>& crops, bool useKeyLine);
+    int DstRcFast(CardKind kind, std::vector<CRawImage>& crops, std::vector<tagRECT>& estimates, int type,
+                  CRawImage& gray);
+    int DstImg(CardKind kind, std::vector<CRawImage>& crops, CRawImage& gray, std::vector<tagRECT>& estimates,
+               int type);
+    void GrayBin(CRawImage& gray, CRawImage& binary, bool erode);
     // One candidate through a ranking's test and score; false when not kept.
     enum class Ranking { kBest, kNew, kJPDL };
     bool ScoreCandidate(FOUR_LIINES& c, Ranking ranking, const std::vector<tagPOINT>& centres, int textCount,
