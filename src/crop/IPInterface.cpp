@@ -96,18 +96,29 @@ int IPBCCloud(unsigned char*, int, int, int, int, bool&, float&, int&, int&, int
 }
 int IPVATCloud(unsigned char*, int, int, int, int, int&, int&, int&, int&, int&, int&, int&, int&) { return -1; }
 
-// ---- Model and object-locator crops: not built yet ----
+// ---- Model and object-locator crops ----
 
-int IPPTFindFourCornersDL(wchar_t*, std::vector<CRawImage>&, CRawImage*, int, int, int) { return -1; }
-int IPPTFindEightCornersDL(wchar_t*, std::vector<CRawImage>&, CRawImage*, int, int, int, int, int, int, wchar_t*) {
-    return -1;
+int IPPTFindFourCornersDL(wchar_t* dir, std::vector<CRawImage>& crops, CRawImage* image, int type, int width,
+                          int height) {
+    return m_gImageProcess.CloudPTFindCornersDL(dir, crops, image, type, width, height);
 }
-int IPPTFindFourPointCornersDL(wchar_t*, std::vector<CRawImage>&, CRawImage*, int, int, int, int, int, int,
-                               wchar_t*) {
-    return -1;
+int IPPTFindEightCornersDL(wchar_t* dir, std::vector<CRawImage>& crops, CRawImage* image, int type, int width,
+                           int height, int modelMain, int modelSub, int device, wchar_t* modelName) {
+    return m_gImageProcess.CloudPTFindEightCornersDL(dir, crops, image, type, width, height, modelMain, modelSub,
+                                                     device, modelName);
 }
-int IPPTFindFourCornersObjDet(wchar_t*, std::vector<CRawImage>&, CRawImage*, int, int, int) { return -1; }
-int IPPTFindFourCornersObjDetPhone(wchar_t*, CRawImage*, int, int, int) { return -1; }
+int IPPTFindFourPointCornersDL(wchar_t* dir, std::vector<CRawImage>& crops, CRawImage* image, int type, int width,
+                               int height, int modelMain, int modelSub, int device, wchar_t* modelName) {
+    return m_gImageProcess.CloudPTFindFourCornersDL(dir, crops, image, type, width, height, modelMain, modelSub,
+                                                    device, modelName);
+}
+int IPPTFindFourCornersObjDet(wchar_t* dir, std::vector<CRawImage>& crops, CRawImage* image, int type, int width,
+                              int height) {
+    return m_gImageProcess.CloudPTFindCornersObjDetect(dir, crops, image, type, width, height);
+}
+int IPPTFindFourCornersObjDetPhone(wchar_t* dir, CRawImage* image, int type, int width, int height) {
+    return m_gImageProcess.PhonePTFindCornersObjDetect(dir, image, type, width, height);
+}
 int GetDlCropPos(int* values) { return m_gImageProcess.GetDlCropPoint(values); }
 int GetObjDetCropPos(int* values) { return m_gImageProcess.GetObjDetCropPoint(values); }
 
