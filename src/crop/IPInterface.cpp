@@ -89,12 +89,15 @@ int IPGetPTFourCorners(int& ltx, int& lty, int& rtx, int& rty, int& lbx, int& lb
     return m_gImageProcess.GetCloudPTFourCorners(ltx, lty, rtx, rty, lbx, lby, rbx, rby);
 }
 int IPGetCropPos(std::vector<int>& positions) { return m_gImageProcess.GetCropPos(positions); }
-// Business-card, HCP and invoice corners: not built yet.
+// Business-card and HCP corners: not built yet.
 int IPHCPCloud(unsigned char*, int, int, int, int, int&, int&, int&, int&, int&, int&, int&, int&) { return -1; }
 int IPBCCloud(unsigned char*, int, int, int, int, bool&, float&, int&, int&, int&, int&, int&, int&, int&, int&) {
     return -1;
 }
-int IPVATCloud(unsigned char*, int, int, int, int, int&, int&, int&, int&, int&, int&, int&, int&) { return -1; }
+int IPVATCloud(unsigned char* buffer, int width, int height, int bitCount, int kind, int& x0, int& y0, int& x1,
+               int& y1, int& x2, int& y2, int& x3, int& y3) {
+    return m_gImageProcess.VATCloud(buffer, width, height, bitCount, kind, x0, y0, x1, y1, x2, y2, x3, y3);
+}
 
 // ---- Model and object-locator crops ----
 

@@ -97,6 +97,10 @@ public:
     int PhonePTFindCornersObjDetect(const wchar_t* dir, CRawImage* image, int type, int dstWidth, int dstHeight);
     int CloudPTFindCornersDL(const wchar_t* dir, std::vector<CRawImage>& crops, CRawImage* image, int type,
                              int dstWidth, int dstHeight);
+    // Invoice corners of a consecutive buffer: -1 no buffer, -140 under 400
+    // wide or high, -2 bit count, else the finder's answer.
+    int VATCloud(unsigned char* buffer, int width, int height, int bitCount, int kind, int& x0, int& y0, int& x1,
+                 int& y1, int& x2, int& y2, int& x3, int& y3);
 
     // ---- Getters ----
 

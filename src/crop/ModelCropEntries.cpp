@@ -3,7 +3,10 @@
 // model only after five classic failures in a row.
 #include <algorithm>
 
+#include "cardfind/IPRecog.h"
+#include "crop/CallerImage.h"
 #include "crop/ImageProcess.h"
+#include "crop/invoice/CloudVAT.h"
 #include "crop/still/CloudGeneral.h"
 
 namespace {
@@ -143,4 +146,16 @@ int CImageProcess::CloudPTFindCornersDL(const wchar_t* dir, std::vector<CRawImag
     CCloudGeneral cloud;
     const int result = cloud.ProcessAllDL(m_segCrop, crops, *image, type, dstHeight, dstWidth);
     return result == type ? static_cast<int>(crops.size()) : result;
+}
+
+int CImageProcess::VATCloud(unsigned char* buffer, int width, int height, int bitCount, int kind, int& x0, int& y0,
+                            int& x1, int& y1, int& x2, int& y2, int& x3, int& y3) {
+    if (!buffer) return -1;
+    if (width < 400 || height < 400) return -140;
+    if (bitCount != 1 && bitCount != 8 && bitCount != 24) return -2;
+    CIPRecog().SetType(7);
+    CRawImage image;
+    if (!pxcrop::ImageFromBuffer(image, buffer, width, height, bitCount)) return -1;
+    CloudVAT finder;
+    return finder.Process(image, kind, x0, y0, x1, y1, x2, y2, x3, y3);
 }
