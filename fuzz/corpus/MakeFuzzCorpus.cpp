@@ -1108,6 +1108,18 @@ void MergeSeeds() {
     Seed("fuzz_merge_dicts", "division-codes", dict(4, {L":13", L"#01", L"02", L"#06", L"02", L":"}));
 }
 
+// Model and locator crops and the invoice finder: patterns of several
+// lengths, so that pictures, answers and line lists vary.
+void ModelCropSeeds() {
+    for (int k = 0; k < 8; ++k) {
+        std::string bytes;
+        const int n = 120 + 300 * k;
+        for (int i = 0; i < n; ++i) bytes += static_cast<char>((i * (2 * k + 5) * 37 + k * 19 + (i >> 4)) & 0xFF);
+        Seed("fuzz_crop_model", "picture" + std::to_string(k), bytes);
+        Seed("fuzz_crop_vat", "lines" + std::to_string(k), bytes);
+    }
+}
+
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: %s OUTDIR KERNELDIR\n", argv[0]);
@@ -1136,6 +1148,7 @@ int main(int argc, char** argv) {
     LocateSeeds();
     MergeSeeds();
     EngineSeeds();
+    ModelCropSeeds();
     KernelData(argv[2]);
     return g_failures == 0 ? 0 : 1;
 }

@@ -69,8 +69,8 @@ static int CheckModelCrop(CImageProcess& ip, const std::vector<CRawImage>& crops
     tagRECT box{};
     const int sized = ModelBox(corners, ip.m_imgPerspective.m_nWidth, ip.m_imgPerspective.m_nHeight, box);
     if (sized != 0) return sized;
-    const CRawImage copy = ip.m_imgPerspective;
-    if (!ip.CheckClarity(copy, box)) return -143;
+    // The gate measures its own copy of the image.
+    if (!ip.CheckClarity(ip.m_imgPerspective, box)) return -143;
     return static_cast<int>(crops.size());
 }
 
