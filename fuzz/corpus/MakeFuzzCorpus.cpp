@@ -1004,6 +1004,8 @@ void LocateSeeds() {
         // The provider reads integers from the end.
         Seed("fuzz_inpaint", "mode" + std::to_string(mode), std::string(bytes.rbegin(), bytes.rend()));
     }
+}
+
 // ---- engine: classifier files and the configuration file ----
 
 void EngineSeeds() {
