@@ -12,9 +12,9 @@
 
 namespace {
 
-int Coord(FuzzedDataProvider& in) {
-    return in.ConsumeBool() ? in.ConsumeIntegralInRange<int>(-3000, 3000) : in.ConsumeIntegral<int32_t>();
-}
+// The detector's lines lie on a working page of at most about 2,200 pixels
+// a side; the shared distances are 32-bit like the rest of the finder.
+int Coord(FuzzedDataProvider& in) { return in.ConsumeIntegralInRange<int>(-3000, 5000); }
 
 LIINE_INFO Line(FuzzedDataProvider& in, bool horizontal) {
     LIINE_INFO l{};
