@@ -46,7 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const size_t line = static_cast<size_t>((width * (bits == 16 ? 8 : bits) + 31) / 32 * 4);
         std::vector<uint8_t> buffer(line * static_cast<size_t>(height), 255);
         const std::vector<uint8_t> pixels = in.ConsumeRemainingBytes<uint8_t>();
-        for (size_t i = 0; i < buffer.size() && !pixels.empty(); ++i) buffer[i] = pixels[i % pixels.size()];
+        // The bytes once, the rest white: a page of repeated noise makes the
+        // layout analysis of the 2,000-pixel working image take seconds.
+        for (size_t i = 0; i < buffer.size() && i < pixels.size(); ++i) buffer[i] = pixels[i];
         int v[8];
         const int r = IPVATCloud(in.remaining_bytes() == 0 && pixels.size() == 1 ? nullptr : buffer.data(), width,
                                  height, bits, kind, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]);
