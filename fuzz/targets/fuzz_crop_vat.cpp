@@ -1,6 +1,7 @@
 // The invoice corner finder: its frame search over fuzzed line lists, text
 // lines, text rectangle, working size, kind and direction; and, for one
-// input in eight, the export over a fuzzed buffer, size, bit count and kind.
+// input in eight, the export's refusals over fuzzed sizes, bit counts and
+// kinds.
 #include <stddef.h>
 #include <stdint.h>
 
@@ -43,6 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int bitCounts[] = {1, 8, 24, 16};
         const int bits = bitCounts[in.ConsumeIntegralInRange<int>(0, 3)];
         const int kind = in.ConsumeIntegralInRange<int>(0, 5);
+        // A usable page runs the whole finder on a 2,000-pixel working
+        // image, longer than a fuzzing unit may take under the sanitizers:
+        // the export is fuzzed on its refusals, the finder's steps below.
+        if (width >= 400 && height >= 400 && bits != 16) return 0;
         const size_t line = static_cast<size_t>((width * (bits == 16 ? 8 : bits) + 31) / 32 * 4);
         std::vector<uint8_t> buffer(line * static_cast<size_t>(height), 255);
         const std::vector<uint8_t> pixels = in.ConsumeRemainingBytes<uint8_t>();
