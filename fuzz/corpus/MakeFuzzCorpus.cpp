@@ -1285,6 +1285,18 @@ void FieldLocationSeeds() {
     }
 }
 
+// Model and locator crops and the invoice finder: patterns of several
+// lengths, so that pictures, answers and line lists vary.
+void ModelCropSeeds() {
+    for (int k = 0; k < 8; ++k) {
+        std::string bytes;
+        const int n = 120 + 300 * k;
+        for (int i = 0; i < n; ++i) bytes += static_cast<char>((i * (2 * k + 5) * 37 + k * 19 + (i >> 4)) & 0xFF);
+        Seed("fuzz_crop_model", "picture" + std::to_string(k), bytes);
+        Seed("fuzz_crop_vat", "lines" + std::to_string(k), bytes);
+    }
+}
+
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: %s OUTDIR KERNELDIR\n", argv[0]);
@@ -1316,6 +1328,7 @@ int main(int argc, char** argv) {
     EngineSeeds();
     FieldLocationSeeds();
     EngineImageSeeds();
+    ModelCropSeeds();
     KernelData(argv[2]);
     return g_failures == 0 ? 0 : 1;
 }

@@ -59,3 +59,35 @@ inline void WriteBytes(const std::string& path, const unsigned char* data, size_
 }
 
 }  // namespace pxdouble
+
+namespace pxdouble {
+
+// Lines of the log that begin with word, for per-call answers.
+inline int CountLogged(const std::string& path, const std::string& word) {
+    int n = 0;
+    for (const std::string& line : ReadLines(path))
+        if (Word(line) == word) ++n;
+    return n;
+}
+
+// The integers after "DIRECTIVE KEY CALL" for the given call (1-based), or
+// after "DIRECTIVE KEY *"; empty when the script has neither.
+inline std::vector<int> CallAnswer(const std::vector<std::string>& script, const std::string& directive,
+                                   const std::string& key, int call) {
+    std::vector<int> fallback;
+    for (const std::string& line : script) {
+        if (Word(line) != directive) continue;
+        std::istringstream in(Rest(line));
+        std::string k, c;
+        in >> k >> c;
+        if (k != key) continue;
+        std::vector<int> values;
+        int v;
+        while (in >> v) values.push_back(v);
+        if (c == std::to_string(call)) return values;
+        if (c == "*" && fallback.empty()) fallback = values;
+    }
+    return fallback;
+}
+
+}  // namespace pxdouble

@@ -114,3 +114,93 @@ __attribute__((visibility("default"))) void deep_uninit_model(int nID, int nInde
 }
 
 }  // extern "C"
+
+// ---- Card-corner models ----
+// Script "vordeep_corners.txt" in the model directory (kernel directory +
+// "DLKernel/"):
+//   init ep|fu N                  the init entry's answer (default 0)
+//   ep MAIN.SUB CALL|* v0 .. v17   the eight-corner result of that call
+//   fu MAIN.SUB CALL|* v0 .. v9    the four-corner result of that call
+// (calls counted per family from 1; no line: every value -1). Log
+// "vordeep_corners_log.txt": "init_ep MAIN SUB DIR", "recog_ep MAIN SUB W H
+// BPL B G R" (the first pixel of the last row), "uninit_ep MAIN SUB", and the same with fu.
+namespace {
+
+std::string g_cornerDir[2];  // model directory per family, from its init
+
+int CornerInit(int family, int mainType, int subType, const char* modelDir) {
+    if (!modelDir) return -1;
+    const std::string dir = modelDir;
+    const char* name = family == 0 ? "ep" : "fu";
+    pxdouble::Log(dir + "vordeep_corners_log.txt", std::string("init_") + name + " " + Key(mainType, subType) + " " + dir);
+    int answer = 0;
+    for (const std::string& line : pxdouble::ReadLines(dir + "vordeep_corners.txt")) {
+        std::istringstream in(line);
+        std::string w, f;
+        in >> w >> f;
+        if (w == "init" && f == name) in >> answer;
+    }
+    if (answer == 0) g_cornerDir[family] = dir;
+    return answer;
+}
+
+int CornerRecognize(int family, int mainType, int subType, unsigned char* pixels, int width, int height,
+                    int lineBytes, int* result) {
+    const std::string& dir = g_cornerDir[family];
+    const char* name = family == 0 ? "ep" : "fu";
+    const int count = family == 0 ? 18 : 10;
+    for (int i = 0; i < count; ++i) result[i] = -1;
+    if (dir.empty()) return -1;
+    const std::string log = dir + "vordeep_corners_log.txt";
+    std::string first = "- - -";
+    if (pixels && width > 0 && height > 0) {
+        const unsigned char* last = pixels + static_cast<size_t>(height - 1) * static_cast<size_t>(lineBytes);
+        first = std::to_string(last[0]) + " " + std::to_string(last[1]) + " " + std::to_string(last[2]);
+    }
+    const int call = pxdouble::CountLogged(log, std::string("recog_") + name) + 1;
+    pxdouble::Log(log, std::string("recog_") + name + " " + Key(mainType, subType) + " " + std::to_string(width) +
+                           " " + std::to_string(height) + " " + std::to_string(lineBytes) + " " + first);
+    const std::vector<int> values =
+        pxdouble::CallAnswer(pxdouble::ReadLines(dir + "vordeep_corners.txt"), name,
+                             std::to_string(mainType) + "." + std::to_string(subType), call);
+    for (int i = 0; i < count && i < static_cast<int>(values.size()); ++i) result[i] = values[static_cast<size_t>(i)];
+    return 0;
+}
+
+void CornerUninit(int family, int mainType, int subType) {
+    const std::string& dir = g_cornerDir[family];
+    if (dir.empty()) return;
+    pxdouble::Log(dir + "vordeep_corners_log.txt",
+                  std::string("uninit_") + (family == 0 ? "ep" : "fu") + " " + Key(mainType, subType));
+}
+
+}  // namespace
+
+extern "C" {
+
+__attribute__((visibility("default"))) int deep_init_ep(int mainType, int subType, const char* modelDir) {
+    return CornerInit(0, mainType, subType, modelDir);
+}
+__attribute__((visibility("default"))) int deep_recognize_ep(int mainType, int subType, unsigned char* pixels,
+                                                             int width, int height, int lineBytes, int* result) {
+    return CornerRecognize(0, mainType, subType, pixels, width, height, lineBytes, result);
+}
+#ifndef PX_DOUBLE_OMIT_UNINIT_EP
+__attribute__((visibility("default"))) void deep_uninit_ep(int mainType, int subType) {
+    CornerUninit(0, mainType, subType);
+}
+#endif
+__attribute__((visibility("default"))) int deep_init_fu(int mainType, int subType, const char* modelDir) {
+    return CornerInit(1, mainType, subType, modelDir);
+}
+#ifndef PX_DOUBLE_OMIT_RECOGNIZE_FU
+__attribute__((visibility("default"))) int deep_recognize_fu(int mainType, int subType, unsigned char* pixels,
+                                                             int width, int height, int lineBytes, int* result) {
+    return CornerRecognize(1, mainType, subType, pixels, width, height, lineBytes, result);
+}
+#endif
+__attribute__((visibility("default"))) void deep_uninit_fu(int mainType, int subType) {
+    CornerUninit(1, mainType, subType);
+}
+
+}  // extern "C"

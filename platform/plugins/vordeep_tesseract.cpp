@@ -105,3 +105,53 @@ __attribute__((visibility("default"))) void deep_uninit_model(int nID, int nInde
 }
 
 }  // extern "C"
+
+// ---- Card-corner models: the classical finder, no model files ----
+
+#include "QuadFinder.h"
+
+extern "C" {
+
+__attribute__((visibility("default"))) int deep_init_ep(int, int, const char*) { return 0; }
+__attribute__((visibility("default"))) void deep_uninit_ep(int, int) {}
+__attribute__((visibility("default"))) int deep_init_fu(int, int, const char*) { return 0; }
+__attribute__((visibility("default"))) void deep_uninit_fu(int, int) {}
+
+// Front: the largest quadrilateral; back: the next one apart from it; in
+// 1/128 of the width (x) and height (y).
+__attribute__((visibility("default"))) int deep_recognize_ep(int, int, unsigned char* pixels, int width, int height,
+                                                             int lineBytes, int* result) {
+    for (int i = 0; i < 18; ++i) result[i] = -1;
+    if (!pixels || width <= 0 || height <= 0) return -1;
+    const std::vector<pxquad::Quad> quads = pxquad::FindQuads(pxquad::GrayOf(pixels, width, height, 24, lineBytes));
+    const pxquad::Quad* found[2] = {nullptr, nullptr};
+    if (!quads.empty()) found[0] = &quads[0];
+    for (size_t i = 1; i < quads.size() && found[0] && !found[1]; ++i)
+        if ((quads[i].box & found[0]->box).area() == 0) found[1] = &quads[i];
+    for (int k = 0; k < 2; ++k) {
+        if (!found[k]) continue;
+        result[k] = 0;
+        for (int c = 0; c < 4; ++c) {
+            result[2 + 8 * k + 2 * c] = static_cast<int>(std::lround(found[k]->p[c].x * 128.0 / width));
+            result[3 + 8 * k + 2 * c] = static_cast<int>(std::lround(found[k]->p[c].y * 128.0 / height));
+        }
+    }
+    return 0;
+}
+
+__attribute__((visibility("default"))) int deep_recognize_fu(int, int, unsigned char* pixels, int width, int height,
+                                                             int lineBytes, int* result) {
+    for (int i = 0; i < 10; ++i) result[i] = -1;
+    if (!pixels || width <= 0 || height <= 0) return -1;
+    const std::vector<pxquad::Quad> quads = pxquad::FindQuads(pxquad::GrayOf(pixels, width, height, 24, lineBytes));
+    if (quads.empty()) return 0;
+    result[0] = 0;
+    result[1] = 0;
+    for (int c = 0; c < 4; ++c) {
+        result[2 + 2 * c] = static_cast<int>(std::lround(quads[0].p[c].x));
+        result[3 + 2 * c] = static_cast<int>(std::lround(quads[0].p[c].y));
+    }
+    return 0;
+}
+
+}  // extern "C"

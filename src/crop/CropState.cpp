@@ -30,6 +30,7 @@ int32_t g_nCornerGrayMethod = 3;
 bool CEightCornersCrop::bIsDllLoaded = false;
 bool CFourCornersCrop::bIsDllLoaded = false;
 bool CSIDDLCrop::bIsInit = false;
+bool CObjectDetect::bIsInit = false;
 
 // Built by a static initialiser; the statics above are constant-initialised,
 // so the order between files does not matter.
@@ -55,5 +56,6 @@ void ImageProcessResetState() {
     CEightCornersCrop::bIsDllLoaded = false;
     CFourCornersCrop::bIsDllLoaded = false;
     CSIDDLCrop::bIsInit = false;
+    CObjectDetect::bIsInit = false;
     IPRecogResetState();
 }

@@ -8,6 +8,12 @@
 #include <utility>
 #include <vector>
 
+class CRawImage;
+
+// A model directory in UTF-8 with suffix appended, inside a 260-byte
+// buffer; false when it does not fit (never a cut path).
+bool ModelDirectory(const wchar_t* dir, const char* suffix, char out[260]);
+
 // The eight- and four-corner model plug-in share this shape; each class has
 // its own entry names and its own loaded flag.
 class CCornerModelCrop {
@@ -16,6 +22,9 @@ public:
     typedef int (*RecognizeEntry)(int mainType, int subType, unsigned char* pixels, int width, int height,
                                   int lineBytes, int* result);
     typedef int (*UninitEntry)(int mainType, int subType);
+
+    // Key of a model pair: b + a x 10^digits(a), in single precision.
+    static int CreatKey(int a, int b);
 
     // True only for a wrapper holding its own handle and all three entries:
     // the class-wide flag alone says nothing about this object.
@@ -37,6 +46,12 @@ protected:
     // Ends every loaded model and closes the library, when this object
     // opened one; clears loadedFlag only then. 0.
     int FreeOwn(bool& loadedFlag);
+    // Opens libvordeep.so and looks up the three named entries; 1 ready.
+    int LoadOwn(bool& loadedFlag, const char* init, const char* recognize, const char* uninit);
+    // 0 ready, 1 plug-in not available, else the init entry's answer.
+    int InitOwn(bool& loadedFlag, const char* const names[3], int mainType, int subType, const wchar_t* dir);
+    // 1 not 24-bit, 2 pair not loaded, else 0 after the call.
+    int ProcessOwn(const CRawImage& image, int mainType, int subType, int* result);
 };
 
 class CEightCornersCrop : public CCornerModelCrop {
@@ -44,6 +59,11 @@ public:
     CEightCornersCrop() = default;
     ~CEightCornersCrop() { Free(); }
     int Free() { return FreeOwn(bIsDllLoaded); }
+    int LoadDll(char* dir);
+    int InitEightCornersLocate(int mainType, int subType, const wchar_t* dir, const wchar_t* modelName, bool, int);
+    int ProcessEightCornersLocate(const CRawImage& image, int mainType, int subType, int* result) {
+        return ProcessOwn(image, mainType, subType, result);
+    }
     static bool bIsDllLoaded;
 };
 
@@ -52,6 +72,11 @@ public:
     CFourCornersCrop() = default;
     ~CFourCornersCrop() { Free(); }
     int Free() { return FreeOwn(bIsDllLoaded); }
+    int LoadDll(char* dir);
+    int InitFourCornersLocate(int mainType, int subType, const wchar_t* dir, const wchar_t* modelName, bool, int);
+    int ProcessFourCornersLocate(const CRawImage& image, int mainType, int subType, int* result) {
+        return ProcessOwn(image, mainType, subType, result);
+    }
     static bool bIsDllLoaded;
 };
 
@@ -64,6 +89,17 @@ public:
     CObjectDetect() = default;
     CObjectDetect(const CObjectDetect&) = delete;
     CObjectDetect& operator=(const CObjectDetect&) = delete;
+
+    // 0 ready (or nothing loaded), -1 plug-in not found, -2 entries
+    // missing, -3 model load error (or a directory that does not fit).
+    int InitObjectDetect(const wchar_t* dir, int type);
+    // -3 when no model of the type is loaded; else the locate entry's status.
+    int LocateProcess(CRawImage& image, int type, int* corners);
+    // Closes the library and clears the corners; the loaded types stay but
+    // count only while the entries are set. 0.
+    int UnloadObjDetect();
+
+    static bool bIsInit;  // both entries resolved once
 
     std::vector<int> m_vecLoadedTypes;
     int32_t m_nCorners[8] = {};
@@ -82,7 +118,10 @@ public:
     CSIDDLCrop(const CSIDDLCrop&) = delete;
     CSIDDLCrop& operator=(const CSIDDLCrop&) = delete;
 
+    int InitDL(const wchar_t*) { return bIsInit ? 1 : 0; }
     int UnloadDL() { return 0; }
+    // -3 unless initialised; else the crop entry's answer on three planes.
+    int AutoCrop(unsigned char** rows, int width, int height, int channels, int* corners);
 
     int32_t m_nCorners[8] = {};
     InitEntry m_pInit = nullptr;

@@ -89,25 +89,39 @@ int IPGetPTFourCorners(int& ltx, int& lty, int& rtx, int& rty, int& lbx, int& lb
     return m_gImageProcess.GetCloudPTFourCorners(ltx, lty, rtx, rty, lbx, lby, rbx, rby);
 }
 int IPGetCropPos(std::vector<int>& positions) { return m_gImageProcess.GetCropPos(positions); }
-// Business-card, HCP and invoice corners: not built yet.
+// Business-card and HCP corners: not built yet.
 int IPHCPCloud(unsigned char*, int, int, int, int, int&, int&, int&, int&, int&, int&, int&, int&) { return -1; }
 int IPBCCloud(unsigned char*, int, int, int, int, bool&, float&, int&, int&, int&, int&, int&, int&, int&, int&) {
     return -1;
 }
-int IPVATCloud(unsigned char*, int, int, int, int, int&, int&, int&, int&, int&, int&, int&, int&) { return -1; }
-
-// ---- Model and object-locator crops: not built yet ----
-
-int IPPTFindFourCornersDL(wchar_t*, std::vector<CRawImage>&, CRawImage*, int, int, int) { return -1; }
-int IPPTFindEightCornersDL(wchar_t*, std::vector<CRawImage>&, CRawImage*, int, int, int, int, int, int, wchar_t*) {
-    return -1;
+int IPVATCloud(unsigned char* buffer, int width, int height, int bitCount, int kind, int& x0, int& y0, int& x1,
+               int& y1, int& x2, int& y2, int& x3, int& y3) {
+    return m_gImageProcess.VATCloud(buffer, width, height, bitCount, kind, x0, y0, x1, y1, x2, y2, x3, y3);
 }
-int IPPTFindFourPointCornersDL(wchar_t*, std::vector<CRawImage>&, CRawImage*, int, int, int, int, int, int,
-                               wchar_t*) {
-    return -1;
+
+// ---- Model and object-locator crops ----
+
+int IPPTFindFourCornersDL(wchar_t* dir, std::vector<CRawImage>& crops, CRawImage* image, int type, int width,
+                          int height) {
+    return m_gImageProcess.CloudPTFindCornersDL(dir, crops, image, type, width, height);
 }
-int IPPTFindFourCornersObjDet(wchar_t*, std::vector<CRawImage>&, CRawImage*, int, int, int) { return -1; }
-int IPPTFindFourCornersObjDetPhone(wchar_t*, CRawImage*, int, int, int) { return -1; }
+int IPPTFindEightCornersDL(wchar_t* dir, std::vector<CRawImage>& crops, CRawImage* image, int type, int width,
+                           int height, int modelMain, int modelSub, int device, wchar_t* modelName) {
+    return m_gImageProcess.CloudPTFindEightCornersDL(dir, crops, image, type, width, height, modelMain, modelSub,
+                                                     device, modelName);
+}
+int IPPTFindFourPointCornersDL(wchar_t* dir, std::vector<CRawImage>& crops, CRawImage* image, int type, int width,
+                               int height, int modelMain, int modelSub, int device, wchar_t* modelName) {
+    return m_gImageProcess.CloudPTFindFourCornersDL(dir, crops, image, type, width, height, modelMain, modelSub,
+                                                    device, modelName);
+}
+int IPPTFindFourCornersObjDet(wchar_t* dir, std::vector<CRawImage>& crops, CRawImage* image, int type, int width,
+                              int height) {
+    return m_gImageProcess.CloudPTFindCornersObjDetect(dir, crops, image, type, width, height);
+}
+int IPPTFindFourCornersObjDetPhone(wchar_t* dir, CRawImage* image, int type, int width, int height) {
+    return m_gImageProcess.PhonePTFindCornersObjDetect(dir, image, type, width, height);
+}
 int GetDlCropPos(int* values) { return m_gImageProcess.GetDlCropPoint(values); }
 int GetObjDetCropPos(int* values) { return m_gImageProcess.GetObjDetCropPoint(values); }
 

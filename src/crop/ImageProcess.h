@@ -84,6 +84,24 @@ public:
     // The gate's rule on a measured value against the set threshold.
     static bool ClarityGate(int value, int threshold);
 
+    // ---- Model and object-locator crops (ModelCropEntries.cpp) ----
+
+    int CloudPTFindEightCornersDL(const wchar_t* dir, std::vector<CRawImage>& crops, CRawImage* image, int type,
+                                  int dstWidth, int dstHeight, int modelMain, int modelSub, int device,
+                                  const wchar_t* modelName);
+    int CloudPTFindFourCornersDL(const wchar_t* dir, std::vector<CRawImage>& crops, CRawImage* image, int type,
+                                 int dstWidth, int dstHeight, int modelMain, int modelSub, int device,
+                                 const wchar_t* modelName);
+    int CloudPTFindCornersObjDetect(const wchar_t* dir, std::vector<CRawImage>& crops, CRawImage* image, int type,
+                                    int dstWidth, int dstHeight);
+    int PhonePTFindCornersObjDetect(const wchar_t* dir, CRawImage* image, int type, int dstWidth, int dstHeight);
+    int CloudPTFindCornersDL(const wchar_t* dir, std::vector<CRawImage>& crops, CRawImage* image, int type,
+                             int dstWidth, int dstHeight);
+    // Invoice corners of a consecutive buffer: -1 no buffer, -140 under 400
+    // wide or high, -2 bit count, else the finder's answer.
+    int VATCloud(unsigned char* buffer, int width, int height, int bitCount, int kind, int& x0, int& y0, int& x1,
+                 int& y1, int& x2, int& y2, int& x3, int& y3);
+
     // ---- Getters ----
 
     int GetDrawCorners(int& ltx, int& lty, int& rtx, int& rty, int& lbx, int& lby, int& rbx, int& rby) const;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cardfind/LayoutTypes.h"
+#include "crop/DLCropWrappers.h"
 #include "image/components/ConnectAnalyzer.h"
 #include "image/core/RawImage.h"
 #include "lines/core/LineRecords.h"
@@ -218,6 +219,32 @@ public:
     // 0 measured; 1 no lines; 2 no line beside text.
     int GetJapDriveAngle(CRawImage& gray, CRawImage& binary, float& angle);
     int GetDVCardBackRect(CRawImage& image, tagRECT front, tagRECT& back);
+    // ---- Model and object-locator crops (ModelCrops*.cpp) ----
+
+    int ProcessAllObjDetect(CObjectDetect& detect, std::vector<CRawImage>& crops, CRawImage& image, int type,
+                            int dstHeight, int dstWidth);
+    int ProcessAllEightCornersDL(CEightCornersCrop& model, std::vector<CRawImage>& crops, CRawImage& image, int type,
+                                 int dstHeight, int dstWidth, int modelMain, int modelSub);
+    int ProcessAllFourCornersDL(CFourCornersCrop& model, std::vector<CRawImage>& crops, CRawImage& image, int type,
+                                int dstHeight, int dstWidth, int modelMain, int modelSub);
+    int ProcessAllDL(CSIDDLCrop& model, std::vector<CRawImage>& crops, CRawImage& image, int type, int dstHeight,
+                     int dstWidth);
+    int ProcessAllObjDetectPhone(CObjectDetect& detect, CRawImage& image, int type, int width, int height);
+    int ProcessIDCardObjdet(CObjectDetect& detect, std::vector<CRawImage>& crops, CRawImage& image, int type,
+                            int dstHeight, int dstWidth);
+    int ProcessIDCardEightCornersDL(CEightCornersCrop& model, std::vector<CRawImage>& crops, CRawImage& image,
+                                    int type, int dstHeight, int dstWidth, int modelMain, int modelSub);
+    int ProcessIDCardFourCornersDL(CFourCornersCrop& model, std::vector<CRawImage>& crops, CRawImage& image,
+                                   int type, int dstHeight, int dstWidth, int modelMain, int modelSub);
+    int ProcessIDCardDL(CSIDDLCrop& model, std::vector<CRawImage>& crops, CRawImage& image, int type, int dstHeight,
+                        int dstWidth);
+    int ProcessIDCardObjdetPhone(CObjectDetect& detect, CRawImage& image, int type, int width, int height);
+    // The strip beside box most likely to hold a second card, by the largest
+    // gray deviation (held truncated); false when none qualifies.
+    static bool ChooseSecondStrip(const CRawImage& image, tagRECT box, float sideFactor, tagRECT& strip);
+    // Corners the four-corner crop warped with (clockwise from left-top);
+    // the facade's box check reads them.
+    int32_t m_nFourCorners[8] = {};
 
     // ---- State, in declaration order ----
 
