@@ -25,7 +25,12 @@ struct ClassEntry {
     std::vector<int> thumb;
 };
 
-std::string g_directory;
+// Never destroyed: the library may call this plug-in from its own
+// exit-time tear-down, after this library's statics are gone.
+std::string& Directory() {
+    static std::string* directory = new std::string;
+    return *directory;
+}
 std::map<int, std::vector<ClassEntry>> g_models;
 int g_mainID = 0;
 int g_subID = 0;
@@ -51,10 +56,12 @@ std::string Narrow(const wchar_t* text) {
 }
 
 void Log(const std::string& line) {
-    if (!g_directory.empty()) pxdouble::Log(g_directory + "vorclassify_calls.log", line);
+    if (!Directory().empty()) pxdouble::Log(Directory() + "vorclassify_calls.log", line);
 }
 
-[[maybe_unused]] std::vector<std::string> Script() { return pxdouble::ReadLines(g_directory + "vorclassify_script.txt"); }
+[[maybe_unused]] std::vector<std::string> Script() {
+    return pxdouble::ReadLines(Directory() + "vorclassify_script.txt");
+}
 
 // Mean of each cell of a kThumb x kThumb grid over a gray image.
 [[maybe_unused]] std::vector<int> Thumbnail(const std::vector<unsigned char>& gray, int width, int height) {
@@ -102,7 +109,7 @@ void Log(const std::string& line) {
         if (in >> image) {
             std::vector<unsigned char> gray;
             int w = 0, h = 0;
-            if (ReadPgm(g_directory + image, gray, w, h)) entry.thumb = Thumbnail(gray, w, h);
+            if (ReadPgm(Directory() + image, gray, w, h)) entry.thumb = Thumbnail(gray, w, h);
         }
         classes.push_back(entry);
     }
@@ -121,7 +128,7 @@ extern "C" {
 
 #ifndef PX_VORCLASSIFY_OMIT_InitMLClassifier
 PX_VC_EXPORT int InitMLClassifier(const wchar_t* directory, int kind) {
-    g_directory = Narrow(directory);
+    Directory() = Narrow(directory);
     g_models.clear();
     Log("InitMLClassifier " + std::to_string(kind));
     return pxdouble::Answer(Script(), "init", 0);

@@ -126,7 +126,12 @@ __attribute__((visibility("default"))) void deep_uninit_model(int nID, int nInde
 // BPL B G R" (the first pixel of the last row), "uninit_ep MAIN SUB", and the same with fu.
 namespace {
 
-std::string g_cornerDir[2];  // model directory per family, from its init
+// Never destroyed: the library may call this plug-in from its own
+// exit-time tear-down, after this library's statics are gone.
+std::string& CornerDir(int family) {  // model directory per family, from its init
+    static std::string* dirs = new std::string[2];
+    return dirs[family];
+}
 
 int CornerInit(int family, int mainType, int subType, const char* modelDir) {
     if (!modelDir) return -1;
@@ -140,13 +145,13 @@ int CornerInit(int family, int mainType, int subType, const char* modelDir) {
         in >> w >> f;
         if (w == "init" && f == name) in >> answer;
     }
-    if (answer == 0) g_cornerDir[family] = dir;
+    if (answer == 0) CornerDir(family) = dir;
     return answer;
 }
 
 int CornerRecognize(int family, int mainType, int subType, unsigned char* pixels, int width, int height,
                     int lineBytes, int* result) {
-    const std::string& dir = g_cornerDir[family];
+    const std::string& dir = CornerDir(family);
     const char* name = family == 0 ? "ep" : "fu";
     const int count = family == 0 ? 18 : 10;
     for (int i = 0; i < count; ++i) result[i] = -1;
@@ -168,7 +173,7 @@ int CornerRecognize(int family, int mainType, int subType, unsigned char* pixels
 }
 
 void CornerUninit(int family, int mainType, int subType) {
-    const std::string& dir = g_cornerDir[family];
+    const std::string& dir = CornerDir(family);
     if (dir.empty()) return;
     pxdouble::Log(dir + "vordeep_corners_log.txt",
                   std::string("uninit_") + (family == 0 ? "ep" : "fu") + " " + Key(mainType, subType));

@@ -14,7 +14,12 @@
 
 namespace {
 
-std::string g_folder;  // of the last model path
+// Never destroyed: the library may call this plug-in from its own
+// exit-time tear-down, after this library's statics are gone.
+std::string& Folder() {  // of the last model path
+    static std::string* folder = new std::string;
+    return *folder;
+}
 
 }  // namespace
 
@@ -25,9 +30,9 @@ __attribute__((visibility("default"))) int LoadTemplate(const char* modelPath, i
     if (!modelPath) return -1;
     const std::string path = modelPath;
     const size_t slash = path.rfind('/');
-    g_folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    pxdouble::Log(g_folder + "vorlocate_log.txt", "load " + path + " " + std::to_string(type));
-    for (const std::string& line : pxdouble::ReadLines(g_folder + "vorlocate_double.txt")) {
+    Folder() = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    pxdouble::Log(Folder() + "vorlocate_log.txt", "load " + path + " " + std::to_string(type));
+    for (const std::string& line : pxdouble::ReadLines(Folder() + "vorlocate_double.txt")) {
         if (pxdouble::Word(line) != "load") continue;
         const std::string rest = pxdouble::Rest(line);
         if (pxdouble::Word(rest) == std::to_string(type)) return atoi(pxdouble::Rest(rest).c_str());
@@ -40,7 +45,7 @@ __attribute__((visibility("default"))) int LoadTemplate(const char* modelPath, i
 __attribute__((visibility("default"))) int LocateObject(unsigned char* pixels, int width, int height, int bitCount,
                                                         int lineBytes, int type, int* corners) {
     for (int i = 0; i < 8; ++i) corners[i] = 0;
-    const std::string log = g_folder + "vorlocate_log.txt";
+    const std::string log = Folder() + "vorlocate_log.txt";
     std::string first = "-";
     if (pixels && height > 0 && lineBytes > 0)
         first = std::to_string(pixels[static_cast<size_t>(height - 1) * static_cast<size_t>(lineBytes)]);
@@ -50,7 +55,7 @@ __attribute__((visibility("default"))) int LocateObject(unsigned char* pixels, i
     pxdouble::Log(log, "locate " + std::to_string(type) + " " + std::to_string(width) + " " + std::to_string(height) +
                            " " + std::to_string(bitCount) + " " + std::to_string(lineBytes) + " " + first);
     const std::vector<int> v =
-        pxdouble::CallAnswer(pxdouble::ReadLines(g_folder + "vorlocate_double.txt"), "locate", std::to_string(type),
+        pxdouble::CallAnswer(pxdouble::ReadLines(Folder() + "vorlocate_double.txt"), "locate", std::to_string(type),
                              call + 1);
     if (v.empty()) return -1;
     for (int i = 0; i < 8 && i + 1 < static_cast<int>(v.size()); ++i) corners[i] = v[static_cast<size_t>(i + 1)];
