@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ScriptedDouble.h"
+#include "StaticText.h"
 
 #define PX_VC_EXPORT __attribute__((visibility("default")))
 
@@ -25,12 +26,7 @@ struct ClassEntry {
     std::vector<int> thumb;
 };
 
-// Never destroyed: the library may call this plug-in from its own
-// exit-time tear-down, after this library's statics are gone.
-std::string& Directory() {
-    static std::string* directory = new std::string;
-    return *directory;
-}
+pxdouble::StaticText g_directory;
 std::map<int, std::vector<ClassEntry>> g_models;
 int g_mainID = 0;
 int g_subID = 0;
@@ -56,11 +52,11 @@ std::string Narrow(const wchar_t* text) {
 }
 
 void Log(const std::string& line) {
-    if (!Directory().empty()) pxdouble::Log(Directory() + "vorclassify_calls.log", line);
+    if (!g_directory.Get().empty()) pxdouble::Log(g_directory.Get() + "vorclassify_calls.log", line);
 }
 
 [[maybe_unused]] std::vector<std::string> Script() {
-    return pxdouble::ReadLines(Directory() + "vorclassify_script.txt");
+    return pxdouble::ReadLines(g_directory.Get() + "vorclassify_script.txt");
 }
 
 // Mean of each cell of a kThumb x kThumb grid over a gray image.
@@ -109,7 +105,7 @@ void Log(const std::string& line) {
         if (in >> image) {
             std::vector<unsigned char> gray;
             int w = 0, h = 0;
-            if (ReadPgm(Directory() + image, gray, w, h)) entry.thumb = Thumbnail(gray, w, h);
+            if (ReadPgm(g_directory.Get() + image, gray, w, h)) entry.thumb = Thumbnail(gray, w, h);
         }
         classes.push_back(entry);
     }
@@ -128,7 +124,7 @@ extern "C" {
 
 #ifndef PX_VORCLASSIFY_OMIT_InitMLClassifier
 PX_VC_EXPORT int InitMLClassifier(const wchar_t* directory, int kind) {
-    Directory() = Narrow(directory);
+    g_directory.Set(Narrow(directory));
     g_models.clear();
     Log("InitMLClassifier " + std::to_string(kind));
     return pxdouble::Answer(Script(), "init", 0);

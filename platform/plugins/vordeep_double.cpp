@@ -18,6 +18,7 @@
 
 #include "HeapRegistry.h"
 #include "ScriptedDouble.h"
+#include "StaticText.h"
 #include "kernel/PluginTypes.h"
 
 namespace {
@@ -126,12 +127,7 @@ __attribute__((visibility("default"))) void deep_uninit_model(int nID, int nInde
 // BPL B G R" (the first pixel of the last row), "uninit_ep MAIN SUB", and the same with fu.
 namespace {
 
-// Never destroyed: the library may call this plug-in from its own
-// exit-time tear-down, after this library's statics are gone.
-std::string& CornerDir(int family) {  // model directory per family, from its init
-    static std::string* dirs = new std::string[2];
-    return dirs[family];
-}
+pxdouble::StaticText g_cornerDir[2];  // model directory per family, from its init
 
 int CornerInit(int family, int mainType, int subType, const char* modelDir) {
     if (!modelDir) return -1;
@@ -145,13 +141,13 @@ int CornerInit(int family, int mainType, int subType, const char* modelDir) {
         in >> w >> f;
         if (w == "init" && f == name) in >> answer;
     }
-    if (answer == 0) CornerDir(family) = dir;
+    if (answer == 0) g_cornerDir[family].Set(dir);
     return answer;
 }
 
 int CornerRecognize(int family, int mainType, int subType, unsigned char* pixels, int width, int height,
                     int lineBytes, int* result) {
-    const std::string& dir = CornerDir(family);
+    const std::string dir = g_cornerDir[family].Get();
     const char* name = family == 0 ? "ep" : "fu";
     const int count = family == 0 ? 18 : 10;
     for (int i = 0; i < count; ++i) result[i] = -1;
@@ -173,7 +169,7 @@ int CornerRecognize(int family, int mainType, int subType, unsigned char* pixels
 }
 
 void CornerUninit(int family, int mainType, int subType) {
-    const std::string& dir = CornerDir(family);
+    const std::string dir = g_cornerDir[family].Get();
     if (dir.empty()) return;
     pxdouble::Log(dir + "vordeep_corners_log.txt",
                   std::string("uninit_") + (family == 0 ? "ep" : "fu") + " " + Key(mainType, subType));

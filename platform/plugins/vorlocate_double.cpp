@@ -11,15 +11,11 @@
 #include <vector>
 
 #include "ScriptedDouble.h"
+#include "StaticText.h"
 
 namespace {
 
-// Never destroyed: the library may call this plug-in from its own
-// exit-time tear-down, after this library's statics are gone.
-std::string& Folder() {  // of the last model path
-    static std::string* folder = new std::string;
-    return *folder;
-}
+pxdouble::StaticText g_folder;  // of the last model path
 
 }  // namespace
 
@@ -30,9 +26,9 @@ __attribute__((visibility("default"))) int LoadTemplate(const char* modelPath, i
     if (!modelPath) return -1;
     const std::string path = modelPath;
     const size_t slash = path.rfind('/');
-    Folder() = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    pxdouble::Log(Folder() + "vorlocate_log.txt", "load " + path + " " + std::to_string(type));
-    for (const std::string& line : pxdouble::ReadLines(Folder() + "vorlocate_double.txt")) {
+    g_folder.Set(slash == std::string::npos ? std::string() : path.substr(0, slash + 1));
+    pxdouble::Log(g_folder.Get() + "vorlocate_log.txt", "load " + path + " " + std::to_string(type));
+    for (const std::string& line : pxdouble::ReadLines(g_folder.Get() + "vorlocate_double.txt")) {
         if (pxdouble::Word(line) != "load") continue;
         const std::string rest = pxdouble::Rest(line);
         if (pxdouble::Word(rest) == std::to_string(type)) return atoi(pxdouble::Rest(rest).c_str());
@@ -45,7 +41,7 @@ __attribute__((visibility("default"))) int LoadTemplate(const char* modelPath, i
 __attribute__((visibility("default"))) int LocateObject(unsigned char* pixels, int width, int height, int bitCount,
                                                         int lineBytes, int type, int* corners) {
     for (int i = 0; i < 8; ++i) corners[i] = 0;
-    const std::string log = Folder() + "vorlocate_log.txt";
+    const std::string log = g_folder.Get() + "vorlocate_log.txt";
     std::string first = "-";
     if (pixels && height > 0 && lineBytes > 0)
         first = std::to_string(pixels[static_cast<size_t>(height - 1) * static_cast<size_t>(lineBytes)]);
@@ -55,7 +51,7 @@ __attribute__((visibility("default"))) int LocateObject(unsigned char* pixels, i
     pxdouble::Log(log, "locate " + std::to_string(type) + " " + std::to_string(width) + " " + std::to_string(height) +
                            " " + std::to_string(bitCount) + " " + std::to_string(lineBytes) + " " + first);
     const std::vector<int> v =
-        pxdouble::CallAnswer(pxdouble::ReadLines(Folder() + "vorlocate_double.txt"), "locate", std::to_string(type),
+        pxdouble::CallAnswer(pxdouble::ReadLines(g_folder.Get() + "vorlocate_double.txt"), "locate", std::to_string(type),
                              call + 1);
     if (v.empty()) return -1;
     for (int i = 0; i < 8 && i + 1 < static_cast<int>(v.size()); ++i) corners[i] = v[static_cast<size_t>(i + 1)];
