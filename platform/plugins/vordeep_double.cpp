@@ -187,8 +187,9 @@ __attribute__((visibility("default"))) int deep_recognize_ep(int mainType, int s
     return CornerRecognize(0, mainType, subType, pixels, width, height, lineBytes, result);
 }
 #ifndef PX_DOUBLE_OMIT_UNINIT_EP
-__attribute__((visibility("default"))) void deep_uninit_ep(int mainType, int subType) {
+__attribute__((visibility("default"))) int deep_uninit_ep(int mainType, int subType) {
     CornerUninit(0, mainType, subType);
+    return 0;
 }
 #endif
 __attribute__((visibility("default"))) int deep_init_fu(int mainType, int subType, const char* modelDir) {
@@ -200,8 +201,9 @@ __attribute__((visibility("default"))) int deep_recognize_fu(int mainType, int s
     return CornerRecognize(1, mainType, subType, pixels, width, height, lineBytes, result);
 }
 #endif
-__attribute__((visibility("default"))) void deep_uninit_fu(int mainType, int subType) {
+__attribute__((visibility("default"))) int deep_uninit_fu(int mainType, int subType) {
     CornerUninit(1, mainType, subType);
+    return 0;
 }
 
 }  // extern "C"

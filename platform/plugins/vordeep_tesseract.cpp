@@ -113,9 +113,9 @@ __attribute__((visibility("default"))) void deep_uninit_model(int nID, int nInde
 extern "C" {
 
 __attribute__((visibility("default"))) int deep_init_ep(int, int, const char*) { return 0; }
-__attribute__((visibility("default"))) void deep_uninit_ep(int, int) {}
+__attribute__((visibility("default"))) int deep_uninit_ep(int, int) { return 0; }
 __attribute__((visibility("default"))) int deep_init_fu(int, int, const char*) { return 0; }
-__attribute__((visibility("default"))) void deep_uninit_fu(int, int) {}
+__attribute__((visibility("default"))) int deep_uninit_fu(int, int) { return 0; }
 
 // Front: the largest quadrilateral; back: the next one apart from it; in
 // 1/128 of the width (x) and height (y).

@@ -15,7 +15,12 @@ inline int CharMargin(const OCR_RESULT& c) {
     if (d1 == 0 || d0 >= d1) return 0;
     return static_cast<int>((1.0 - static_cast<double>(d0) / d1) * 100.0);
 }
-inline int RectWidth(const tagRECT& r) { return r.right - r.left; }
-inline int RectHeight(const tagRECT& r) { return r.bottom - r.top; }
+// In 64 bits: boxes may come from anywhere; saturated to the int range.
+inline int SaturatedSpan(int32_t from, int32_t to) {
+    const int64_t d = static_cast<int64_t>(to) - from;
+    return d > INT32_MAX ? INT32_MAX : d < INT32_MIN ? INT32_MIN : static_cast<int>(d);
+}
+inline int RectWidth(const tagRECT& r) { return SaturatedSpan(r.left, r.right); }
+inline int RectHeight(const tagRECT& r) { return SaturatedSpan(r.top, r.bottom); }
 
 }  // namespace libPelvarodinex
