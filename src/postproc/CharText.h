@@ -20,6 +20,10 @@ inline int SaturatedSpan(int32_t from, int32_t to) {
     const int64_t d = static_cast<int64_t>(to) - from;
     return d > INT32_MAX ? INT32_MAX : d < INT32_MIN ? INT32_MIN : static_cast<int>(d);
 }
+inline int SaturatedSum(int32_t a, int32_t b) {
+    const int64_t d = static_cast<int64_t>(a) + b;
+    return d > INT32_MAX ? INT32_MAX : d < INT32_MIN ? INT32_MIN : static_cast<int>(d);
+}
 inline int RectWidth(const tagRECT& r) { return SaturatedSpan(r.left, r.right); }
 inline int RectHeight(const tagRECT& r) { return SaturatedSpan(r.top, r.bottom); }
 

@@ -78,19 +78,20 @@ void CDrivingLicenseProcessor::mergeOversegment(CIDCardTemplate&, std::vector<CO
 
     std::vector<int> w(static_cast<size_t>(n)), h(static_cast<size_t>(n)), margin(static_cast<size_t>(n)),
         gap(static_cast<size_t>(n));
-    int widthSum = 0, gapSum = 0;
+    int64_t widthSum = 0, gapSum = 0;
     for (int i = 0; i < n; ++i) {
         const tagRECT& r = chars[static_cast<size_t>(i)].rc;
         w[i] = RectWidth(r);
         h[i] = RectHeight(r);
         margin[i] = CharMargin(chars[static_cast<size_t>(i)]);
-        gap[i] = i + 1 < n ? chars[static_cast<size_t>(i) + 1].rc.left - r.right : 1000;
+        gap[i] = i + 1 < n ? SaturatedSpan(r.right, chars[static_cast<size_t>(i) + 1].rc.left) : 1000;
         if (w[i] >= 0) widthSum += w[i];
         if (i + 1 < n && gap[i] >= 0) gapSum += gap[i];
     }
-    const int A = widthSum / n;
-    const int P = gapSum / std::max(n - 1, 1);
-    int r = 0, regularWidths = 0, S = 0;
+    const int A = static_cast<int>(widthSum / n);
+    const int P = static_cast<int>(gapSum / std::max(n - 1, 1));
+    int r = 0;
+    int64_t regularWidths = 0, S = 0;
     for (int i = 0; i < n; ++i) {
         if (w[i] < A || gap[i] < P || margin[i] <= 20) continue;
         ++r;
@@ -100,8 +101,8 @@ void CDrivingLicenseProcessor::mergeOversegment(CIDCardTemplate&, std::vector<CO
 
     if (n > 2) {
         const bool regular = r >= 2;
-        const int A2 = regular ? regularWidths / r : 0;
-        const int T = regular ? (P + S) / 2 : 0;
+        const int A2 = regular ? static_cast<int>(regularWidths / r) : 0;
+        const int64_t T = regular ? (P + S) / 2 : 0;
         const bool canMerge = rects.size() == chars.size();
         std::vector<OCR_RESULT> out;
         std::vector<tagRECT> outRects;
@@ -120,8 +121,8 @@ void CDrivingLicenseProcessor::mergeOversegment(CIDCardTemplate&, std::vector<CO
                 for (int j = i + 1; j < n; ++j) {
                     const tagRECT& rj = chars[static_cast<size_t>(j)].rc;
                     if (regular) {
-                        const int E = rj.right - ri.left - A2;
-                        const int F = j == n - 1 ? 0 : gap[j] - S;
+                        const int64_t E = int64_t{rj.right} - ri.left - A2;
+                        const int64_t F = j == n - 1 ? 0 : gap[j] - S;
                         if (E > A2 / 6) {
                             e = j - 1;
                             break;
@@ -131,9 +132,9 @@ void CDrivingLicenseProcessor::mergeOversegment(CIDCardTemplate&, std::vector<CO
                             break;
                         }
                     } else {
-                        const int bw = rj.right - ri.left;
-                        const int bh = std::max(ri.bottom, rj.bottom) - std::min(ri.top, rj.top);
-                        if (static_cast<double>(bw) / std::max(bh, 1) > 1.4) {
+                        const int64_t bw = int64_t{rj.right} - ri.left;
+                        const int64_t bh = int64_t{std::max(ri.bottom, rj.bottom)} - std::min(ri.top, rj.top);
+                        if (static_cast<double>(bw) / static_cast<double>(std::max<int64_t>(bh, 1)) > 1.4) {
                             e = j - 1;
                             break;
                         }
@@ -155,16 +156,16 @@ void CDrivingLicenseProcessor::mergeOversegment(CIDCardTemplate&, std::vector<CO
                 done = locate.GetCharKernal(copy, i, choice, merged) == 0;
             }
             if (done) {
-                merged.rc.left += record.rcPosition.left;
-                merged.rc.right += record.rcPosition.left;
-                merged.rc.top += record.rcPosition.top;
-                merged.rc.bottom += record.rcPosition.top;
+                merged.rc.left = SaturatedSum(merged.rc.left, record.rcPosition.left);
+                merged.rc.right = SaturatedSum(merged.rc.right, record.rcPosition.left);
+                merged.rc.top = SaturatedSum(merged.rc.top, record.rcPosition.top);
+                merged.rc.bottom = SaturatedSum(merged.rc.bottom, record.rcPosition.top);
                 out.push_back(merged);
                 // The located box follows the merged character.
-                outRects.push_back({std::max(0, merged.rc.left - record.rcPosition.left),
-                                    std::max(0, merged.rc.top - record.rcPosition.top),
-                                    std::max(0, merged.rc.right - record.rcPosition.left),
-                                    std::max(0, merged.rc.bottom - record.rcPosition.top)});
+                outRects.push_back({std::max(0, SaturatedSpan(record.rcPosition.left, merged.rc.left)),
+                                    std::max(0, SaturatedSpan(record.rcPosition.top, merged.rc.top)),
+                                    std::max(0, SaturatedSpan(record.rcPosition.left, merged.rc.right)),
+                                    std::max(0, SaturatedSpan(record.rcPosition.top, merged.rc.bottom))});
                 i = e + 1;
                 continue;
             }

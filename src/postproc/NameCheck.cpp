@@ -70,8 +70,11 @@ void CNameCH::eraseMinorityDot(std::vector<OCR_RESULT>& chars) {
         const tagRECT& p = chars[j - 1].rc;
         const tagRECT& q = chars[j + 1].rc;
         const tagRECT& c = chars[j].rc;
-        const bool high = std::min(p.top, q.top) + 2 >= c.top && c.bottom < std::min(p.bottom, q.bottom) - e;
-        const bool low = c.bottom >= std::max(p.bottom, q.bottom) - 2 && c.top > std::max(p.top, q.top) + e;
+        // Offsets in 64 bits: fuzzed boxes sit at the ends of the int range.
+        const bool high = int64_t{std::min(p.top, q.top)} + 2 >= c.top &&
+                          int64_t{c.bottom} < int64_t{std::min(p.bottom, q.bottom)} - e;
+        const bool low = int64_t{c.bottom} >= int64_t{std::max(p.bottom, q.bottom)} - 2 &&
+                         int64_t{c.top} > int64_t{std::max(p.top, q.top)} + e;
         const bool small = RectWidth(c) <= W / 2 && RectHeight(c) <= H / 2;
         if (high || low || small)
             chars.erase(chars.begin() + static_cast<std::ptrdiff_t>(j));

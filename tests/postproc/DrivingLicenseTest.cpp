@@ -203,4 +203,17 @@ TEST_F(DrivingLicenceMerge, GlyphCutInTwoIsReadAgain) {
     EXPECT_EQ(UnitText(fields[0]), L"MMIIMM");
 }
 
+TEST(DrivingLicence, BoxesAtTheIntLimitsMergeWithoutOverflow) {
+    const int32_t big = INT32_MAX, low = INT32_MIN;
+    std::vector<OCR_RESULT> line = pxtest::BuildChars(L"ABCD", pxtest::CharLayout());
+    line[0].rc = {low, low, big, big};
+    line[1].rc = {big - 5, 0, big, 40};
+    line[2].rc = {low, 0, low + 3, 40};
+    line[3].rc = {big - 9, low, big, big};
+    std::vector<COutPutResult> fields = {FieldOf(std::vector<std::vector<OCR_RESULT>>{line})};
+    CIDCardTemplate card;
+    CDrivingLicenseProcessor().mergeOversegment(card, fields, 0);
+    EXPECT_LE(fields[0].vecRecogUnit[0].recogInfo.vecResult.size(), 4u);
+}
+
 }  // namespace

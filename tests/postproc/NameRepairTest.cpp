@@ -239,6 +239,13 @@ TEST(CheckName, SmallHelpers) {
                                     Char(L',', {50, 26, 53, 30}), Char(L'C', {55, 0, 75, 30})};
     name.eraseMinorityDot(dots);
     EXPECT_EQ(pxtest::BestCodes(dots), L"ABC");
+
+    // Boxes at the ends of the int range are compared without overflow.
+    const int32_t big = INT32_MAX, low = INT32_MIN;
+    std::vector<OCR_RESULT> far = {Char(L'A', {0, big, 20, big}), Char(L'B', {low, big - 1, big, big}),
+                                   Char(L'C', {0, big, 20, big}), Char(L'D', {0, low, 20, big})};
+    name.eraseMinorityDot(far);
+    EXPECT_LE(far.size(), 4u);
 }
 
 }  // namespace
