@@ -2,13 +2,15 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "kernel/RegionRect.h"
 #include "util/Commanfunc.h"
+#include "util/PlainNumbers.h"
+
+namespace plaintext = libPelvarodinex::plaintext;
 
 namespace {
 
@@ -116,23 +118,6 @@ void BlurImage(unsigned char* img) {
     }
 }
 
-// Skips C-locale white space; false at the end.
-bool SkipSpace(const char*& p, const char* end) {
-    while (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\v' || *p == '\f')) ++p;
-    return p < end;
-}
-
-template <typename T>
-bool ReadNumber(const char*& p, const char* end, T& value) {
-    if (!SkipSpace(p, end)) return false;
-    const char* start = p;
-    if (*start == '+' && start + 1 < end && *(start + 1) != '-') ++start;
-    auto res = std::from_chars(start, end, value);
-    if (res.ec != std::errc()) return false;
-    p = res.ptr;
-    return true;
-}
-
 }  // namespace
 
 CSVMRecog::SVMEntry::SVMEntry() { ResetRange(); }
@@ -176,25 +161,22 @@ uint16_t CSVMRecog::label_wCode(int subType, int label) {
 
 int CSVMRecog::svm_load_normpara(const char* path, SVMEntry& entry) {
     entry.ResetRange();
-    FILE* fp = path ? std::fopen(path, "rb") : nullptr;
-    if (!fp) return 0;
     std::string text;
-    char buf[4096];
-    size_t got;
-    while ((got = std::fread(buf, 1, sizeof buf, fp)) > 0) text.append(buf, got);
-    std::fclose(fp);
+    if (!plaintext::ReadFileBytes(path, text)) return 0;
 
     if (text.empty() || text[0] != 'x') return 0;
     const char* p = text.data() + 1;
     const char* end = text.data() + text.size();
     double lower, upper;
-    if (!ReadNumber(p, end, lower) || !ReadNumber(p, end, upper)) return 0;
+    if (!plaintext::ReadNumber(p, end, lower) || !plaintext::ReadNumber(p, end, upper)) return 0;
     entry.dLower = lower;
     entry.dUpper = upper;
     for (;;) {
         int index;
         double mn, mx;
-        if (!ReadNumber(p, end, index) || !ReadNumber(p, end, mn) || !ReadNumber(p, end, mx)) break;
+        if (!plaintext::ReadNumber(p, end, index) || !plaintext::ReadNumber(p, end, mn) ||
+            !plaintext::ReadNumber(p, end, mx))
+            break;
         if (index < 1 || index > SVM_FEATURE_COUNT) continue;  // not a feature of ours
         entry.dMin[index] = mn;
         entry.dMax[index] = mx;

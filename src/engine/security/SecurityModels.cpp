@@ -6,13 +6,13 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "util/Commanfunc.h"
+#include "util/PlainNumbers.h"
 
 namespace libPelvarodinex {
 
@@ -23,23 +23,6 @@ bool Utf8Path(const wchar_t* path, size_t limit, std::string& out) {
     if (!path) return false;
     out = CCommanfuncIDCard::ws2s(path);
     return out.size() + 1 <= limit;
-}
-
-bool SkipSpace(const char*& p, const char* end) {
-    while (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\v' || *p == '\f')) ++p;
-    return p < end;
-}
-
-// One formatted number, locale-free.
-template <typename T>
-bool ReadNumber(const char*& p, const char* end, T& value) {
-    if (!SkipSpace(p, end)) return false;
-    const char* start = p;
-    if (*start == '+' && start + 1 < end && start[1] != '-') ++start;
-    const auto res = std::from_chars(start, end, value);
-    if (res.ec != std::errc()) return false;
-    p = res.ptr;
-    return true;
 }
 
 bool FitsInt(double v) { return v >= static_cast<double>(INT_MIN) && v <= static_cast<double>(INT_MAX); }
@@ -203,13 +186,15 @@ int CFeatureExtract::ParseNormpara(const std::string& text) {
     const char* p = text.data() + 1;
     const char* end = text.data() + text.size();
     double lower, upper;
-    if (!ReadNumber(p, end, lower) || !ReadNumber(p, end, upper)) return 0;
+    if (!plaintext::ReadNumber(p, end, lower) || !plaintext::ReadNumber(p, end, upper)) return 0;
     m_scaleLower = lower;
     m_scaleUpper = upper;
     for (;;) {
         int index;
         double minimum, maximum;
-        if (!ReadNumber(p, end, index) || !ReadNumber(p, end, minimum) || !ReadNumber(p, end, maximum)) break;
+        if (!plaintext::ReadNumber(p, end, index) || !plaintext::ReadNumber(p, end, minimum) ||
+            !plaintext::ReadNumber(p, end, maximum))
+            break;
         if (index < 1 || index > kFeatures) continue;
         m_featMin[index] = minimum;
         m_featMax[index] = maximum;
@@ -218,13 +203,8 @@ int CFeatureExtract::ParseNormpara(const std::string& text) {
 }
 
 int CFeatureExtract::svm_load_normpara(const char* scalePath) {
-    FILE* fp = scalePath ? std::fopen(scalePath, "rb") : nullptr;
-    if (!fp) return 0;
     std::string text;
-    char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, fp)) > 0) text.append(buffer, got);
-    std::fclose(fp);
+    if (!plaintext::ReadFileBytes(scalePath, text)) return 0;
     return ParseNormpara(text);
 }
 
