@@ -63,7 +63,6 @@ int CBirthIssuePlace::FindMaxMatchPlace(const std::vector<OCR_RESULT>& chars, co
 void CBirthIssuePlace::MatchPlace(std::vector<OCR_RESULT>& chars, const WordList& list) {
     int previous = 0;
     std::vector<int> candidates;
-    std::vector<CMatch> matches;
     for (int pass = 0; pass < kMaxPasses; ++pass) {
         const int S = FindMaxMatchPlace(chars, list, candidates);
         if (S == previous) return;
@@ -73,35 +72,7 @@ void CBirthIssuePlace::MatchPlace(std::vector<OCR_RESULT>& chars, const WordList
             RewriteWithEntry(chars, list[static_cast<size_t>(candidates[0])]);
             return;
         }
-        std::vector<wchar_t> text = BestCodeText(chars);
-        const int n = static_cast<int>(text.size());
-        bool improved = false;
-        for (size_t c = 0; c < candidates.size() && !improved; ++c) {
-            const std::vector<wchar_t>& entry = list[static_cast<size_t>(candidates[c])];
-            const int L = static_cast<int>(entry.size());
-            MatchChars(text, 0, entry, matches);
-            int aligned = 0;
-            for (int p = 0; p < std::min(n, L) && aligned < L && !improved; ++p) {
-                if (matches[static_cast<size_t>(p)].nScore != 0) {
-                    ++aligned;
-                    continue;
-                }
-                const wchar_t original = text[static_cast<size_t>(p)];
-                for (int k = 1; k <= 4; ++k) {
-                    const uint16_t code = chars[static_cast<size_t>(p)].wCode[k];
-                    if (!IsValidCode(code)) continue;
-                    text[static_cast<size_t>(p)] = static_cast<wchar_t>(code);
-                    std::vector<CMatch> trial;
-                    if (MatchChars(text, 0, entry, trial) > S) {
-                        chars[static_cast<size_t>(p)].wCode[0] = code;
-                        improved = true;
-                        break;
-                    }
-                }
-                text[static_cast<size_t>(p)] = original;
-            }
-        }
-        if (improved) continue;
+        if (RepairByCandidateCodes(chars, list, candidates, S, 4)) continue;
         RewriteWithEntry(chars, list[static_cast<size_t>(candidates[0])]);
         return;
     }

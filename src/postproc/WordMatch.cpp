@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "postproc/CharText.h"
+
 namespace libPelvarodinex {
 
 int MatchChars(const std::vector<wchar_t>& text, int k, const std::vector<wchar_t>& entry,
@@ -64,6 +66,38 @@ std::vector<wchar_t> BestCodeText(const std::vector<OCR_RESULT>& chars) {
     text.reserve(chars.size());
     for (const OCR_RESULT& c : chars) text.push_back(static_cast<wchar_t>(c.wCode[0]));
     return text;
+}
+
+bool RepairByCandidateCodes(std::vector<OCR_RESULT>& chars, const std::vector<std::vector<wchar_t>>& list,
+                            const std::vector<int>& candidates, int score, int lastCode) {
+    std::vector<wchar_t> text = BestCodeText(chars);
+    const int n = static_cast<int>(text.size());
+    std::vector<CMatch> matches;
+    for (size_t c = 0; c < candidates.size(); ++c) {
+        const std::vector<wchar_t>& entry = list[static_cast<size_t>(candidates[c])];
+        const int L = static_cast<int>(entry.size());
+        MatchChars(text, 0, entry, matches);
+        int aligned = 0;
+        for (int p = 0; p < std::min(n, L) && aligned < L; ++p) {
+            if (matches[static_cast<size_t>(p)].nScore != 0) {
+                ++aligned;
+                continue;
+            }
+            const wchar_t original = text[static_cast<size_t>(p)];
+            for (int k = 1; k <= lastCode; ++k) {
+                const uint16_t code = chars[static_cast<size_t>(p)].wCode[k];
+                if (!IsValidCode(code)) continue;
+                text[static_cast<size_t>(p)] = static_cast<wchar_t>(code);
+                std::vector<CMatch> trial;
+                if (MatchChars(text, 0, entry, trial) > score) {
+                    chars[static_cast<size_t>(p)].wCode[0] = code;
+                    return true;
+                }
+            }
+            text[static_cast<size_t>(p)] = original;
+        }
+    }
+    return false;
 }
 
 }  // namespace libPelvarodinex

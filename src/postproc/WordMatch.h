@@ -31,5 +31,11 @@ int RewriteMatchedSpan(std::vector<OCR_RESULT>& chars, const std::vector<wchar_t
 void RewriteWithEntry(std::vector<OCR_RESULT>& chars, const std::vector<wchar_t>& entry);
 // The best codes as text.
 std::vector<wchar_t> BestCodeText(const std::vector<OCR_RESULT>& chars);
+// One repair pass over the candidate entries in order: at the first text
+// position (within the entry's length) that does not align, the first of the
+// character's codes 1..lastCode that lifts the alignment score above score
+// becomes its best code. True when a code was changed.
+bool RepairByCandidateCodes(std::vector<OCR_RESULT>& chars, const std::vector<std::vector<wchar_t>>& list,
+                            const std::vector<int>& candidates, int score, int lastCode);
 
 }  // namespace libPelvarodinex

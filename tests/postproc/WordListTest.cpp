@@ -85,6 +85,30 @@ TEST(WordMatch, MatchIndexAndSpanRewrite) {
     EXPECT_EQ(MatchAverage(300, 0), 0);
 }
 
+TEST(WordMatch, RepairTakesTheFirstCodeThatLiftsTheScore) {
+    const std::vector<std::vector<wchar_t>> list = {{L'甲', L'乙', L'丙'}, {L'丁', L'乙', L'丙'}};
+    struct Case {
+        uint16_t code;
+        int slot;
+        int lastCode;
+        bool repaired;
+        wchar_t first;
+    };
+    const Case cases[] = {
+        {L'甲', 1, 4, true, L'甲'},  // first candidate entry
+        {L'丁', 4, 4, true, L'丁'},  // second entry, last slot allowed
+        {L'丁', 5, 4, false, L'X'},  // beyond the last slot
+        {L'丁', 5, 5, true, L'丁'},
+        {L'戊', 1, 5, false, L'X'},  // no entry gains
+    };
+    for (const Case& c : cases) {
+        std::vector<OCR_RESULT> chars = pxtest::BuildChars(L"X乙丙");
+        chars[0].wCode[c.slot] = c.code;
+        EXPECT_EQ(RepairByCandidateCodes(chars, list, {0, 1}, 200, c.lastCode), c.repaired) << c.slot;
+        EXPECT_EQ(chars[0].wCode[0], c.first) << c.slot;
+    }
+}
+
 class WordLists : public pxtest::TempDirTest {
 protected:
     void SetUp() override { FreeAll(); }
