@@ -73,6 +73,17 @@ TEST(EngineCopyColour, ResizeImageIsBilinearWithClampedNeighbours) {
     ASSERT_TRUE(binary.Init(16, 16, 1, 300));
     EXPECT_EQ(CSIDCopy_Distinguish::ResizeImage(binary, 896, 569), -1);
     EXPECT_EQ(binary.m_nWidth, 16);
+
+    // A strip: 40 x 4126 would become 896 x 92422 (over 16 card areas);
+    // 224 x 569 becomes 896 x 2276 (4 areas) and is resampled.
+    CRawImage strip;
+    ASSERT_TRUE(strip.Init(40, 4126, 24, 300));
+    EXPECT_EQ(CSIDCopy_Distinguish::ResizeImage(strip, 896, 569), -2);
+    EXPECT_EQ(strip.m_nWidth, 40);
+    CRawImage tall;
+    ASSERT_TRUE(tall.Init(224, 569, 24, 300));
+    EXPECT_EQ(CSIDCopy_Distinguish::ResizeImage(tall, 896, 569), 0);
+    EXPECT_EQ(tall.m_nHeight, 2276);
 }
 
 TEST(EngineGradientFeature, PlaneOfEachDirection) {
@@ -195,6 +206,9 @@ TEST_F(EngineSecurity, PhotocopyCheck) {
     MainProcess.m_vecImages[0].imgWork.Init(64, 40, 1, 300);
     EXPECT_EQ(IDCopyPredict(1), 1);
 
+    ResetImageData(0);
+    LoadColour(40, 4126);  // too thin to resample: not judged
+    EXPECT_EQ(IDCopyPredict(1), -1);
     ResetImageData(0);
     LoadColour(120, 80);
     EXPECT_EQ(IDCopyPredict(1), 7);

@@ -86,8 +86,12 @@ int CSIDCopy_Distinguish::ResizeImage(CRawImage& image, int width, int height) {
     if (!image.HasPixels()) return 0;
     const int sw = image.m_nWidth, sh = image.m_nHeight;
     const double scale = std::max(static_cast<double>(width) / sw, static_cast<double>(height) / sh);
-    const int nw = static_cast<int>(sw * scale + 0.5);
-    const int nh = static_cast<int>(sh * scale + 0.5);
+    const double fw = sw * scale + 0.5, fh = sh * scale + 0.5;
+    // A thin strip (40 x 4126 gives 896 x 92422) would be enlarged to
+    // hundreds of megabytes: beyond 16 times the target's area it is refused.
+    if (fw * fh > 16.0 * width * height) return -2;
+    const int nw = static_cast<int>(fw);
+    const int nh = static_cast<int>(fh);
     const int channels = image.m_nBitCount / 8;
     CRawImage out;
     if (!out.Init(nw, nh, image.m_nBitCount, image.m_nXDpi)) return 0;
@@ -152,7 +156,7 @@ int CSIDCopy_Distinguish::Predict(CRawImage& image, CStdStr<wchar_t>& directory)
     // A grey picture counts as a photocopy; a 1-bit one is grey as well.
     if (image.m_nBitCount == 8 || image.m_nBitCount == 1) return 1;
     if (!image.HasPixels() || image.m_nBitCount != 24) return -1;
-    ResizeImage(image, 896, 569);
+    if (ResizeImage(image, 896, 569) == -2) return -1;
     double features[128];
     ColourFeatures(image, features);
     svm_node nodes[129];

@@ -34,10 +34,11 @@ public:
     bool LoadModel(const wchar_t* path);
     void FreeModel();
     // The model's label; 1 for a grey (or 1-bit) image; -3 model not
-    // loadable; -1 an image without pixels.
+    // loadable; -1 an image without pixels or too thin to resample.
     int Predict(CRawImage& image, CStdStr<wchar_t>& directory);
     // Bilinear resampling so that both sides reach the given ones; 0, or
-    // -1 for depths other than 8 and 24 (left unchanged).
+    // -1 for depths other than 8 and 24, -2 when the result would exceed 16
+    // times the given area (both left unchanged).
     static int ResizeImage(CRawImage& image, int width, int height);
     // Hue in degrees, saturation and value in 0..1 (1 becomes 0.99).
     static void RGB2HSV(BGR_CORLOR colour, double& h, double& s, double& v);
