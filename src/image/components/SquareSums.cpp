@@ -71,6 +71,8 @@ int64_t SumValues(const unsigned char* p, int n) {
 }
 
 float AddSquares(const unsigned char* p, int n, float s) {
+    // The blocks take whole non-negative sums only.
+    if (!(s >= 0.0f) || s != floorf(s)) return AddSquaresPlain(p, n, s);
     int i = 0;
     for (; i + kBlock <= n; i += kBlock)
         if (!AddBlock(p + i, s)) s = AddSquaresPlain(p + i, kBlock, s);
