@@ -29,11 +29,14 @@ TEST(SquareSums, BlockedSumIsTheOneByOneFloat) {
         {},  // uniform 0..255
         {1, 3, 255, 253}, {16, 48, 80, 240}, {32, 96, 160, 224}, {64, 192}, {128}, {255}, {0, 1, 2, 3}, {200},
     };
+    // From 0, 400,000 squares climb through the binades up to 2^33; the
+    // larger starts reach the rest.
     const int lengths[] = {1, 63, 64, 65, 1000, 70000, 400000};
     const float starts[] = {0.0f, 0.5f, -3.0f, 16777200.0f, 16777216.0f, 33554428.0f, 1073741824.0f, 3.0e11f};
     for (size_t pool = 0; pool < pools.size(); ++pool)
         for (int n : lengths)
             for (float start : starts) {
+                if (n > 70000 && start != 0.0f) continue;
                 std::vector<unsigned char> v(static_cast<size_t>(n));
                 for (unsigned char& x : v) {
                     const std::vector<int>& p = pools[pool];
