@@ -1,19 +1,25 @@
 // Model and locator crops of a 1920 x 1080 picture with the scripted
 // doubles (their file reads are timed apart), the invoice finder on a
-// painted 2480 x 1748 invoice, and two steps against OpenCV on the same
-// pixels: the second-card strip measure and the crop warp.
+// painted 2480 x 1748 invoice photo with each step's share, and two steps
+// against OpenCV on the same pixels: the second-card strip measure and the
+// crop warp.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <opencv2/imgproc.hpp>
 #include <string>
 #include <vector>
 
 #include "BenchRatio.h"
+#include "cardfind/AutoLayout.h"
+#include "cardfind/DetectDirectNew.h"
 #include "cardfind/IPImageTool.h"
+#include "cardfind/IPRecogTesting.h"
 #include "crop/IP.h"
 #include "crop/ImageProcess.h"
 #include "crop/invoice/CloudVAT.h"
@@ -182,47 +188,199 @@ void BM_CropWarp_OpenCV(benchmark::State& state) {
     }
 }
 
-// A kind-1 invoice: table frame with inner rules and rows of text blobs on
-// white paper, on a darker table.
+// A kind-1 invoice photo: the page of its upright layout template (frame,
+// two inner rules, eight text lines of separate capitals and digits) in
+// slight perspective on a textured table, the paper's sides longer than
+// 0.75 of the picture's height.
 const CRawImage& Invoice() {
     static const CRawImage image = [] {
-        CRawImage p;
-        const int W = 2480, H = 1748;
-        p.Init(W, H, 8, 300);
-        for (int y = 0; y < H; ++y)
-            for (int x = 0; x < W; ++x) p.m_lpRows[y][x] = static_cast<unsigned char>(90 + ((x * 3 + y * 5) % 11));
-        const int px0 = 120, py0 = 160, px1 = 2360, py1 = 1472;  // paper
-        for (int y = py0; y < py1; ++y)
-            for (int x = px0; x < px1; ++x) p.m_lpRows[y][x] = 245;
-        const int fx0 = 300, fy0 = 440, fx1 = 2180, fy1 = 1330;  // frame
-        auto hline = [&](int y, int x0, int x1) {
-            for (int t = 0; t < 3; ++t)
-                for (int x = x0; x <= x1; ++x) p.m_lpRows[y + t][x] = 20;
-        };
-        auto vline = [&](int x, int y0, int y1) {
-            for (int t = 0; t < 3; ++t)
-                for (int y = y0; y <= y1; ++y) p.m_lpRows[y][x + t] = 20;
-        };
-        hline(fy0, fx0, fx1), hline(fy1, fx0, fx1), hline(700, fx0, fx1), hline(1000, fx0, fx1);
-        vline(fx0, fy0, fy1), vline(fx1, fy0, fy1);
-        for (int row = 0; row < 8; ++row)
-            for (int k = 0; k < 8; ++k) {
-                const int x = 400 + k * 60, y = 480 + row * 100 + (row >= 2 ? 40 : 0) + (row >= 5 ? 40 : 0);
-                for (int yy = y; yy < y + 30; ++yy)
-                    for (int xx = x; xx < x + 24; ++xx) p.m_lpRows[yy][xx] = 30;
+        const int W = 2480, H = 1748, PW = 2390, PH = 1400;
+        cv::Mat page(PH, PW, CV_8UC1, cv::Scalar(235));
+        for (int y : {300, 600, 900, 1250}) cv::line(page, {200, y}, {2200, y}, cv::Scalar(25), 3);
+        for (int x : {200, 2200}) cv::line(page, {x, 300}, {x, 1250}, cv::Scalar(25), 3);
+        const char* text = "INV48213TAXK7052BUYER916SELLR304AMNT7281PRCE5093DATE2610CODE8437";
+        const int tops[8] = {340, 420, 500, 640, 720, 800, 960, 1060};
+        // Each glyph set apart by its own width, as proportional type is.
+        for (int line = 0; line < 8; ++line)
+            for (int k = 0, left = 320; k < 8; ++k) {
+                const char c[2] = {text[line * 8 + k], 0};
+                int base = 0;
+                const cv::Size size = cv::getTextSize(c, cv::FONT_HERSHEY_SIMPLEX, 2.6, 6, &base);
+                cv::putText(page, c, cv::Point(left, tops[line] + 56), cv::FONT_HERSHEY_SIMPLEX, 2.6, cv::Scalar(25),
+                            6, cv::LINE_8);
+                left += size.width + 14;
             }
+        const cv::Point2f from[4] = {{0, 0}, {float(PW), 0}, {float(PW), float(PH)}, {0, float(PH)}};
+        const cv::Point2f to[4] = {{85, 190}, {2395, 205}, {2405, 1560}, {75, 1545}};
+        cv::Mat photo(H, W, CV_8UC1);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) photo.at<unsigned char>(y, x) = static_cast<unsigned char>(90 + ((x * 3 + y * 5) % 11));
+        cv::warpPerspective(page, photo, cv::getPerspectiveTransform(from, to), photo.size(), cv::INTER_LINEAR,
+                            cv::BORDER_TRANSPARENT);
+        CRawImage p;
+        p.Init(W, H, 8, 300);
+        for (int y = 0; y < H; ++y) std::memcpy(p.m_lpRows[y], photo.ptr<unsigned char>(y), static_cast<size_t>(W));
         return p;
     }();
     return image;
 }
 
+// A recogniser that never decides (equal distances both ways): the
+// direction judge then makes its most recognitions, recogniser time aside.
+int UndecidedInit(int, int, const char*) { return 0; }
+int UndecidedSelect(int, int, int, int) { return 0; }
+int UndecidedRecog(const OCR_REGION* region, OCR_RESULT* r) {
+    std::memset(r, 0, sizeof(*r));
+    r->rc = region->rc;
+    r->wCode[0] = 'A';
+    r->wScore[0] = 500;
+    r->wScore[1] = 1000;
+    return 0;
+}
+void UseUndecidedRecogniser() { IPRecogSetKernelCalls(IPRecogKernelCalls{UndecidedInit, UndecidedSelect, UndecidedRecog}); }
+
 void BM_InvoiceCorners(benchmark::State& state) {
+    UseUndecidedRecogniser();
     CRawImage image = Invoice();
     int v[8];
+    int result = 0;
     for (auto _ : state) {
         CloudVAT vat;
-        benchmark::DoNotOptimize(vat.Process(image, 1, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]));
+        result = vat.Process(image, 1, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]);
+        benchmark::DoNotOptimize(result);
     }
+    state.counters["result"] = result;
+    IPRecogResetState();
+}
+
+// The steps of the finder one by one, each on the previous step's output
+// made once outside the timing; each timed step copies what the finder
+// copies (the scaling step the input image, layout and lines their image).
+enum InvoiceStage { kScaling, kBinarisation, kLayout, kLines, kDirection, kFrameSearch, kMapping, kStages };
+const char* const kStageNames[kStages] = {"scaling", "binarisation", "layout", "lines", "direction", "frame search",
+                                          "mapping"};
+
+struct InvoiceSteps {
+    CloudVAT vat;  // after the scaling step
+    CRawImage gray, binary;
+    std::vector<libIPLayout::TextLineInfo> lines;
+    tagRECT text{};
+    std::vector<LIINE_INFO> H, V;
+    tagPOINT frame[4]{};  // LT, RT, LB, RB before the mapping
+    bool ok = false;
+    InvoiceSteps() {
+        vat.m_imgWork = Invoice();
+        bool scaled = false;
+        float factor = 1;
+        if (vat.PreScale(scaled, factor) != 0 || vat.PreImg(gray, binary) != 0) return;
+        CRawImage b = binary, g = gray;
+        if (vat.AutoLayout(b, lines, text) != 0 || vat.DetectLines(g, H, V) != 0) return;
+        vat.m_nKind = 1;
+        // The frame corners: the same search without the template mapping.
+        CloudVAT plain = vat;
+        plain.m_nKind = 1;
+        std::vector<LIINE_INFO> h = H, v = V;
+        int out[8];
+        CloudVAT::ReSetLines(h, v);
+        std::sort(h.begin(), h.end(), CloudVAT::sort_y);
+        std::sort(v.begin(), v.end(), CloudVAT::sort_x);
+        const int left = CloudVAT::FindSideLineHor(h, v, vat.m_nWorkWidth, vat.m_nWorkHeight, false);
+        const int right = CloudVAT::FindSideLineHor(h, v, vat.m_nWorkWidth, vat.m_nWorkHeight, true);
+        int top = -1, bottom = -1;
+        if (left < 0 || right < 0 ||
+            !CloudVAT::FindTopBotLineHor(h, v, v[size_t(left)], v[size_t(right)], CloudVAT::FrameRatio(1), top, bottom))
+            return;
+        auto cross = [&](const LIINE_INFO& a, const LIINE_INFO& b) {
+            return CloudVAT::GetCrossPoint({a.x1, a.y1}, {a.x2, a.y2}, {b.x1, b.y1}, {b.x2, b.y2});
+        };
+        frame[0] = cross(h[size_t(top)], v[size_t(left)]), frame[1] = cross(h[size_t(top)], v[size_t(right)]);
+        frame[2] = cross(h[size_t(bottom)], v[size_t(left)]), frame[3] = cross(h[size_t(bottom)], v[size_t(right)]);
+        std::vector<LIINE_INFO> h2 = H, v2 = V;
+        ok = plain.SelectProcess(lines, h2, v2, text, out) == 1;
+    }
+};
+
+const InvoiceSteps& Steps() {
+    static const InvoiceSteps steps;
+    return steps;
+}
+
+void BM_InvoiceStage(benchmark::State& state) {
+    const InvoiceSteps& s = Steps();
+    if (!s.ok) {
+        state.SkipWithError("the painted invoice is not found");
+        return;
+    }
+    UseUndecidedRecogniser();
+    const int stage = static_cast<int>(state.range(0));
+    state.SetLabel(kStageNames[stage]);
+    CloudVAT vat = s.vat;  // no step but the scaling changes it
+    for (auto _ : state) {
+        switch (stage) {
+            case kScaling: {
+                vat.m_imgWork = Invoice();
+                bool scaled = false;
+                float factor = 1;
+                benchmark::DoNotOptimize(vat.PreScale(scaled, factor));
+                break;
+            }
+            case kBinarisation: {
+                CRawImage gray, binary;
+                benchmark::DoNotOptimize(vat.PreImg(gray, binary));
+                break;
+            }
+            case kLayout: {
+                CRawImage copy = s.binary;
+                std::vector<libIPLayout::TextLineInfo> lines;
+                tagRECT text{};
+                benchmark::DoNotOptimize(vat.AutoLayout(copy, lines, text));
+                break;
+            }
+            case kLines: {
+                CRawImage copy = s.gray;
+                std::vector<LIINE_INFO> H, V;
+                benchmark::DoNotOptimize(vat.DetectLines(copy, H, V));
+                break;
+            }
+            case kDirection:
+                benchmark::DoNotOptimize(CDetectDirectNew().JudgeDirect2017(s.gray, s.binary, 2, false, 7));
+                break;
+            case kFrameSearch: {
+                // The search with its mapping; the mapping's own time is
+                // taken off when the shares are printed.
+                std::vector<LIINE_INFO> H = s.H, V = s.V;
+                int out[8];
+                benchmark::DoNotOptimize(vat.SelectProcess(s.lines, H, V, s.text, out));
+                break;
+            }
+            case kMapping: {
+                tagPOINT c[4] = {s.frame[0], s.frame[1], s.frame[2], s.frame[3]};
+                vat.Get4CornersVat(c);
+                benchmark::DoNotOptimize(c[0].x);
+                break;
+            }
+            default: break;
+        }
+    }
+    IPRecogResetState();
+}
+
+// Each step's median as a share of their sum, beside the whole finder.
+void PrintInvoiceShares(const pxbench::RatioReporter& r) {
+    double ms[kStages] = {};
+    for (int i = 0; i < kStages; ++i) {
+        const auto it = r.Times().find("BM_InvoiceStage/" + std::to_string(i));
+        ms[i] = it == r.Times().end() ? 0 : it->second;
+    }
+    ms[kFrameSearch] = std::max(0.0, ms[kFrameSearch] - ms[kMapping]);
+    double sum = 0;
+    for (double t : ms) sum += t;
+    const auto total = r.Times().find("BM_InvoiceCorners");
+    if (sum <= 0 || total == r.Times().end()) return;
+    std::printf("\ninvoice finder on 2480 x 1748, medians: whole %.1f ms (budget 300), steps %.1f ms\n",
+                total->second, sum);
+    for (int i = 0; i < kStages; ++i)
+        std::printf("  %-13s %9.3f ms  %5.1f %%\n", kStageNames[i], ms[i], 100.0 * ms[i] / sum);
 }
 
 }  // namespace
@@ -236,9 +394,11 @@ BENCHMARK(BM_GrayCopyForStrip)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CropWarp_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CropWarp_OpenCV)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InvoiceCorners)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InvoiceStage)->DenseRange(0, kStages - 1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     return pxbench::RunWithRatios(argc, argv, [](const pxbench::RatioReporter& r) {
         r.PrintOursOpenCV("strip measure, crop warp", 16);
+        PrintInvoiceShares(r);
     });
 }

@@ -1295,6 +1295,50 @@ void ModelCropSeeds() {
         Seed("fuzz_crop_model", "picture" + std::to_string(k), bytes);
         Seed("fuzz_crop_vat", "lines" + std::to_string(k), bytes);
     }
+    // Small invoice pages for the whole finder: a frame with two inner
+    // rules and six rows of eight blobs on a page of 2000 x 420.
+    for (int variant = 0; variant < 4; ++variant) {
+        ProviderBytes b;
+        // A value of [lo, hi] as the provider reads it: the bytes the range
+        // needs, most significant first.
+        auto value = [&b](int v, int lo, int hi) {
+            const unsigned range = static_cast<unsigned>(hi - lo), rest = static_cast<unsigned>(v - lo);
+            int n = 0;
+            while (n < 4 && (range >> (8 * n)) > 0) ++n;
+            for (int i = n - 1; i >= 0; --i) b.Byte(static_cast<int>((rest >> (8 * i)) & 0xFF));
+        };
+        value(6, 0, 7);                          // page mode
+        value(1, 0, 15);                         // not enlarged
+        value(variant == 3 ? 1 : 0, 0, 255);     // portrait for the last
+        value(2000, 1820, 2200), value(420, 400, 440);
+        value(variant == 1 ? 0 : variant == 2 ? 2 : 1, 0, 2);  // 1, 8 or 24 bits
+        value(0, 0, 7);                          // kind 1
+        value(235, 120, 255), value(25, 0, 110);
+        const int rules[6][4] = {{1, 60, 300, 900}, {1, 340, 300, 903}, {1, 150, 300, 900},
+                                 {1, 250, 300, 900}, {0, 300, 60, 342}, {0, 900, 60, 342}};
+        // The portrait page holds the same content transposed.
+        const bool portrait = variant == 3;
+        const int W = portrait ? 420 : 2000, H = portrait ? 2000 : 420;
+        value(6, 0, 8);
+        for (const int* r : rules) {
+            const bool across = (r[0] != 0) != portrait;
+            value(across ? 1 : 0, 0, 255);
+            value(r[1], 0, across ? H : W);
+            value(r[2], 0, across ? W : H);
+            value(r[3], 0, across ? W : H);
+            value(2, 1, 4);
+        }
+        const int tops[6] = {70, 108, 162, 206, 262, 302};
+        value(6, 0, 10);
+        for (int i = 0; i < 6; ++i) {
+            const int x = 340 + 9 * i, y = tops[i], w = 18 + 2 * (i % 3), h = 24;
+            value(portrait ? y : x, 0, W), value(portrait ? x : y, 0, H);
+            value(8, 0, 10);
+            value(portrait ? h : w, 2, 40), value(portrait ? w : h, 2, 40), value(9, 1, 30);
+            value(portrait ? 0 : 1, 0, 255);
+        }
+        Seed("fuzz_crop_vat", "page" + std::to_string(variant), b.Bytes());
+    }
 }
 
 int main(int argc, char** argv) {

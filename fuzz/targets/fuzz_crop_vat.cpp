@@ -1,11 +1,13 @@
-// The invoice corner finder: its frame search over fuzzed line lists, text
-// lines, text rectangle, working size, kind and direction; and, for one
-// input in eight, the export's refusals over fuzzed sizes, bit counts and
+// The invoice corner finder: the whole export on small pages drawn from a
+// few fuzzed rules and rows of text blobs; its frame search over fuzzed
+// line lists, text lines, text rectangle, working size, kind and
+// direction; and the export's refusals over fuzzed sizes, bit counts and
 // kinds.
 #include <stddef.h>
 #include <stdint.h>
 
 #include <fuzzer/FuzzedDataProvider.h>
+#include <algorithm>
 #include <vector>
 
 #include "crop/IP.h"
@@ -35,18 +37,93 @@ tagRECT Rect(FuzzedDataProvider& in) {
     return tagRECT{l, t, l + in.ConsumeIntegralInRange<int>(-10, 2000), t + in.ConsumeIntegralInRange<int>(-10, 2000)};
 }
 
+// A usable page whose working image stays small: long and thin (a long
+// side of 1,820 to 2,200 is not resized, a short side of 400 to 440), or
+// now and then a page of just over 400 x 400, enlarged about five times.
+// A few rules and text rows bound the work of layout and line detection.
+void FuzzPage(FuzzedDataProvider& in) {
+    const bool enlarged = in.ConsumeIntegralInRange<int>(0, 15) == 0;
+    const bool portrait = in.ConsumeBool();
+    int width = enlarged ? in.ConsumeIntegralInRange<int>(400, 420) : in.ConsumeIntegralInRange<int>(1820, 2200);
+    int height = in.ConsumeIntegralInRange<int>(400, enlarged ? 420 : 440);
+    if (portrait) std::swap(width, height);
+    const int bitCounts[] = {1, 8, 24};
+    const int bits = bitCounts[in.ConsumeIntegralInRange<int>(0, 2)];
+    const int kinds[] = {1, 4, 1, 4, 0, 2, 3, 5};
+    const int kind = kinds[in.ConsumeIntegralInRange<int>(0, 7)];
+    const uint8_t paper = in.ConsumeIntegralInRange<uint8_t>(120, 255);
+    const uint8_t ink = in.ConsumeIntegralInRange<uint8_t>(0, 110);
+    std::vector<uint8_t> gray(static_cast<size_t>(width) * height, paper);
+    auto fill = [&](int x0, int y0, int x1, int y1, uint8_t v) {
+        x0 = std::max(0, x0), y0 = std::max(0, y0), x1 = std::min(width, x1), y1 = std::min(height, y1);
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) gray[static_cast<size_t>(y) * width + x] = v;
+    };
+    const int rules = in.ConsumeIntegralInRange<int>(0, 8);
+    for (int i = 0; i < rules; ++i) {
+        const bool across = in.ConsumeBool();
+        const int at = in.ConsumeIntegralInRange<int>(0, across ? height : width);
+        const int from = in.ConsumeIntegralInRange<int>(0, across ? width : height);
+        const int to = in.ConsumeIntegralInRange<int>(0, across ? width : height);
+        const int thick = in.ConsumeIntegralInRange<int>(1, 4);
+        if (across) fill(std::min(from, to), at, std::max(from, to), at + thick, ink);
+        else fill(at, std::min(from, to), at + thick, std::max(from, to), ink);
+    }
+    const int rows = in.ConsumeIntegralInRange<int>(0, 10);
+    for (int i = 0; i < rows; ++i) {
+        int x = in.ConsumeIntegralInRange<int>(0, width), y = in.ConsumeIntegralInRange<int>(0, height);
+        const int n = in.ConsumeIntegralInRange<int>(0, 10);
+        const int w = in.ConsumeIntegralInRange<int>(2, 40), h = in.ConsumeIntegralInRange<int>(2, 40);
+        const int gap = in.ConsumeIntegralInRange<int>(1, 30);
+        const bool upright = in.ConsumeBool();  // rows across the page or down it
+        for (int k = 0; k < n; ++k) {
+            fill(x, y, x + w, y + h, ink);
+            (upright ? x : y) += (upright ? w : h) + gap;
+        }
+    }
+    // A few stray pixels, never a page of noise.
+    for (int i = 0; i < 64 && in.remaining_bytes() >= 5; ++i) {
+        const int x = in.ConsumeIntegralInRange<int>(0, width - 1), y = in.ConsumeIntegralInRange<int>(0, height - 1);
+        gray[static_cast<size_t>(y) * width + x] = in.ConsumeIntegral<uint8_t>();
+    }
+    const size_t line = static_cast<size_t>((width * bits + 31) / 32 * 4);
+    std::vector<uint8_t> buffer(line * static_cast<size_t>(height), 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint8_t v = gray[static_cast<size_t>(y) * width + x];
+            uint8_t* row = &buffer[line * static_cast<size_t>(y)];
+            if (bits == 1) {
+                if (v < 128) row[x >> 3] = static_cast<uint8_t>(row[x >> 3] | (0x80 >> (x & 7)));
+            } else if (bits == 8) {
+                row[x] = v;
+            } else {
+                row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = v;
+            }
+        }
+    int v[8] = {};
+    const int r = IPVATCloud(buffer.data(), width, height, bits, kind, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]);
+    if (r > 0 && r != kind) __builtin_trap();
+    if (r < -5) __builtin_trap();
+    if (r < 0)
+        for (int c : v)
+            if (c != 0) __builtin_trap();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
-    if (in.ConsumeIntegralInRange<int>(0, 7) == 0) {
+    const int mode = in.ConsumeIntegralInRange<int>(0, 7);
+    if (mode >= 6) {
+        FuzzPage(in);
+        return 0;
+    }
+    if (mode == 0) {
         const int width = in.ConsumeIntegralInRange<int>(390, 520), height = in.ConsumeIntegralInRange<int>(390, 520);
         const int bitCounts[] = {1, 8, 24, 16};
         const int bits = bitCounts[in.ConsumeIntegralInRange<int>(0, 3)];
         const int kind = in.ConsumeIntegralInRange<int>(0, 5);
-        // A usable page runs the whole finder on a 2,000-pixel working
-        // image, longer than a fuzzing unit may take under the sanitizers:
-        // the export is fuzzed on its refusals, the finder's steps below.
+        // Usable pages are drawn above.
         if (width >= 400 && height >= 400 && bits != 16) return 0;
         const size_t line = static_cast<size_t>((width * (bits == 16 ? 8 : bits) + 31) / 32 * 4);
         std::vector<uint8_t> buffer(line * static_cast<size_t>(height), 255);

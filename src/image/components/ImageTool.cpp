@@ -9,6 +9,7 @@
 #include <new>
 
 #include "image/components/ConnectAnalyzer.h"
+#include "image/components/SquareSums.h"
 #include "image/core/BitPixels.h"
 #include "image/core/RawImage.h"
 
@@ -25,18 +26,15 @@ const unsigned char CImageTool::m_rmask[8] = {0x00, 0x80, 0xC0, 0xE0, 0xF0, 0xF8
 namespace {
 
 // Sums over a rectangle of 8-bit data: values as integers, squares in
-// single precision.
+// single precision one by one (row by row; AddSquares gives that float).
 template <typename RowAt>
 void SumRect(RowAt rowAt, int x, int y, int width, int height, int64_t& sum, float& squares) {
     sum = 0;
     squares = 0.0f;
     for (int r = y; r < y + height; ++r) {
         const unsigned char* p = rowAt(r) + x;
-        for (int c = 0; c < width; ++c) {
-            const int v = p[c];
-            sum += v;
-            squares += static_cast<float>(v * v);
-        }
+        sum += SumValues(p, width);
+        squares = AddSquares(p, width, squares);
     }
 }
 
