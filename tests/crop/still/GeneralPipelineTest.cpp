@@ -1,0 +1,129 @@
+// General documents: the travel-permit rectangle from its title or number
+// line, and the general and type-2051 pipelines' endings.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cardfind/AutoLayout.h"
+#include "cardfind/ScriptedKernel.h"
+#include "crop/still/CloudGeneral.h"
+#include "support/MeasuresDraw.h"
+
+using libIPLayout::CAutoLayout;
+using libIPLayout::TextLineInfo;
+
+namespace {
+
+const std::wstring kTitle14 = L"\u6e2f\u6fb3\u5c45\u6c11\u6765\u5f80\u5185\u5730\u901a\u884c\u8bc1";
+const std::wstring kTitle25 = L"\u53f0\u6e7e\u5c45\u6c11\u6765\u5f80\u5927\u9646\u901a\u884c\u8bc1";
+
+// One line of eleven dark character blocks on white; the recogniser reads the
+// script in turn (code 0: a failed call).
+class PermitSearch : public cardfindtest::ScriptedKernelTest {
+protected:
+    void SetUp() override {
+        cardfindtest::ScriptedKernelTest::SetUp();
+        pxtest::MakeGray(gray, 900, 600, 255);
+        for (int i = 0; i < 11; ++i) pxtest::FillGrayRect(gray, 100 + 36 * i, 200, 130 + 36 * i, 230, 0);
+        kernel.recog = [this](const OCR_REGION&, OCR_RESULT& r) {
+            const wchar_t c = next < script.size() ? script[next] : L'x';
+            ++next;
+            if (c == 0) return 1;
+            cardfindtest::SetResult(r, static_cast<uint16_t>(c), 100, 200);
+            return 0;
+        };
+        cloud.m_nWorkWidth = 900;
+        cloud.m_nWorkHeight = 600;
+        // The line box as the layout analyser gives it.
+        CRawImage bin;
+        gray.GrayToBinary(&bin, 6);
+        CAutoLayout layout;
+        layout.SetLayoutAtttib(true, false);
+        layout.Analyze(bin, tagRECT{1, 1, bin.m_nWidth - 1, bin.m_nHeight - 1}, 300);
+        ASSERT_EQ(layout.m_vecTextLines.size(), 1u);
+        line = layout.m_vecTextLines[0].m_rcLine;
+    }
+    int Search(const std::wstring& text, int type, tagRECT& r) {
+        script = text;
+        next = 0;
+        kernel.recogRects.clear();
+        return cloud.predCropPos(gray, gray, type, r);
+    }
+    CRawImage gray;
+    CCloudGeneral cloud;
+    std::wstring script;
+    size_t next = 0;
+    tagRECT line{};
+};
+
+TEST_F(PermitSearch, TitleNeedsMoreThanHalfItsCharacters) {
+    const double w = line.right - line.left, h = line.bottom - line.top;
+    const struct {
+        int type, read;
+        bool found;
+    } cases[] = {{14, 6, true}, {14, 5, false}, {25, 6, true}, {25, 5, false}, {16, 11, false}};
+    for (const auto& c : cases) {
+        const std::wstring& title = c.type == 25 ? kTitle25 : kTitle14;
+        const std::wstring text = title.substr(0, static_cast<size_t>(c.read)) + std::wstring(11 - c.read, L'x');
+        tagRECT r{0, 0, 0, 0};
+        EXPECT_EQ(Search(text, c.type, r), c.found ? 1 : 0) << c.type << " " << c.read;
+        if (!c.found) continue;
+        EXPECT_EQ(r.top, std::max(0, static_cast<int>(line.top - h)));
+        if (c.type == 14) {
+            EXPECT_EQ(r.left, std::max(0, static_cast<int>(line.left - w * 67 / 205)));
+            EXPECT_EQ(r.right, std::min(899, static_cast<int>(line.left + w * 272 / 205)));
+            EXPECT_EQ(r.bottom, std::min(599, static_cast<int>(line.bottom + h * 11.0)));
+        } else {
+            EXPECT_EQ(r.left, std::max(0, static_cast<int>(line.left - w * 84 / 307)));
+            EXPECT_EQ(r.bottom, std::min(599, static_cast<int>(line.bottom + h * 532 / 47)));
+        }
+    }
+}
+
+TEST_F(PermitSearch, NumberLineOfTheHongKongMacaoPermit) {
+    const double w = line.right - line.left, h = line.bottom - line.top;
+    tagRECT r{0, 0, 0, 0};
+    ASSERT_EQ(Search(L"H0123456789", 14, r), 1);
+    EXPECT_EQ(r.left, std::max(0, static_cast<int>(line.left - w * 410 / 213)));
+    EXPECT_EQ(r.top, std::max(0, static_cast<int>(line.top - h * 41 / 23)));
+    EXPECT_EQ(r.right, std::min(899, static_cast<int>(line.left + w * 263 / 213)));
+    EXPECT_EQ(r.bottom, std::min(599, static_cast<int>(line.bottom + h * 358 / 23)));
+    EXPECT_EQ(kernel.recogRects.size(), 11u);
+    // Not a permit type: no number line.
+    EXPECT_EQ(Search(L"H0123456789", 25, r), 0);
+
+    // Too few number characters: segmented again only after "H" or "M".
+    const struct {
+        std::wstring first, again;
+        int found;
+        size_t reads;
+    } cases[] = {
+        {L"Hxxxxxxxxxx", L"H0123456789", 1, 22},
+        {L"Mxxxxxxxxxx", L"M012345678x", 1, 22},  // nine digits and M: ten
+        {L"Mxxxxxxxxxx", L"M01234567xx", 0, 22},  // nine
+        {L"Axxxxxxxxxx", L"H0123456789", 0, 11},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Search(c.first + c.again, 14, r), c.found) << std::string(c.again.begin(), c.again.end());
+        EXPECT_EQ(kernel.recogRects.size(), c.reads);
+    }
+}
+
+TEST(GeneralPipeline, TurnedToTheTextExceptType2080) {
+    // A page of level text turned a quarter: the direction check turns the
+    // crop upright, except for type 2080.
+    CRawImage page, turned;
+    pxtest::DrawRotatedBlockPage(page, 400, 600, 0.0, 8);
+    for (int type : {99, 2080}) {
+        CCloudGeneral cloud;
+        std::vector<CRawImage> crops;
+        ASSERT_EQ(cloud.ProcessAll(crops, &page, type, 540, 856), type);
+        if (type == 2080) {
+            EXPECT_EQ(cloud.m_nDirect, 0);
+        }
+        ASSERT_FALSE(crops.empty());
+    }
+}
+
+}  // namespace
