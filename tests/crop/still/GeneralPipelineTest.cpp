@@ -110,19 +110,29 @@ TEST_F(PermitSearch, NumberLineOfTheHongKongMacaoPermit) {
     }
 }
 
-TEST(GeneralPipeline, TurnedToTheTextExceptType2080) {
+class GeneralPipeline : public cardfindtest::ScriptedKernelTest {};
+
+TEST_F(GeneralPipeline, TurnedToTheTextExceptType2080) {
     // A page of level text turned a quarter: the direction check turns the
-    // crop upright, except for type 2080.
-    CRawImage page, turned;
-    pxtest::DrawRotatedBlockPage(page, 400, 600, 0.0, 8);
+    // crop back, except for type 2080.
+    CRawImage page;
+    pxtest::DrawRotatedBlockPage(page, 600, 400, 0.0, 8);
+    page.Rotate(nullptr, 1, 0.0);
     for (int type : {99, 2080}) {
         CCloudGeneral cloud;
         std::vector<CRawImage> crops;
-        ASSERT_EQ(cloud.ProcessAll(crops, &page, type, 540, 856), type);
+        const int r = cloud.ProcessAll(crops, &page, type, 540, 856);
         if (type == 2080) {
+            // Left upright its text reads as a column: too little for the
+            // line selection, and the real-time finder finds no card.
             EXPECT_EQ(cloud.m_nDirect, 0);
+            EXPECT_EQ(r, -5);
+        } else {
+            ASSERT_EQ(r, type);
+            ASSERT_EQ(crops.size(), 1u);
+            EXPECT_NE(cloud.m_nDirect % 2, 0);
+            EXPECT_GT(crops[0].m_nWidth, crops[0].m_nHeight);
         }
-        ASSERT_FALSE(crops.empty());
     }
 }
 
