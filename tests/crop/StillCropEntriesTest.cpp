@@ -16,8 +16,9 @@ namespace {
 class StillCropEntries : public cardfindtest::ScriptedKernelTest {
 protected:
     void SetUp() override {
-        cardfindtest::ScriptedKernelTest::SetUp();
+        // The facade's reset resets the recognition bridge too: first.
         ImageProcessResetState();
+        cardfindtest::ScriptedKernelTest::SetUp();
     }
     void TearDown() override {
         ImageProcessResetState();
