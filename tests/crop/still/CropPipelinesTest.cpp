@@ -108,3 +108,40 @@ TEST_F(Pipelines, BigAngleIdentityCardGivesUpWhenTheFallbackFindsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two rows of blocks along the top and bottom edges: the text box covers
+// nearly the whole picture. The title search reads its first candidate as
+// the licences' first title character, everything else fails.
+class LicenceWrappers : public cardfindtest::ScriptedKernelTest {
+protected:
+    void SetUp() override {
+        cardfindtest::ScriptedKernelTest::SetUp();
+        kernel.recog = [this](const OCR_REGION&, OCR_RESULT& r) {
+            if (kernel.paramSubs.empty() || kernel.paramSubs.back() != 18 || titleRead) return 1;
+            titleRead = true;
+            cardfindtest::SetResult(r, 0x4E2D, 100, 4000);
+            return 0;
+        };
+        pxtest::MakeGray(page, 400, 300, 235);
+        for (int row : {3, 300 - 3 - 16})
+            for (int i = 0; i < 21; ++i) pxtest::FillGrayRect(page, 3 + 19 * i, row, 3 + 19 * i + 16, row + 16, 20);
+    }
+    bool titleRead = false;
+    CRawImage page;
+};
+
+TEST_F(LicenceWrappers, OnlyTheVehicleLicenceKeepsItsCropWidth) {
+    for (int type : {5, 6}) {
+        titleRead = false;
+        CCloudGeneral cloud;
+        std::vector<CRawImage> crops;
+        ASSERT_EQ(cloud.ProcessAll(crops, &page, type, 540, 856), type);
+        ASSERT_EQ(crops.size(), 1u);
+        // The whole source is the crop: 400 wide, factor 2.14.
+        EXPECT_EQ(crops[0].m_nWidth, type == 5 ? 856 : 400) << type;
+    }
+}
+
+}  // namespace
