@@ -137,3 +137,38 @@ TEST_F(GeneralPipeline, TurnedToTheTextExceptType2080) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GeneralPipeline, SparseTextWithSidesGoesToTheRealTimeFinder) {
+    // A card with its four sides in view: without text the big-angle
+    // fallback is asked (and finds no card in a still), with rows of text
+    // the line selection warps it.
+    for (bool text : {false, true}) {
+        pxtest::CardScene scene;
+        scene.width = 800;
+        scene.height = 600;
+        scene.cx = 400;
+        scene.cy = 300;
+        scene.cardWidth = 560;
+        scene.cardHeight = 354;
+        scene.text = text;
+        CRawImage photo;
+        pxtest::DrawCardScene(photo, scene);
+        CCloudGeneral cloud;
+        std::vector<CRawImage> crops;
+        const int r = cloud.ProcessAll(crops, &photo, 99, 540, 856);
+        EXPECT_EQ(cloud.m_bWarped, text);
+        if (text) {
+            ASSERT_EQ(r, 99);
+            ASSERT_EQ(crops.size(), 1u);
+            EXPECT_EQ(crops[0].m_nWidth, 856);
+            EXPECT_EQ(crops[0].m_nHeight, 540);
+        } else {
+            EXPECT_EQ(r, -5);
+            EXPECT_TRUE(crops.empty());
+        }
+    }
+}
+
+}  // namespace
