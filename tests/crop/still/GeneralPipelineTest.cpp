@@ -172,3 +172,34 @@ TEST_F(GeneralPipeline, SparseTextWithSidesGoesToTheRealTimeFinder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GeneralPipeline, Type2051WarpedFromItsTextColumns) {
+    // A light licence 100..1000 x 100..700 on a dark ground, ruled inside at
+    // x = 150, y = 130 and y = 670, with a text column right of the first
+    // rule and a row of text beside each of the others.
+    CRawImage gray;
+    pxtest::MakeGray(gray, 1200, 800, 60);
+    pxtest::FillGrayRect(gray, 100, 100, 1000, 700, 220);
+    pxtest::FillGrayRect(gray, 149, 150, 152, 650, 40);
+    pxtest::FillGrayRect(gray, 200, 129, 950, 132, 40);
+    pxtest::FillGrayRect(gray, 200, 669, 950, 672, 40);
+    for (int i = 0; i < 8; ++i) pxtest::FillGrayRect(gray, 162, 200 + 50 * i, 182, 220 + 50 * i, 30);
+    for (int i = 0; i < 14; ++i) pxtest::FillGrayRect(gray, 220 + 40 * i, 142, 240 + 40 * i, 162, 30);
+    for (int i = 0; i < 12; ++i) pxtest::FillGrayRect(gray, 220 + 40 * i, 642, 240 + 40 * i, 662, 30);
+    CCloudGeneral cloud;
+    std::vector<CRawImage> crops;
+    ASSERT_EQ(cloud.ProcessAll(crops, &gray, 2051, 540, 856), 2051);
+    EXPECT_TRUE(cloud.m_bWarped);
+    ASSERT_EQ(crops.size(), 1u);
+    ASSERT_EQ(crops[0].m_nWidth, 856);
+    ASSERT_EQ(crops[0].m_nHeight, 540);
+    // The card's corners were used: the first block of the text column
+    // (x 162..182, y 200..220) lands near (68, 99), the card's margin left
+    // of the inner rule stays in the crop.
+    EXPECT_LT(pxtest::Px(crops[0], 68, 99), 100);
+    EXPECT_GT(pxtest::Px(crops[0], 25, 270), 180);
+}
+
+}  // namespace
