@@ -632,6 +632,23 @@ void CropSeeds() {
     }
 }
 
+// Still-image crops by type: painted cards of several sizes and types
+// (the mode, type and size bytes first), then patterns.
+void StillPipelineSeeds() {
+    for (int k = 0; k < 8; ++k) {
+        std::string bytes;
+        bytes += static_cast<char>(k % 4);           // mode
+        bytes += static_cast<char>(k * 3);           // type
+        bytes += static_cast<char>(0x80 + 16 * k);   // width
+        bytes += static_cast<char>(0x60 + 8 * k);    // height
+        bytes += static_cast<char>(k % 2);           // bit count
+        bytes += static_cast<char>(0xC0), bytes += static_cast<char>(0x90);  // target size
+        bytes += static_cast<char>(1);               // painted
+        for (int i = 0; i < 300; ++i) bytes += static_cast<char>((i * (2 * k + 9) * 37 + k * 23) & 0xFF);
+        Seed("fuzz_crop_still_pipelines", "card" + std::to_string(k), bytes);
+    }
+}
+
 // Patterns for the scanner card border: sizes, page content, background,
 // attributes and scales all come from the bytes.
 void ScannerBorderSeeds() {
@@ -1357,6 +1374,7 @@ int main(int argc, char** argv) {
     TemplateSeeds();
     CardfindSeeds();
     CropSeeds();
+    StillPipelineSeeds();
     ScannerBorderSeeds();
     RulingSeeds();
     LinesVideoSeeds();

@@ -83,16 +83,21 @@ int IPGetPerspectiveImgData(CRawImage& image, int& width, int& height, int& bitC
 
 // ---- Still images and single documents ----
 
-// The still-image crop dispatcher: not built yet.
-int IPPTFindFourCorners(std::vector<CRawImage>&, CRawImage*, int, int, int) { return -1; }
+int IPPTFindFourCorners(std::vector<CRawImage>& crops, CRawImage* image, int type, int width, int height) {
+    return m_gImageProcess.CloudPTFindCorners(crops, image, type, width, height);
+}
 int IPGetPTFourCorners(int& ltx, int& lty, int& rtx, int& rty, int& lbx, int& lby, int& rbx, int& rby) {
     return m_gImageProcess.GetCloudPTFourCorners(ltx, lty, rtx, rty, lbx, lby, rbx, rby);
 }
 int IPGetCropPos(std::vector<int>& positions) { return m_gImageProcess.GetCropPos(positions); }
-// Business-card and HCP corners: not built yet.
-int IPHCPCloud(unsigned char*, int, int, int, int, int&, int&, int&, int&, int&, int&, int&, int&) { return -1; }
-int IPBCCloud(unsigned char*, int, int, int, int, bool&, float&, int&, int&, int&, int&, int&, int&, int&, int&) {
-    return -1;
+int IPHCPCloud(unsigned char* buffer, int width, int height, int bitCount, int type, int& x0, int& y0, int& x1,
+               int& y1, int& x2, int& y2, int& x3, int& y3) {
+    return m_gImageProcess.CloudHCPFindCorners(buffer, width, height, bitCount, type, x0, y0, x1, y1, x2, y2, x3, y3);
+}
+int IPBCCloud(unsigned char* buffer, int width, int height, int bitCount, int type, bool& portrait, float& angle,
+              int& x0, int& y0, int& x1, int& y1, int& x2, int& y2, int& x3, int& y3) {
+    return m_gImageProcess.CloudBCFindCorners(buffer, width, height, bitCount, type, portrait, angle, x0, y0, x1, y1,
+                                              x2, y2, x3, y3);
 }
 int IPVATCloud(unsigned char* buffer, int width, int height, int bitCount, int kind, int& x0, int& y0, int& x1,
                int& y1, int& x2, int& y2, int& x3, int& y3) {
@@ -183,6 +188,7 @@ int IPDetectLightspot(int& left, int& top, int& right, int& bottom) {
 
 }  // extern "C"
 
-// The still-image crop dispatcher's second form: not built yet.
-int IPPTFindFourCornersDLModel(std::vector<CRawImage>&, CRawImage*, int, int, int) { return -1; }
+int IPPTFindFourCornersDLModel(std::vector<CRawImage>& crops, CRawImage* image, int type, int width, int height) {
+    return m_gImageProcess.CloudPTFindCorners(m_gImageProcess, crops, image, type, width, height);
+}
 int IPGetPTImgResult(std::vector<CRawImage>&) { return 1; }

@@ -84,6 +84,22 @@ public:
     // The gate's rule on a measured value against the set threshold.
     static bool ClarityGate(int value, int threshold);
 
+    // ---- Still-image crops and single-document corners (StillCropEntries.cpp) ----
+
+    // Crops of a still image by document type: the number of crops, or
+    // -101 empty input, -140 too small, -100 type not served, else the
+    // pipeline's code.
+    int CloudPTFindCorners(std::vector<CRawImage>& crops, CRawImage* image, int type, int dstWidth, int dstHeight);
+    // The smaller set of types; the facade argument is not used.
+    int CloudPTFindCorners(CImageProcess& facade, std::vector<CRawImage>& crops, CRawImage* image, int type,
+                           int dstWidth, int dstHeight);
+    // Corners of one document in a consecutive buffer: -140 under 100 wide
+    // or high, -1 no buffer or a bit count other than 1, 8 or 24.
+    int CloudHCPFindCorners(unsigned char* buffer, int width, int height, int bitCount, int type, int& x0, int& y0,
+                            int& x1, int& y1, int& x2, int& y2, int& x3, int& y3);
+    int CloudBCFindCorners(unsigned char* buffer, int width, int height, int bitCount, int type, bool& portrait,
+                           float& angle, int& x0, int& y0, int& x1, int& y1, int& x2, int& y2, int& x3, int& y3);
+
     // ---- Model and object-locator crops (ModelCropEntries.cpp) ----
 
     int CloudPTFindEightCornersDL(const wchar_t* dir, std::vector<CRawImage>& crops, CRawImage* image, int type,

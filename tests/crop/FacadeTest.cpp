@@ -297,15 +297,15 @@ TEST_F(FacadeTest, CropRegionIndexIsChecked) {
 
 // Entries whose operations come later answer -1 and write nothing: callers
 // that already call them see a plain failure.
-TEST_F(FacadeTest, EntriesNotBuiltYetAnswerMinusOneAndWriteNothing) {
+TEST_F(FacadeTest, StillCropEntriesRefuseAnEmptyImageAndWriteNothing) {
     int v[16];
     for (int& x : v) x = 31;
     float f = 2.5f;
     bool b1 = true;
     std::vector<CRawImage> crops;
     CRawImage image;
-    EXPECT_EQ(IPPTFindFourCorners(crops, &image, 0, 100, 100), -1);
-    EXPECT_EQ(IPPTFindFourCornersDLModel(crops, &image, 0, 100, 100), -1);
+    EXPECT_EQ(IPPTFindFourCorners(crops, &image, 0, 100, 100), -101);
+    EXPECT_EQ(IPPTFindFourCornersDLModel(crops, &image, 0, 100, 100), -101);
     for (int x : v) EXPECT_EQ(x, 31);
     EXPECT_EQ(f, 2.5f);
     EXPECT_TRUE(b1);

@@ -219,6 +219,79 @@ public:
     // 0 measured; 1 no lines; 2 no line beside text.
     int GetJapDriveAngle(CRawImage& gray, CRawImage& binary, float& angle);
     int GetDVCardBackRect(CRawImage& image, tagRECT front, tagRECT& back);
+    // ---- Pipelines by document type (CropPipelines.cpp) ----
+
+    // Crops of one document of a known type: the type on success (0 for
+    // the identity card), else a negative code. Height before width.
+    int ProcessAll(std::vector<CRawImage>& crops, CRawImage* image, int type, int height, int width);
+    int ProcessIDCard(std::vector<CRawImage>& crops, CRawImage* image, int type, int height, int width);
+    int ProcessTemporaryIDCard(std::vector<CRawImage>& crops, CRawImage* image, int type, int height, int width);
+    int ProcessDrivingLicense(std::vector<CRawImage>& crops, CRawImage* image, int type, int height, int width);
+    int ProcessVehicleLicense(std::vector<CRawImage>& crops, CRawImage* image, int type, int height, int width);
+    int ProcessPassport(std::vector<CRawImage>& crops, CRawImage* image, int type, int height, int width);
+    int ProcessGeneral(std::vector<CRawImage>& crops, CRawImage* image, int type, int height, int width);
+    int ProcessJaPanVehicleLicense(std::vector<CRawImage>& crops, CRawImage* image, int type, int height, int width);
+    int ProcessIDCardFast(std::vector<CRawImage>& crops, CRawImage* image, int type, int height, int width);
+    int ProcessTemporaryIDCardFast(std::vector<CRawImage>& crops, CRawImage* image, int type, int height, int width);
+    int ProcessDLCardFast(std::vector<CRawImage>& crops, CRawImage* image, int type, int height, int width);
+    int ProcessVLCardFast(std::vector<CRawImage>& crops, CRawImage* image, int type, int height, int width);
+    // The card wrappers' size rule: f = target width / crop width, in double
+    // rounded to float; true when f < 0.8 or f > 1.2.
+    static bool NeedsResize(int dstWidth, int cropWidth, float& factor);
+    // Every crop by that rule; an empty crop has no width and stays.
+    static void ResizeToTarget(std::vector<CRawImage>& crops, int dstWidth);
+
+    // ---- Passport pipeline (built apart; PendingPassport.cpp until then) ----
+
+    int ProcessPassportEx(std::vector<CRawImage>& crops, CRawImage* image, int type, int height, int width);
+
+    // ---- Identity-card text search (IDCardSearch.cpp) ----
+
+    int GetIDCardRectFast(CRawImage gray, CRawImage oneBit, bool& single, std::vector<tagRECT>& rects);
+    void GetIDRect(std::vector<libIPLayout::TextLineInfo>& lines, CRawImage& oneBit);
+    int GetTemporaryIDCardRectFast(CRawImage gray, CRawImage oneBit, bool& single, std::vector<tagRECT>& rects);
+    void GetTemporaryIDRect(std::vector<libIPLayout::TextLineInfo>& lines);
+    int GetTemporaryIDFiledRect(std::vector<libIPLayout::TextLineInfo>& lines, CRawImage& gray, CRawImage& oneBit,
+                                tagRECT textBox, tagRECT& rect);
+    // Layout lines of at least two components over the working size.
+    int SearchLines(CRawImage& oneBit, std::vector<libIPLayout::TextLineInfo>& lines) const;
+    // The missing side of two cards from the lines beside the found one;
+    // true with est filled.
+    bool EstimateOtherSide(const std::vector<libIPLayout::TextLineInfo>& lines, tagRECT found, bool stacked,
+                           tagRECT& est) const;
+
+    // ---- Licence title search (LicenceSearch.cpp) ----
+
+    int GetDLCardRectFast(CRawImage gray, CRawImage oneBit, bool& single, std::vector<tagRECT>& rects);
+    int GetDLCardNameRect(CRawImage& gray, CRawImage& oneBit, tagRECT textBox, tagRECT& first, tagRECT& second,
+                          bool single);
+    int GetVLCardRectFast(CRawImage gray, CRawImage oneBit, bool& single, std::vector<tagRECT>& rects);
+    int GetCardNameRect(std::vector<libIPLayout::TextLineInfo>& lines, CRawImage& gray, CRawImage& oneBit,
+                        tagRECT textBox, tagRECT& front);
+    int GetVLCardBackRectFast(CRawImage& gray, CRawImage& oneBit, tagRECT& textBox, tagRECT& front, tagRECT& back,
+                              std::vector<libIPLayout::TextLineInfo>& lines, bool frontFound);
+    int GetAngleDVCard(const CRawImage& gray, const CRawImage& oneBit);
+
+    // ---- General documents, permits and type 2051 (GeneralPipeline.cpp) ----
+
+    int ProcessTY(std::vector<CRawImage>& crops, CRawImage* image, int type, int height, int width);
+    int ProcessJPDLTY(std::vector<CRawImage>& crops, CRawImage* image, int type, int height, int width);
+    int predCropPos(CRawImage& oneBitSource, CRawImage& graySource, int type, tagRECT& rect);
+    void ReCheckImgTY(std::vector<CRawImage>& crops, int type);
+
+    // ---- Business-card and HCP corners (CornerPoints.cpp) ----
+
+    int BCProcess(CRawImage& image, int type, bool& portrait, float& angle, int& x0, int& y0, int& x1, int& y1,
+                  int& x2, int& y2, int& x3, int& y3);
+    int HCPProcess(CRawImage& image, int type, int& x0, int& y0, int& x1, int& y1, int& x2, int& y2, int& x3,
+                   int& y3);
+    int PointProcessBusinessCard(FOUR_POINTS& corners, CRawImage& image, int type, bool& portrait, float& angle,
+                                 int dstHeight, int dstWidth);
+    int PointProcessGeneral(FOUR_POINTS& corners, CRawImage& image, int type, int dstHeight, int dstWidth);
+    static bool IsBlackImage(CRawImage& gray);
+    void GetGrayBinImgBC(CRawImage& gray, CRawImage& binary);
+    void PointGetBCAngleVV(CRawImage& gray, CRawImage& binary, FOUR_POINTS& corners, bool& portrait, float& angle);
+
     // ---- Model and object-locator crops (ModelCrops*.cpp) ----
 
     int ProcessAllObjDetect(CObjectDetect& detect, std::vector<CRawImage>& crops, CRawImage& image, int type,
@@ -306,6 +379,13 @@ private:
     static void WriteMeasures(FOUR_LIINES& fl, const FOUR_POINTS& p);
     static bool SidesBalanced(const FOUR_POINTS& p);
     static bool LinesContain(const FOUR_LIINES& fl);
+    // The card frame shared by types 0, 4, 5 and 6.
+    int CardFrame(int type, std::vector<CRawImage>& crops, CRawImage* image, int height, int width);
+    // The general and type-2051 pipelines; jpdl selects the latter.
+    int GeneralFrame(bool jpdl, std::vector<CRawImage>& crops, CRawImage* image, int type, int height, int width);
+    // The shared corner search of the business-card and HCP entries.
+    int PointSearch(bool businessCard, FOUR_POINTS& corners, CRawImage& image, int type, bool& portrait,
+                    float& angle, int dstHeight, int dstWidth);
     // Inferred rectangle: accepted, scaled to source pixels, m_imgSrc cut.
     void AcceptInferred(int left, int top, int right, int bottom, float tolerance, std::vector<FOUR_POINTS>& out);
 };
