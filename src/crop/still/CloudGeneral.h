@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "cardfind/AutoLayout.h"
 #include "cardfind/LayoutTypes.h"
 #include "crop/DLCropWrappers.h"
 #include "image/components/ConnectAnalyzer.h"
@@ -219,6 +220,27 @@ public:
     // 0 measured; 1 no lines; 2 no line beside text.
     int GetJapDriveAngle(CRawImage& gray, CRawImage& binary, float& angle);
     int GetDVCardBackRect(CRawImage& image, tagRECT front, tagRECT& back);
+    // ---- Passport pipeline (PassportPipeline.cpp, PassportZone.cpp, PassportSides.cpp) ----
+
+    int ProcessPassportEx(std::vector<CRawImage>& crops, CRawImage* image, int type, int height, int width);
+    // Zone rows: element 0 the row's box, then its character boxes.
+    using ZoneRows = std::vector<std::vector<tagRECT>>;
+    int GetPassPortRectByMRZ(CRawImage& bin, tagRECT& page, ZoneRows& zone);
+    int GetPassportMRZ(ZoneRows& zone, const libIPLayout::CAutoLayout& layout, CRawImage& bin);
+    void GetMRZNEW(ZoneRows& zone, const libIPLayout::CAutoLayout& layout, CRawImage& bin);
+    // 0 for no rows, else 1.
+    static int CalMRZElem(const ZoneRows& rows, int& maxH, int& maxW, int& meanW, int& meanH);
+    int CheckIsTopMRZ(bool& top, tagRECT box, const libIPLayout::CAutoLayout& layout) const;
+    int CalPassportRegionByMRZ(tagRECT& rc, const ZoneRows& rows, const libIPLayout::CAutoLayout& layout);
+    int GetMRZRectAndLine(tagRECT& box, LIINE_INFO& line, ZoneRows rows) const;
+    static void FiltCCNByValid(std::vector<tagRECT>& boxes);
+    static bool AutoLayoutEx(CRawImage img, libIPLayout::CAutoLayout& layout);
+    // 1 when a quadrilateral was appended (found) or m_imgSrc was cut to a
+    // non-empty box (not found), else 0.
+    int SelectLinePassPort(tagRECT rc, ZoneRows rows, std::vector<LIINE_INFO>& L, std::vector<LIINE_INFO>& R,
+                           std::vector<LIINE_INFO>& T, std::vector<LIINE_INFO>& B, std::vector<FOUR_POINTS>& out,
+                           bool& found);
+
     // ---- Model and object-locator crops (ModelCrops*.cpp) ----
 
     int ProcessAllObjDetect(CObjectDetect& detect, std::vector<CRawImage>& crops, CRawImage& image, int type,

@@ -1,0 +1,73 @@
+#include "crop/CornerPadding.h"
+
+#include <string.h>
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+int64_t Below(int64_t a, int64_t b) {
+    const int64_t m = std::min(a, b);
+    return m < 0 ? 2 - m : 0;
+}
+int64_t Beyond(int64_t a, int64_t b, int64_t size) {
+    const int64_t m = std::max(a, b);
+    return m >= size ? m - size + 3 : 0;
+}
+
+}  // namespace
+
+CornerPads PadsForCorners(const tagPOINT c[4], int width, int height) {
+    CornerPads p;
+    p.left = Below(c[0].x, c[2].x);
+    p.top = Below(c[0].y, c[1].y);
+    p.right = Beyond(c[1].x, c[3].x, width);
+    p.bottom = Beyond(c[2].y, c[3].y, height);
+    if (p.left % 3 != 0) p.left += 3 - p.left % 3;
+    return p;
+}
+
+bool ExpandToWhite(CRawImage& image, const CornerPads& pads, int64_t extraWidth) {
+    if (!image.HasPixels()) return false;
+    const int bits = image.m_nBitCount;
+    if (bits != 1 && bits != 8 && bits != 24) return false;
+    const int64_t w = static_cast<int64_t>(image.m_nWidth) + pads.left + pads.right + extraWidth;
+    const int64_t h = static_cast<int64_t>(image.m_nHeight) + pads.top + pads.bottom;
+    if (w > INT_MAX || h > INT_MAX || w < image.m_nWidth || h < image.m_nHeight) return false;
+    CRawImage canvas;
+    if (!canvas.Init(static_cast<int>(w), static_cast<int>(h), bits, 300) || !canvas.HasPixels()) return false;
+    const int sw = image.m_nWidth;
+    if (bits == 1) {
+        // Init leaves every bit clear, which is white at 1 bit.
+        for (int y = 0; y < image.m_nHeight; ++y) {
+            const unsigned char* src = image.m_lpRows[y];
+            unsigned char* dst = canvas.m_lpRows[y + pads.top];
+            for (int x = 0; x < sw; ++x) {
+                if (!(src[x >> 3] & (0x80 >> (x & 7)))) continue;
+                const int64_t dx = x + pads.left;
+                dst[dx >> 3] = static_cast<unsigned char>(dst[dx >> 3] | (0x80 >> (dx & 7)));
+            }
+        }
+    } else {
+        const int bpp = bits / 8;
+        memset(canvas.m_lpBits, 255, static_cast<size_t>(canvas.m_nLineBytes) * static_cast<size_t>(canvas.m_nHeight));
+        const size_t rowBytes = static_cast<size_t>(sw) * static_cast<size_t>(bpp);
+        for (int y = 0; y < image.m_nHeight; ++y)
+            memcpy(canvas.m_lpRows[y + pads.top] + static_cast<size_t>(pads.left) * static_cast<size_t>(bpp),
+                   image.m_lpRows[y], rowBytes);
+    }
+    canvas.m_nLightType = image.m_nLightType;
+    image = canvas;
+    return true;
+}
+
+bool ShiftCorners(tagPOINT c[4], const CornerPads& pads) {
+    for (int i = 0; i < 4; ++i) {
+        const int64_t x = static_cast<int64_t>(c[i].x) + pads.left, y = static_cast<int64_t>(c[i].y) + pads.top;
+        if (x > INT_MAX || y > INT_MAX) return false;
+        c[i].x = static_cast<int32_t>(x);
+        c[i].y = static_cast<int32_t>(y);
+    }
+    return true;
+}
