@@ -235,6 +235,8 @@ public:
     int GetMRZRectAndLine(tagRECT& box, LIINE_INFO& line, ZoneRows rows) const;
     static void FiltCCNByValid(std::vector<tagRECT>& boxes);
     static bool AutoLayoutEx(CRawImage img, libIPLayout::CAutoLayout& layout);
+    // A box of a W x H image after a half turn: (W - right, H - bottom, W - left, H - top).
+    static tagRECT HalfTurnBox(tagRECT r, int W, int H);
     // 1 when a quadrilateral was appended (found) or m_imgSrc was cut to a
     // non-empty box (not found), else 0.
     int SelectLinePassPort(tagRECT rc, ZoneRows rows, std::vector<LIINE_INFO>& L, std::vector<LIINE_INFO>& R,

@@ -1,6 +1,9 @@
 // Passport pipeline of the crop object: upright and deskewed images, the
 // page from the machine-readable zone, its side lines and the warp.
 #include <math.h>
+#include <stdint.h>
+
+#include <algorithm>
 
 #include "cardfind/DetectDirectNew.h"
 #include "crop/still/CloudGeneral.h"
@@ -10,13 +13,13 @@ namespace {
 
 void TurnQuarter(CRawImage& image, int code) { image.RotateEx(nullptr, static_cast<unsigned long>(code), 0.0, 0, 1, 0); }
 
-tagRECT Mirror(const tagRECT& r, int W, int H) {
-    const int64_t w = W, h = H;
+}  // namespace
+
+tagRECT CCloudGeneral::HalfTurnBox(tagRECT r, int W, int H) {
     auto c = [](int64_t v) { return static_cast<int>(std::max<int64_t>(INT32_MIN, std::min<int64_t>(INT32_MAX, v))); };
+    const int64_t w = W, h = H;
     return tagRECT{c(w - r.right), c(h - r.bottom), c(w - r.left), c(h - r.top)};
 }
-
-}  // namespace
 
 int CCloudGeneral::ProcessPassportEx(std::vector<CRawImage>& crops, CRawImage* image, int /*type*/, int height,
                                      int width) {
@@ -62,8 +65,8 @@ int CCloudGeneral::ProcessPassportEx(std::vector<CRawImage>& crops, CRawImage* i
         TurnQuarter(m_imgSrc, 2);
         m_imgWork = gray;
         for (std::vector<tagRECT>& row : zone)
-            for (tagRECT& r : row) r = Mirror(r, m_nWorkWidth, m_nWorkHeight);
-        page = Mirror(page, m_nWorkWidth, m_nWorkHeight);
+            for (tagRECT& r : row) r = HalfTurnBox(r, m_nWorkWidth, m_nWorkHeight);
+        page = HalfTurnBox(page, m_nWorkWidth, m_nWorkHeight);
     }
 
     std::vector<LIINE_INFO> left, right, top, bottom;
