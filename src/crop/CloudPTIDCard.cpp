@@ -299,8 +299,7 @@ bool CloudPTIDCard::ConfirmCorners(const CRawImage& image, CRawImage& padded, bo
     tagPOINT p[4] = {cross(left, top), cross(right, top), cross(left, bottom), cross(right, bottom)};
     const CornerPads pads = PadsForCorners(p, image.m_nWidth, image.m_nHeight);
     if (pads.Any()) {
-        padded = image;
-        if (!ExpandToWhite(padded, pads) || !ShiftCorners(p, pads)) return false;
+        if (!ExpandToWhite(image, padded, pads) || !ShiftCorners(p, pads)) return false;
         expanded = true;
     }
     static const int kOrder[4][4] = {{0, 1, 2, 3}, {1, 3, 0, 2}, {3, 2, 1, 0}, {2, 0, 3, 1}};

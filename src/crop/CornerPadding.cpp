@@ -28,7 +28,7 @@ CornerPads PadsForCorners(const tagPOINT c[4], int width, int height) {
     return p;
 }
 
-bool ExpandToWhite(CRawImage& image, const CornerPads& pads, int64_t extraWidth) {
+bool ExpandToWhite(const CRawImage& image, CRawImage& dst, const CornerPads& pads, int64_t extraWidth) {
     if (!image.HasPixels()) return false;
     const int bits = image.m_nBitCount;
     if (bits != 1 && bits != 8 && bits != 24) return false;
@@ -42,11 +42,11 @@ bool ExpandToWhite(CRawImage& image, const CornerPads& pads, int64_t extraWidth)
         // Init leaves every bit clear, which is white at 1 bit.
         for (int y = 0; y < image.m_nHeight; ++y) {
             const unsigned char* src = image.m_lpRows[y];
-            unsigned char* dst = canvas.m_lpRows[y + pads.top];
+            unsigned char* row = canvas.m_lpRows[y + pads.top];
             for (int x = 0; x < sw; ++x) {
                 if (!(src[x >> 3] & (0x80 >> (x & 7)))) continue;
                 const int64_t dx = x + pads.left;
-                dst[dx >> 3] = static_cast<unsigned char>(dst[dx >> 3] | (0x80 >> (dx & 7)));
+                row[dx >> 3] = static_cast<unsigned char>(row[dx >> 3] | (0x80 >> (dx & 7)));
             }
         }
     } else {
@@ -58,7 +58,7 @@ bool ExpandToWhite(CRawImage& image, const CornerPads& pads, int64_t extraWidth)
                    image.m_lpRows[y], rowBytes);
     }
     canvas.m_nLightType = image.m_nLightType;
-    image = canvas;
+    dst = canvas;
     return true;
 }
 

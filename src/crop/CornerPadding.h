@@ -17,11 +17,11 @@ struct CornerPads {
 // multiple of 3. Far crossings give pads beyond the int range: 64 bits.
 CornerPads PadsForCorners(const tagPOINT corners[4], int width, int height);
 
-// Replaces image by a white canvas (255 at 8 and 24 bits, clear bits at 1
-// bit) of (w + left + right + extraWidth) x (h + top + bottom) at 300 dpi,
-// the image at (left, top). False, image unchanged, when the canvas is
-// beyond the int range or cannot be made.
-bool ExpandToWhite(CRawImage& image, const CornerPads& pads, int64_t extraWidth = 0);
+// Makes dst a white canvas (255 at 8 and 24 bits, clear bits at 1 bit) of
+// (w + left + right + extraWidth) x (h + top + bottom) at 300 dpi with src
+// at (left, top); only each row's pixels are copied. False, dst untouched,
+// when the canvas is beyond the int range or cannot be made. dst may be src.
+bool ExpandToWhite(const CRawImage& src, CRawImage& dst, const CornerPads& pads, int64_t extraWidth = 0);
 
 // Moves the corners by (left, top); false when one leaves the int range.
 bool ShiftCorners(tagPOINT corners[4], const CornerPads& pads);

@@ -389,7 +389,7 @@ int CConfirmIDCardCorners::ConfirmPassportCorners(std::vector<tagPOINT>& corners
             const int64_t d = pads.left + image.m_nLineBytes - ((canvas + 3) / 4) * 4;
             if (d >= 0) extra = d + 1;
         }
-        if (!ExpandToWhite(image, pads, extra) || !ShiftCorners(p, pads)) return -128;
+        if (!ExpandToWhite(image, image, pads, extra) || !ShiftCorners(p, pads)) return -128;
     }
     static const int kOrder[4][4] = {{0, 1, 2, 3}, {2, 0, 3, 1}, {3, 2, 1, 0}, {1, 3, 0, 2}};
     const int d = direction >= 0 && direction <= 3 ? direction : 0;
