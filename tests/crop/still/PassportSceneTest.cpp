@@ -135,3 +135,64 @@ TEST(PassportScene, PageWithoutZoneFallsBackOnTheAutoCrop) {
 }
 
 }  // namespace
+
+namespace {
+
+// Reads the front's number band on the 856 x 540 crop: the two leftmost
+// boxes are key characters, the others digits.
+struct FrontRowReader {
+    static int Init(int, int, const char*) { return 0; }
+    static int SetParameter(int, int, int, int) { return 0; }
+    static int Recog(const OCR_REGION* region, OCR_RESULT* r) {
+        const double at = static_cast<double>(region->rc.left) / region->nWidth;
+        r->wCode[0] = at < 0.035 ? u'\u516c' : at < 0.08 ? u'\u6c11' : u'1';
+        r->wScore[0] = 100;
+        r->wScore[1] = 1000;
+        return 0;
+    }
+};
+
+TEST(IDCardScene, TurnedFrontCroppedAndAccepted) {
+    IPRecogSetKernelCalls(IPRecogKernelCalls{FrontRowReader::Init, FrontRowReader::SetParameter, FrontRowReader::Recog});
+    CardQuadScene s;
+    s.width = 1280, s.height = 900;
+    const double a = 5 * M_PI / 180, c = cos(a), sn = sin(a), cw = 700, ch = 442;
+    const double dx[4] = {-cw / 2, cw / 2, -cw / 2, cw / 2}, dy[4] = {-ch / 2, -ch / 2, ch / 2, ch / 2};
+    for (int i = 0; i < 4; ++i) {
+        s.x[i] = 640 + dx[i] * c + dy[i] * sn;
+        s.y[i] = 450 - dx[i] * sn + dy[i] * c;
+    }
+    s.texture = 0;
+    BlobRow number;
+    // Two key characters at the left, then the eighteen digits.
+    number.x = 20, number.y = 450, number.charWidth = 20, number.charHeight = 30, number.pitch = 30;
+    number.codes = "11     111111111111111111";
+    s.rows = pxtest::StandardBlobRows();
+    s.rows.back() = number;
+    for (double mx : {12.0, kTW - 12 - 22})
+        for (double my : {12.0, kTH - 12 - 22}) {
+            BlobRow m;
+            m.x = mx, m.y = my, m.charWidth = 22, m.charHeight = 22, m.codes = "A";
+            s.rows.push_back(m);
+        }
+    CRawImage photo;
+    pxtest::DrawCardQuadScene(photo, s);
+    // Asked for the back, the one rectangle without a back region is
+    // searched as the front.
+    CRawImage asBack(photo);
+    CloudPTIDCard back;
+    const bool backOk = back.Process(3, asBack, 540, 856);
+    CloudPTIDCard card;
+    const bool ok = card.Process(2, photo, 540, 856);
+    IPRecogResetState();
+    EXPECT_TRUE(backOk);
+    EXPECT_EQ(back.m_nSide, 0);
+    ASSERT_TRUE(ok);
+    std::vector<CRawImage> crops;
+    ASSERT_EQ(card.GetPTResult(crops), 1);
+    EXPECT_EQ(crops[0].m_nWidth, 856);
+    EXPECT_EQ(crops[0].m_nHeight, 540);
+    ExpectMarksInCorners(crops[0]);
+}
+
+}  // namespace
