@@ -1,8 +1,8 @@
 // The passport corner finder, the passport pipeline and the identity-card
 // fallback crop on fuzzed images (sizes, bit counts, pixels or a painted
 // page with a zone-like row of marks) and target sizes; and their steps on
-// fuzzed zone rows, page rectangles and side lines with coordinates over
-// the whole int range: the page estimates, the side choices, the edge
+// fuzzed zone rows, page rectangles and side lines with coordinates far
+// beyond any image: the page estimates, the side choices, the edge
 // scoring and filter and the corner confirmations with their white border.
 #include <stddef.h>
 #include <stdint.h>
@@ -18,9 +18,14 @@ namespace {
 
 using Rows = std::vector<std::vector<tagRECT>>;
 
+// The crop object's line crossing works in 64 bits on coordinates as
+// images give them; the passport side choice is fuzzed within +/- 2^19
+// (g_wide false), the rest over the whole int range.
+bool g_wide = true;
+
 int Coord(FuzzedDataProvider& in, int extent) {
     switch (in.ConsumeIntegralInRange<int>(0, 3)) {
-        case 0: return in.ConsumeIntegral<int32_t>();
+        case 0: return g_wide ? in.ConsumeIntegral<int32_t>() : in.ConsumeIntegralInRange<int>(-(1 << 19), 1 << 19);
         case 1: return in.ConsumeIntegralInRange<int>(-20000, 20000);
         default: return in.ConsumeIntegralInRange<int>(-20, extent + 20);
     }
@@ -111,6 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int w = in.ConsumeIntegralInRange<int>(2, 160), h = in.ConsumeIntegralInRange<int>(2, 120);
     CRawImage img;
     img.Init(w, h, in.ConsumeBool() ? 8 : 24, 300);
+    g_wide = mode != 3;
     if (mode == 3) {
         CCloudGeneral cg;
         cg.m_nWorkWidth = in.ConsumeBool() ? w : Coord(in, w);

@@ -12,6 +12,7 @@
 #include "crop/ConfirmIDCardCorners.h"
 #include "crop/still/CloudGeneral.h"
 #include "support/MeasuresDraw.h"
+#include "support/PassportPaint.h"
 
 namespace {
 
@@ -19,48 +20,8 @@ using pxtest::BlobRow;
 using pxtest::CardQuadScene;
 
 constexpr double kTW = pxtest::kCardTemplateWidth, kTH = pxtest::kCardTemplateHeight;
-
-// A data page of pw x ph pixels centred at (cx, cy), turned by angle
-// degrees, its content laid out in page pixels and mapped to the template
-// frame: blobs of 12 x 20, two zone rows of 44 blobs from 6/125 of the width
-// inside the left edge to 8/125 inside the right, ending 7/88 of the height
-// above the bottom; four text rows in the upper half; a mark in each corner.
-struct PassportPage {
-    int width = 1600, height = 1200;
-    double cx = 800, cy = 600, pw = 909, ph = 640, angle = 3;
-    bool zone = true;
-    int textBlobs = 16;
-};
-
-CardQuadScene PassportScene(const PassportPage& p) {
-    CardQuadScene s;
-    s.width = p.width, s.height = p.height;
-    const double a = p.angle * M_PI / 180, c = cos(a), sn = sin(a);
-    const double dx[4] = {-p.pw / 2, p.pw / 2, -p.pw / 2, p.pw / 2}, dy[4] = {-p.ph / 2, -p.ph / 2, p.ph / 2, p.ph / 2};
-    for (int i = 0; i < 4; ++i) {
-        s.x[i] = p.cx + dx[i] * c + dy[i] * sn;
-        s.y[i] = p.cy - dx[i] * sn + dy[i] * c;
-    }
-    s.ground = 90, s.card = 215, s.ink = 25, s.texture = 8, s.blur = 1.0;
-    const double ux = kTW / p.pw, uy = kTH / p.ph;
-    auto row = [&](double x, double y, double pitch, int n, double w = 12, double h = 20) {
-        BlobRow r;
-        r.x = x * ux, r.y = y * uy, r.charWidth = w * ux, r.charHeight = h * uy, r.pitch = pitch * ux;
-        r.codes.assign(static_cast<size_t>(n), 'A');
-        return r;
-    };
-    if (p.zone) {
-        const double left = p.pw * 6 / 125, right = p.pw - p.pw * 8 / 125;
-        const double pitch = (right - left - 12) / 43;
-        const double bottom = p.ph - p.ph * 7 / 88;
-        s.rows.push_back(row(left, bottom - 20 - 12 - 20, pitch, 44));
-        s.rows.push_back(row(left, bottom - 20, pitch, 44));
-    }
-    for (int k = 0; k < 4; ++k) s.rows.push_back(row(p.pw * 0.3, 40 + 45 * k, 19, p.textBlobs - 2 * k));
-    for (double mx : {14.0, p.pw - 14 - 18})
-        for (double my : {14.0, p.ph - 14 - 18}) s.rows.push_back(row(mx, my, 30, 1, 18, 18));
-    return s;
-}
+using pxtest::PassportPage;
+using pxtest::PassportScene;
 
 // Each corner tenth of the crop holds a dark mark.
 void ExpectMarksInCorners(const CRawImage& crop) {
