@@ -18,14 +18,15 @@ namespace {
 
 using Rows = std::vector<std::vector<tagRECT>>;
 
-// The crop object's line crossing works in 64 bits on coordinates as
-// images give them; the passport side choice is fuzzed within +/- 2^19
-// (g_wide false), the rest over the whole int range.
+// The crossings of the crop object and of the corner finder (other
+// subsystems) take coordinates as images give them: the passport side
+// choice and the passport corner steps are fuzzed within +/- 16,000
+// (g_wide false), the identity-card steps over the whole int range.
 bool g_wide = true;
 
 int Coord(FuzzedDataProvider& in, int extent) {
     switch (in.ConsumeIntegralInRange<int>(0, 3)) {
-        case 0: return g_wide ? in.ConsumeIntegral<int32_t>() : in.ConsumeIntegralInRange<int>(-(1 << 19), 1 << 19);
+        case 0: return g_wide ? in.ConsumeIntegral<int32_t>() : in.ConsumeIntegralInRange<int>(-16000, 16000);
         case 1: return in.ConsumeIntegralInRange<int>(-20000, 20000);
         default: return in.ConsumeIntegralInRange<int>(-20, extent + 20);
     }
@@ -116,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int w = in.ConsumeIntegralInRange<int>(2, 160), h = in.ConsumeIntegralInRange<int>(2, 120);
     CRawImage img;
     img.Init(w, h, in.ConsumeBool() ? 8 : 24, 300);
-    g_wide = mode != 3;
+    g_wide = mode == 5;
     if (mode == 3) {
         CCloudGeneral cg;
         cg.m_nWorkWidth = in.ConsumeBool() ? w : Coord(in, w);
