@@ -36,10 +36,10 @@ bool ExpandToWhite(const CRawImage& image, CRawImage& dst, const CornerPads& pad
     const int64_t h = static_cast<int64_t>(image.m_nHeight) + pads.top + pads.bottom;
     if (w > INT_MAX || h > INT_MAX || w < image.m_nWidth || h < image.m_nHeight) return false;
     CRawImage canvas;
-    if (!canvas.Init(static_cast<int>(w), static_cast<int>(h), bits, 300) || !canvas.HasPixels()) return false;
     const int sw = image.m_nWidth;
     if (bits == 1) {
         // Init leaves every bit clear, which is white at 1 bit.
+        if (!canvas.Init(static_cast<int>(w), static_cast<int>(h), bits, 300) || !canvas.HasPixels()) return false;
         for (int y = 0; y < image.m_nHeight; ++y) {
             const unsigned char* src = image.m_lpRows[y];
             unsigned char* row = canvas.m_lpRows[y + pads.top];
@@ -50,15 +50,26 @@ bool ExpandToWhite(const CRawImage& image, CRawImage& dst, const CornerPads& pad
             }
         }
     } else {
-        const int bpp = bits / 8;
-        memset(canvas.m_lpBits, 255, static_cast<size_t>(canvas.m_nLineBytes) * static_cast<size_t>(canvas.m_nHeight));
-        const size_t rowBytes = static_cast<size_t>(sw) * static_cast<size_t>(bpp);
-        for (int y = 0; y < image.m_nHeight; ++y)
-            memcpy(canvas.m_lpRows[y + pads.top] + static_cast<size_t>(pads.left) * static_cast<size_t>(bpp),
-                   image.m_lpRows[y], rowBytes);
+        // Every pixel is written below: white around the copied rows.
+        if (!canvas.InitForOverwrite(static_cast<int>(w), static_cast<int>(h), bits, 300) || !canvas.HasPixels())
+            return false;
+        const size_t bpp = static_cast<size_t>(bits / 8);
+        const size_t canvasBytes = static_cast<size_t>(w) * bpp;
+        const size_t leftBytes = static_cast<size_t>(pads.left) * bpp, rowBytes = static_cast<size_t>(sw) * bpp;
+        for (int64_t y = 0; y < h; ++y) {
+            unsigned char* row = canvas.m_lpRows[y];
+            const int64_t sy = y - pads.top;
+            if (sy < 0 || sy >= image.m_nHeight) {
+                memset(row, 255, canvasBytes);
+                continue;
+            }
+            memset(row, 255, leftBytes);
+            memcpy(row + leftBytes, image.m_lpRows[sy], rowBytes);
+            memset(row + leftBytes + rowBytes, 255, canvasBytes - leftBytes - rowBytes);
+        }
     }
     canvas.m_nLightType = image.m_nLightType;
-    dst = canvas;
+    dst.AdoptPixels(canvas);
     return true;
 }
 
