@@ -649,6 +649,20 @@ void StillPipelineSeeds() {
     }
 }
 
+// Passport and identity-card crops: the provider reads its numbers from
+// the end, so the settings (mode, target size, bit count, image size,
+// painted) close each seed, last first, after a pattern for the pixels.
+void PassportIDCardSeeds() {
+    for (int mode = 0; mode < 6; ++mode)
+        for (int k = 0; k < 3; ++k) {
+            std::string bytes;
+            for (int i = 0; i < 600; ++i) bytes += static_cast<char>((i * (2 * k + 5) * 37 + mode * 17 + (i >> 4)) & 0xFF);
+            const int settings[] = {mode, 0x80, 0x60, k, 0xC8, 0x90, k != 1 ? 1 : 0};
+            for (int i = 6; i >= 0; --i) bytes += static_cast<char>(settings[i]);
+            Seed("fuzz_crop_passport_idcard", "mode" + std::to_string(mode) + "_" + std::to_string(k), bytes);
+        }
+}
+
 // Patterns for the scanner card border: sizes, page content, background,
 // attributes and scales all come from the bytes.
 void ScannerBorderSeeds() {
@@ -1376,6 +1390,7 @@ int main(int argc, char** argv) {
     CropSeeds();
     StillPipelineSeeds();
     ScannerBorderSeeds();
+    PassportIDCardSeeds();
     RulingSeeds();
     LinesVideoSeeds();
     LineHoughSeeds();

@@ -205,6 +205,44 @@ public:
     int RTBLProcess(CRawImage gray, std::vector<FOUR_POINTS> points, int mode);
     int RTCloudGeneralProcess(CRawImage gray, std::vector<FOUR_POINTS> points, int mode);
 
+    // ---- Passport corner finder (PassportCorners.cpp) ----
+    // Zone entries: a line's box, then its character boxes. Directions: 0
+    // zone below the text, 1 right of it, 2 above, 3 left. Edges: 1 left,
+    // 2 right, 3 top, 4 bottom.
+
+    using ZoneRows = std::vector<std::vector<tagRECT>>;
+    // Warps image in place to width x height: 0, or a negative code.
+    int FindCornersCloudOrMBPassport(CRawImage& image, int width, int height);
+    // The card auto-crop's passport page instead: 0, or -134.
+    int PassportNoFindMRZProcess(CRawImage& image, int width, int height);
+    static int ImgGrayAndBinary(CRawImage& image, CRawImage& gray, CRawImage& bin);
+    static int GetPassportMRZ(ZoneRows& zone, const libIPLayout::CAutoLayout& layout, CRawImage& bin);
+    // 4 horizontal, 5 vertical.
+    static int GetPassportHorOrVer(const ZoneRows& zone);
+    static tagRECT GetMRZRect(const ZoneRows& zone);
+    static int GetPassportDirect(tagRECT region, const ZoneRows& zone, int orientation);
+    static bool confirmTextLineRegion(tagRECT& region, const std::vector<libIPLayout::TextLineInfo>& lines,
+                                      int orientation, bool check, int meanH, int meanW);
+    static bool confirmTextRegion(const std::vector<tagRECT>& boxes, bool horizontal, tagRECT& region, int meanH,
+                                  int meanW);
+    // Two zone entries are first reconciled in place.
+    int CalPassportRegionBaseMRZ(tagRECT& page, ZoneRows& zone, int direction) const;
+    int CalMinMaxROIBaseTextRegionMRZ(tagRECT& inner, tagRECT& outer, tagRECT region, tagRECT page,
+                                      const ZoneRows& zone, int direction) const;
+    static int calLineInterAngle(const LIINE_INFO& line, int edge);
+    static int SelectEdgeLinePassport(std::vector<LIINE_INFO>& scored, tagRECT page, tagRECT inner,
+                                      const std::vector<LIINE_INFO>& lines, int edge);
+    int FilterPassportEdgeLine(std::vector<LIINE_INFO>& scored, const ZoneRows& zone,
+                               std::vector<libIPLayout::TextLineInfo>& lines, int direction, int edge,
+                               tagRECT page) const;
+    // mode 0 or 2 horizontal (a, b rows), 1 or 3 vertical (a, b columns).
+    static bool IsHaveTextLine(const std::vector<libIPLayout::TextLineInfo>& lines, int a, int b, int mode, int meanW,
+                               int meanH);
+    // 0, or -128 when the white border cannot be made.
+    int ConfirmPassportCorners(std::vector<tagPOINT>& corners, CRawImage& image, bool& expanded,
+                               const LIINE_INFO& left, const LIINE_INFO& top, const LIINE_INFO& right,
+                               const LIINE_INFO& bottom, int direction) const;
+
     // ---- State ----
 
     std::vector<tagPOINT> m_vecCorners;  // left-top, right-top, left-bottom, right-bottom

@@ -3,6 +3,8 @@
 // buffers.
 #include "cardfind/IPRecog.h"
 #include "crop/CallerImage.h"
+#include "crop/CloudPTIDCard.h"
+#include "crop/ConfirmIDCardCorners.h"
 #include "crop/ImageProcess.h"
 #include "crop/still/CloudGeneral.h"
 
@@ -29,8 +31,10 @@ int IDCardCrops(CCloudGeneral* cloud, std::vector<CRawImage>& crops, CRawImage* 
         if (r == type) return static_cast<int>(crops.size());
     }
     crops.clear();
-    // Identity-card fallback (copy of the image, height, width) goes here;
-    // until it lands it counts as failed.
+    // The identity-card corner finder changes its image: it gets a copy.
+    CRawImage copy = *image;
+    CloudPTIDCard fallback;
+    if (fallback.Process(type, copy, dstHeight, dstWidth)) return fallback.GetPTResult(crops);
     return 0;
 }
 
@@ -39,9 +43,13 @@ int PassportCrops(std::vector<CRawImage>& crops, CRawImage* image, int dstWidth,
     const int r = cloud.ProcessAll(crops, image, 13, dstHeight, dstWidth);
     if (r == 13) return static_cast<int>(crops.size());
     crops.clear();
-    // Passport fallback from the machine-readable zone (copy of the image,
-    // width, height) goes here; until it lands it counts as failed.
-    return r;
+    // The passport corner finder from the zone turns its copy into the page.
+    CRawImage copy = *image;
+    CConfirmIDCardCorners finder;
+    const int found = finder.FindCornersCloudOrMBPassport(copy, dstWidth, dstHeight);
+    if (found != 0) return found;
+    crops.push_back(copy);
+    return 1;
 }
 
 }  // namespace

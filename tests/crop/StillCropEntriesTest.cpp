@@ -47,7 +47,10 @@ TEST_F(StillCropEntries, InputChecksAndServedTypes) {
         {400, 300, 99, 856, 540, true, 1},
         {400, 300, 0, 856, 540, true, 0},       // no fallback crop: 0, not an error
         {400, 300, 0, 856, 540, false, 0},
-        {400, 300, 13, 856, 540, false, -1},    // the passport pipeline's answer
+        // The passport pipeline finds no zone (-1); the zone finder's
+        // auto-crop fallback always has a rectangle: its crop, 1.
+        {400, 300, 13, 856, 540, false, 1},
+        {400, 300, 13, 856, 540, true, 1},
     };
     for (const auto& c : cases) {
         CRawImage image;
@@ -59,7 +62,9 @@ TEST_F(StillCropEntries, InputChecksAndServedTypes) {
         // Emptied before any pipeline runs; the checks before leave it.
         const size_t left = c.expected == -101 || c.expected == -140 ? 2u : r > 0 ? static_cast<size_t>(r) : 0u;
         EXPECT_EQ(crops.size(), left) << c.type;
-        if (r == 1) {
+        if (r == 1 && c.type == 13) {
+            EXPECT_TRUE(crops[0].HasPixels());
+        } else if (r == 1) {
             // The general pipeline crops from the source pre-scaled by 2
             // (under 300,000 pixels).
             EXPECT_EQ(crops[0].m_nWidth, 2 * c.width);

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "cardfind/AutoLayout.h"
 #include "cardfind/LayoutTypes.h"
 #include "crop/DLCropWrappers.h"
 #include "image/components/ConnectAnalyzer.h"
@@ -241,10 +242,6 @@ public:
     // Every crop by that rule; an empty crop has no width and stays.
     static void ResizeToTarget(std::vector<CRawImage>& crops, int dstWidth);
 
-    // ---- Passport pipeline (built apart; PendingPassport.cpp until then) ----
-
-    int ProcessPassportEx(std::vector<CRawImage>& crops, CRawImage* image, int type, int height, int width);
-
     // ---- Identity-card text search (IDCardSearch.cpp) ----
 
     int GetIDCardRectFast(CRawImage gray, CRawImage oneBit, bool& single, std::vector<tagRECT>& rects);
@@ -291,6 +288,28 @@ public:
     static bool IsBlackImage(CRawImage& gray);
     void GetGrayBinImgBC(CRawImage& gray, CRawImage& binary);
     void PointGetBCAngleVV(CRawImage& gray, CRawImage& binary, FOUR_POINTS& corners, bool& portrait, float& angle);
+    // ---- Passport pipeline (PassportPipeline.cpp, PassportZone.cpp, PassportSides.cpp) ----
+
+    int ProcessPassportEx(std::vector<CRawImage>& crops, CRawImage* image, int type, int height, int width);
+    // Zone rows: element 0 the row's box, then its character boxes.
+    using ZoneRows = std::vector<std::vector<tagRECT>>;
+    int GetPassPortRectByMRZ(CRawImage& bin, tagRECT& page, ZoneRows& zone);
+    int GetPassportMRZ(ZoneRows& zone, const libIPLayout::CAutoLayout& layout, CRawImage& bin);
+    void GetMRZNEW(ZoneRows& zone, const libIPLayout::CAutoLayout& layout, CRawImage& bin);
+    // 0 for no rows, else 1.
+    static int CalMRZElem(const ZoneRows& rows, int& maxH, int& maxW, int& meanW, int& meanH);
+    int CheckIsTopMRZ(bool& top, tagRECT box, const libIPLayout::CAutoLayout& layout) const;
+    int CalPassportRegionByMRZ(tagRECT& rc, const ZoneRows& rows, const libIPLayout::CAutoLayout& layout);
+    int GetMRZRectAndLine(tagRECT& box, LIINE_INFO& line, ZoneRows rows) const;
+    static void FiltCCNByValid(std::vector<tagRECT>& boxes);
+    static bool AutoLayoutEx(CRawImage img, libIPLayout::CAutoLayout& layout);
+    // A box of a W x H image after a half turn: (W - right, H - bottom, W - left, H - top).
+    static tagRECT HalfTurnBox(tagRECT r, int W, int H);
+    // 1 when a quadrilateral was appended (found) or m_imgSrc was cut to a
+    // non-empty box (not found), else 0.
+    int SelectLinePassPort(tagRECT rc, ZoneRows rows, std::vector<LIINE_INFO>& L, std::vector<LIINE_INFO>& R,
+                           std::vector<LIINE_INFO>& T, std::vector<LIINE_INFO>& B, std::vector<FOUR_POINTS>& out,
+                           bool& found);
 
     // ---- Model and object-locator crops (ModelCrops*.cpp) ----
 

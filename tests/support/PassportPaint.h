@@ -1,0 +1,26 @@
+#pragma once
+// A passport data page in perspective on a table, for the passport crop
+// tests and benchmarks: a card scene whose template frame holds the page.
+#include "support/MeasuresDraw.h"
+
+namespace pxtest {
+
+// A page of pw x ph pixels centred at (cx, cy), turned by angle degrees
+// anticlockwise; its content is laid out in page pixels times k: blobs of
+// 12 x 20, two zone rows of 44 blobs from 6/125 of the width inside the left
+// edge to 8/125 inside the right, ending 7/88 of the height above the
+// bottom; four text rows of textBlobs down to textBlobs - 6 blobs in the
+// upper half from 2 blob heights below the top; an 18 x 18 mark in each
+// corner.
+struct PassportPage {
+    int width = 1600, height = 1200;
+    double cx = 800, cy = 600, pw = 909, ph = 640, angle = 3;
+    double k = 1;
+    bool zone = true;
+    int textBlobs = 16;
+    bool colour = false;
+};
+
+CardQuadScene PassportScene(const PassportPage& page);
+
+}  // namespace pxtest
