@@ -14,17 +14,6 @@
 
 namespace libPelvarodinex {
 
-class CAddress {
-public:
-    int CheckAddress(COutPutResult& field, CStdStr<wchar_t> provinceFile, CStdStr<wchar_t> specialFile);
-    int SplitAddrChn(const wchar_t* address, wchar_t* out, int capacity);
-};
-
-class CAddressOfJapan {
-public:
-    int CheckAddressOfJap(COutPutResult& field, CStdStr<wchar_t> path);
-};
-
 class CAraAddress {
 public:
     void CheckAraAddress(CIDCardTemplate& tmpl, COutPutResult& field, CStdStr<wchar_t> directory);
@@ -33,13 +22,6 @@ public:
 class CPlateNo {
 public:
     int CheckPlateNumber(std::vector<COutPutResult>& fields, int n);
-};
-
-class CVINProcessor {
-public:
-    int ProcessVIN(CIDCardTemplate& tmpl, std::vector<COutPutResult>& fields, int n);
-    int ProcessEngineNo(CIDCardTemplate& tmpl, std::vector<COutPutResult>& fields, int n);
-    int ProcessDate(CIDCardTemplate& tmpl, std::vector<COutPutResult>& fields, int n);
 };
 
 }  // namespace libPelvarodinex
