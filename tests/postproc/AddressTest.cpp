@@ -2,6 +2,7 @@
 // pruning, single-character repairs and the administrative split.
 #include <gtest/gtest.h>
 
+#include "engine/CardRecog.h"
 #include "postproc/PostprocFields.h"
 #include "postproc/address/AddressMatch.h"
 #include "postproc/address/AddressTesting.h"
@@ -329,4 +330,12 @@ TEST_F(Addresses, JapaneseCheck) {
     field = FieldOf(L"東京新宿匡西");
     EXPECT_EQ(CAddressOfJapan().CheckAddressOfJap(field, file), 0);
     EXPECT_EQ(UnitText(field), L"東京新宿匡西");
+}
+
+TEST_F(Addresses, ExportedSplit) {
+    wchar_t address[] = L"广东省深圳市南山区";
+    wchar_t out[13];
+    EXPECT_EQ(SplitChineseAddress(address, out, 13), 0);
+    EXPECT_EQ(std::wstring(out), L"广东省|深圳市|南山区|");
+    EXPECT_EQ(SplitChineseAddress(address, out, 12), 1);
 }
