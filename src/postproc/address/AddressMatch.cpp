@@ -10,18 +10,28 @@ namespace libPelvarodinex {
 
 namespace {
 
-int Align(const std::vector<wchar_t>& text, const AddressName& name, std::vector<CMatch>& matches) {
-    return MatchChars(text, 0, name, matches);
-}
+AddressAlignmentLog* g_alignmentLog = nullptr;
 
-int Align(const std::vector<wchar_t>& text, const AddressName& name) {
-    std::vector<CMatch> matches;
+int Align(const std::vector<wchar_t>& text, const AddressName& name, std::vector<CMatch>& matches) {
+    if (g_alignmentLog) g_alignmentLog->push_back({text, name});
     return MatchChars(text, 0, name, matches);
 }
 
 int NameLength(const AddressName& name) { return std::max(1, static_cast<int>(name.size())); }
 
 }  // namespace
+
+int CAddressMatchCore::Score(const std::vector<wchar_t>& text, const AddressName& name) {
+    return Align(text, name, m_matches);
+}
+
+const AddressName& CAddressMatchCore::Joined(const AddressName& a, const AddressName& b) {
+    m_joined.assign(a.begin(), a.end());
+    m_joined.insert(m_joined.end(), b.begin(), b.end());
+    return m_joined;
+}
+
+void SetAddressAlignmentLog(AddressAlignmentLog* log) { g_alignmentLog = log; }
 
 AddressName JoinNames(const AddressName& a, const AddressName& b) {
     AddressName joined = a;
@@ -35,7 +45,8 @@ bool AlignedInPlace(const std::vector<CMatch>& matches) {
     return first == firstName && last == lastName;
 }
 
-void CAddressMatchCore::FindMatchProvince(const std::vector<wchar_t>& text, std::vector<CGroupAddress>& result) {
+void CAddressMatchCore::FindMatchProvince(const std::vector<wchar_t>& text,
+                                          std::vector<const CGroupAddress*>& result) {
     result.clear();
     std::vector<wchar_t> cut = text;
     for (size_t i = 0; i < cut.size(); ++i)
@@ -44,8 +55,8 @@ void CAddressMatchCore::FindMatchProvince(const std::vector<wchar_t>& text, std:
             break;
         }
     bool prefix = false;
+    std::vector<CMatch> matches;
     for (const CGroupAddress& province : m_tree) {
-        std::vector<CMatch> matches;
         const int score = Align(cut, province.name, matches);
         const int length = static_cast<int>(province.name.size());
         const int average = score / NameLength(province.name);
@@ -57,44 +68,45 @@ void CAddressMatchCore::FindMatchProvince(const std::vector<wchar_t>& text, std:
                 result.clear();
                 prefix = true;
             }
-            result.push_back(province);
+            result.push_back(&province);
         } else if (!prefix && score >= 50 * length) {
-            result.push_back(province);
+            result.push_back(&province);
         }
     }
-    if (result.empty()) result = m_tree;
+    if (result.empty())
+        for (const CGroupAddress& province : m_tree) result.push_back(&province);
 }
 
 int CAddressMatchCore::FindMaxMatchSecond(const std::vector<wchar_t>& text, const CGroupAddress& province,
-                                          CGroupAddress& out) {
-    out.name = province.name;
-    out.vecSecond.clear();
-    const int base = Align(text, province.name);
+                                          ProvinceHit& out) {
+    out.province = &province;
+    out.cities.clear();
+    const int base = Score(text, province.name);
     int best = base, bestAverage = -1;
     for (const CSecondAddress& city : province.vecSecond) {
-        const int score = Align(text, JoinNames(province.name, city.name));
+        const int score = Score(text, Joined(province.name, city.name));
         if (score < best || score == 0) continue;
         const int average = (score - base) / NameLength(city.name);
         if (average <= 49) continue;
         if (score > best || average > bestAverage) {
-            out.vecSecond.clear();
+            out.cities.clear();
             best = score;
             bestAverage = average;
         }
-        if (average == bestAverage) out.vecSecond.push_back(city);
+        if (average == bestAverage) out.cities.push_back(CityHit{&city, {}});
     }
     return best;
 }
 
-int CAddressMatchCore::FindMaxMatchMainAddress(const std::vector<wchar_t>& main, std::vector<CGroupAddress>& result) {
+int CAddressMatchCore::FindMaxMatchMainAddress(const std::vector<wchar_t>& main, std::vector<ProvinceHit>& result) {
     result.clear();
-    std::vector<CGroupAddress> provinces;
+    std::vector<const CGroupAddress*> provinces;
     FindMatchProvince(main, provinces);
     int best = 0;
     bool any = false;
-    for (const CGroupAddress& province : provinces) {
-        CGroupAddress kept;
-        const int score = FindMaxMatchSecond(main, province, kept);
+    for (const CGroupAddress* province : provinces) {
+        ProvinceHit kept;
+        const int score = FindMaxMatchSecond(main, *province, kept);
         if (!any || score > best) {
             result.clear();
             best = score;
@@ -106,73 +118,73 @@ int CAddressMatchCore::FindMaxMatchMainAddress(const std::vector<wchar_t>& main,
 }
 
 int CAddressMatchCore::FindMaxMatchThird(const std::vector<wchar_t>& rest, const CSecondAddress& city,
-                                         std::vector<CThirdAddress>& out) {
+                                         std::vector<const CThirdAddress*>& out) {
     out.clear();
     int best = 0;
+    std::vector<CMatch> matches;
     for (const CThirdAddress& county : city.vecThird) {
-        std::vector<CMatch> matches;
         const int score = Align(rest, county.name, matches);
         if (score < best || score / NameLength(county.name) <= 59 || !AlignedInPlace(matches)) continue;
         if (score > best) out.clear();
         best = score;
-        out.push_back(county);
+        out.push_back(&county);
     }
     return best;
 }
 
 int CAddressMatchCore::FindMaxMatchFourth(const std::vector<wchar_t>& rest, const CThirdAddress& county,
-                                          CThirdAddress& out) {
-    out.name = county.name;
-    out.vecFourth.clear();
-    const int base = Align(rest, county.name);
+                                          CountyHit& out) {
+    out.county = &county;
+    out.fourths.clear();
+    const int base = Score(rest, county.name);
     int best = base, bestAverage = -1;
+    std::vector<CMatch> matches;
     for (const AddressName& fourth : county.vecFourth) {
-        std::vector<CMatch> matches;
-        const int score = Align(rest, JoinNames(county.name, fourth), matches);
+        const int score = Align(rest, Joined(county.name, fourth), matches);
         if (score < best || score == 0) continue;
         const int average = (score - base) / NameLength(fourth);
         if (average <= 59 || !AlignedInPlace(matches)) continue;
         if (score > best || average > bestAverage) {
-            out.vecFourth.clear();
+            out.fourths.clear();
             best = score;
             bestAverage = average;
         }
-        if (average == bestAverage) out.vecFourth.push_back(fourth);
+        if (average == bestAverage) out.fourths.push_back(&fourth);
     }
     return best;
 }
 
 int CAddressMatchCore::FindMaxMatchSpecialAddress(const std::vector<wchar_t>& rest,
-                                                  const std::vector<CGroupAddress>& provinces,
-                                                  std::vector<CGroupAddress>& result) {
+                                                  const std::vector<ProvinceHit>& provinces,
+                                                  std::vector<ProvinceHit>& result) {
     result.clear();
     int bestProvince = -1;
-    for (const CGroupAddress& province : provinces) {
-        CGroupAddress keptProvince;
-        keptProvince.name = province.name;
+    for (const ProvinceHit& province : provinces) {
+        ProvinceHit keptProvince;
+        keptProvince.province = province.province;
         int bestCity = -1;
-        for (const CSecondAddress& city : province.vecSecond) {
-            std::vector<CThirdAddress> counties;
-            FindMaxMatchThird(rest, city, counties);
-            CSecondAddress keptCity;
-            keptCity.name = city.name;
+        for (const CityHit& city : province.cities) {
+            std::vector<const CThirdAddress*> counties;
+            FindMaxMatchThird(rest, *city.city, counties);
+            CityHit keptCity;
+            keptCity.city = city.city;
             int bestCounty = 0;
             bool anyCounty = false;
-            for (const CThirdAddress& county : counties) {
-                CThirdAddress keptCounty;
-                const int score = FindMaxMatchFourth(rest, county, keptCounty);
+            for (const CThirdAddress* county : counties) {
+                CountyHit keptCounty;
+                const int score = FindMaxMatchFourth(rest, *county, keptCounty);
                 if (!anyCounty || score > bestCounty) {
-                    keptCity.vecThird.clear();
+                    keptCity.counties.clear();
                     bestCounty = score;
                     anyCounty = true;
                 }
-                if (score == bestCounty) keptCity.vecThird.push_back(keptCounty);
+                if (score == bestCounty) keptCity.counties.push_back(keptCounty);
             }
             if (bestCounty > bestCity) {
-                keptProvince.vecSecond.clear();
+                keptProvince.cities.clear();
                 bestCity = bestCounty;
             }
-            if (bestCounty == bestCity) keptProvince.vecSecond.push_back(keptCity);
+            if (bestCounty == bestCity) keptProvince.cities.push_back(keptCity);
         }
         const int score = std::max(bestCity, 0);
         if (score > bestProvince) {
@@ -190,19 +202,19 @@ void CAddressMatchCore::FindSpecialAddress(const std::vector<OCR_RESULT>& chars,
     for (size_t i = mainLength; i < chars.size(); ++i) rest.push_back(static_cast<wchar_t>(chars[i].wCode[0]));
 }
 
-int CAddressMatchCore::FindMaxMatchAddress(std::vector<OCR_RESULT>& chars, std::vector<CGroupAddress>& result) {
+int CAddressMatchCore::FindMaxMatchAddress(std::vector<OCR_RESULT>& chars, std::vector<ProvinceHit>& result) {
     result.clear();
     if (chars.empty()) return 1;
     std::vector<wchar_t> main;
     bool cityMark = false;
     m_finder(chars, main, cityMark);
-    std::vector<CGroupAddress> provinces;
+    std::vector<ProvinceHit> provinces;
     const int s1 = FindMaxMatchMainAddress(main, provinces);
     if (s1 <= 0) return 0;
     if (!cityMark) {
-        main = provinces.front().name;
-        for (const CSecondAddress& city : provinces.front().vecSecond)
-            main.insert(main.end(), city.name.begin(), city.name.end());
+        main = provinces.front().province->name;
+        for (const CityHit& city : provinces.front().cities)
+            main.insert(main.end(), city.city->name.begin(), city.city->name.end());
     }
     std::vector<wchar_t> rest;
     FindSpecialAddress(chars, main.size(), rest);
@@ -214,27 +226,27 @@ namespace {
 
 // Depth first: province + city + county + fourth; a node without children
 // ends a candidate there and its later siblings are not spelled.
-void SpellCandidates(const std::vector<CGroupAddress>& tree, std::vector<AddressName>& out) {
-    for (const CGroupAddress& p : tree) {
-        if (p.vecSecond.empty()) {
-            out.push_back(p.name);
+void SpellCandidates(const std::vector<ProvinceHit>& tree, std::vector<AddressName>& out) {
+    for (const ProvinceHit& p : tree) {
+        if (p.cities.empty()) {
+            out.push_back(p.province->name);
             continue;
         }
-        for (const CSecondAddress& c : p.vecSecond) {
-            const AddressName pc = JoinNames(p.name, c.name);
-            if (c.vecThird.empty()) {
+        for (const CityHit& c : p.cities) {
+            const AddressName pc = JoinNames(p.province->name, c.city->name);
+            if (c.counties.empty()) {
                 out.push_back(pc);
                 break;
             }
             bool ended = false;
-            for (const CThirdAddress& t : c.vecThird) {
-                const AddressName pct = JoinNames(pc, t.name);
-                if (t.vecFourth.empty()) {
+            for (const CountyHit& t : c.counties) {
+                const AddressName pct = JoinNames(pc, t.county->name);
+                if (t.fourths.empty()) {
                     out.push_back(pct);
                     ended = true;
                     break;
                 }
-                for (const AddressName& f : t.vecFourth) out.push_back(JoinNames(pct, f));
+                for (const AddressName* f : t.fourths) out.push_back(JoinNames(pct, *f));
             }
             if (ended) break;
         }
@@ -249,7 +261,7 @@ int CAddressMatchCore::MatchAddress(std::vector<OCR_RESULT>& chars) {
     // passes whose scores alternate.
     const size_t maxPasses = 4 * chars.size() + 4;
     for (size_t pass = 0; pass < maxPasses; ++pass) {
-        std::vector<CGroupAddress> result;
+        std::vector<ProvinceHit> result;
         const int s = FindMaxMatchAddress(chars, result);
         if (s == previous) return 1;
         previous = s;
@@ -273,7 +285,7 @@ int CAddressMatchCore::MatchAddress(std::vector<OCR_RESULT>& chars) {
                     for (int c = 1; c <= 4; ++c) {
                         std::vector<wchar_t> trial = text;
                         trial[pos] = static_cast<wchar_t>(chars[pos].wCode[c]);
-                        if (Align(trial, candidates[k]) > s) {
+                        if (Score(trial, candidates[k]) > s) {
                             chars[pos].wCode[0] = chars[pos].wCode[c];
                             improved = true;
                             break;
