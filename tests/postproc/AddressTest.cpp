@@ -271,6 +271,11 @@ TEST_F(Addresses, SplitBeforeAndAfterTheTree) {
     EXPECT_EQ(std::wstring(out), L"湖南长沙县|");
     wchar_t drive = L'?';
     EXPECT_EQ(CAddress().CheckDriveAddress(drive), -1);
+    // A loaded but empty tree names no part.
+    ASSERT_EQ(CAddress::LoadProvinceFile(Dict("Empty.txt", {})), 0);
+    EXPECT_EQ(CAddress().SplitAddrChn(address, out, 64), 0);
+    EXPECT_EQ(std::wstring(out), address);
+    ResetAddressTablesForTesting();
 
     StandardDicts();
     COutPutResult field = FieldOf(L"广东省深圳市南山区科技园");

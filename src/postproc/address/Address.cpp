@@ -368,7 +368,7 @@ int CAddress::SplitAddrChn(const wchar_t* address, wchar_t* out, int capacity) {
     if (address == nullptr || out == nullptr) return 1;
     std::vector<wchar_t> text(address, address + std::wcslen(address));
     std::vector<size_t> cuts;  // '|' after these many address characters
-    if (bLoadProvinceFile && !m_vecAddressRead.empty()) {
+    if (bLoadProvinceFile) {
         const CGroupAddress* province = nullptr;
         float best = 0.0f;
         NameFit lead;
