@@ -294,6 +294,12 @@ TEST_F(Addresses, DriveGroupOfTheLastAddress) {
     wchar_t drive = 0;
     EXPECT_EQ(CAddress().CheckDriveAddress(drive), 0);
     EXPECT_EQ(drive, L'粤');
+    // The province mark after the city mark: no city part.
+    std::vector<wchar_t> province, city;
+    const std::wstring late = L"深圳市广东省";
+    CAddress().FindDriveMainAddress(std::vector<wchar_t>(late.begin(), late.end()), province, city);
+    EXPECT_EQ(Name(province), L"深圳市广东省");
+    EXPECT_TRUE(city.empty());
 }
 
 TEST_F(Addresses, JapaneseMainPart) {

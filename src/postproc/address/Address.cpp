@@ -465,10 +465,9 @@ void CAddress::FindDriveMainAddress(const std::vector<wchar_t>& address, std::ve
         if (provinceEnd > 0 && !(M >= 0 && provinceEnd - 1 < M)) provinceEnd = 0;
     }
     province.assign(address.begin(), address.begin() + provinceEnd);
-    if (M >= 0) {
-        const int from = provinceEnd > 0 ? provinceEnd - 1 : 0;
-        city.assign(address.begin() + from, address.begin() + M + 1);
-    }
+    // A 省 after the 市 leaves no city part.
+    const int from = provinceEnd > 0 ? provinceEnd - 1 : 0;
+    if (M >= 0 && from <= M) city.assign(address.begin() + from, address.begin() + M + 1);
 }
 
 int CAddress::MatchDriveAddress(const std::vector<wchar_t>& part, int mode, wchar_t& out) {
