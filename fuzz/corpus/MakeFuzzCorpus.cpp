@@ -1061,6 +1061,38 @@ void NameFieldSeeds() {
     }
 }
 
+// ---- addresses and vehicle fields ----
+
+void AddressSeeds() {
+    const std::vector<std::wstring> prov = {L"广东省:", L"深圳市", L"南山区\\", L"粤海+", L":湖南省", L"长沙市",
+                                            L"$粤", L"#广东", L"$"};
+    for (int kind = 0; kind < 3; ++kind) {
+        std::string bytes(1, static_cast<char>(kind));
+        bytes += kind == 1 ? Utf16Lines({L"深川-深圳", L"A-B"}) : kind == 2 ? Utf16Lines({L"東京都:", L"新宿区", L"西新宿\\"})
+                                                                          : Utf16Lines(prov);
+        Seed("fuzz_address_dicts", "dict" + std::to_string(kind), bytes);
+    }
+    for (int loaded = 0; loaded < 2; ++loaded) {
+        ProviderBytes b;
+        b.Byte(loaded);
+        b.U16(17);  // capacity 13
+        b.Byte(9);
+        for (int pick : {4, 5, 0, 6, 7, 1, 8, 9, 2}) b.Byte(pick);
+        Seed("fuzz_split_address", loaded ? "tree" : "patterns", b.Bytes());
+    }
+    const std::pair<int, std::string> lines[] = {
+        {0, "LSVAM4187C2184847"}, {0, "A1M8GDM9AXKP042788"}, {1, "2016-03-12"}, {1, "20 6-03-12"}, {2, "BA12345"}};
+    int k = 0;
+    for (const auto& l : lines) {
+        ProviderBytes b;
+        b.Byte(l.first);
+        b.Byte(0);
+        b.Line(l.second);
+        b.Byte(0);
+        Seed("fuzz_vehicle_lines", "line" + std::to_string(k++), b.Bytes());
+    }
+}
+
 // ---- kernel bridge and rotation step ----
 
 void RecogSeeds() {
@@ -1397,6 +1429,7 @@ int main(int argc, char** argv) {
     TemplateFileSeeds();
     AutoStepSeeds();
     PostprocSeeds();
+    AddressSeeds();
     PostprocDriverSeeds();
     NameFieldSeeds();
     RecogSeeds();

@@ -101,6 +101,12 @@ PX_EXPORT int GetImageSourceType(int enable, int mask);
 /* The completeness model's label. */
 PX_EXPORT int CompleteDetect(int enable);
 
+/* ---- Text helpers ---- */
+/* Writes the address with '|' after its province, city and county parts:
+   0, or 1 when the result needs `length` characters or more (out is then
+   untouched). */
+PX_EXPORT int SplitChineseAddress(wchar_t* address, wchar_t* out, int length);
+
 #ifdef __cplusplus
 }  /* extern "C" */
 #endif

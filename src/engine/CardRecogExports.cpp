@@ -81,4 +81,8 @@ int IDCopyPredict(int enable) { return MainProcess.IDCopyPredict(enable); }
 int GetImageSourceType(int enable, int mask) { return MainProcess.GetImageSourceType(enable, mask); }
 int CompleteDetect(int enable) { return MainProcess.CompleteDetect(enable); }
 
+int SplitChineseAddress(wchar_t* address, wchar_t* out, int length) {
+    return MainProcess.SplitAdress(address, out, length);
+}
+
 }  // extern "C"

@@ -148,6 +148,10 @@ public:
     int MoirePredict(int flag);
     // 1 photocopy, 2 colour copy, 4 screen recapture, 0 none found.
     int GetImageSourceType(int enable, int mask);
+    // '|' after the province, city and county parts of an address.
+    int SplitAdress(const wchar_t* address, wchar_t* out, int length) {
+        return m_PostProcess.SplitChnAddress(address, out, length);
+    }
     // A copy of the image the checks judge: 0, or -1 without one.
     int ChooseCheckImage(bool lastVisible, CRawImage& image);
 
