@@ -20,6 +20,7 @@ namespace {
 
 pxdouble::StaticText g_folder;
 
+#ifndef PX_DOUBLE_OMIT_DETECT
 std::vector<float> Values(const std::string& point) {
     std::vector<float> values;
     std::stringstream in(point);
@@ -27,6 +28,7 @@ std::vector<float> Values(const std::string& point) {
     while (std::getline(in, item, ',')) values.push_back(strtof(item.c_str(), nullptr));
     return values;
 }
+#endif
 
 }  // namespace
 
