@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "locate/lines/DetectTextLineTesting.h"
 #include "util/Commanfunc.h"
 
 namespace libPelvarodinex {
@@ -119,6 +120,11 @@ int CLocateLineByDBnet::FreeAllModel() {
     m_vecModel.clear();
     bIsDllLoaded = false;
     return 0;
+}
+
+void ResetDetectTextLineStateForTesting() {
+    CLocateLineByDBnet stage;
+    stage.FreeAllModel();
 }
 
 CDetectTextLineProcess::~CDetectTextLineProcess() = default;

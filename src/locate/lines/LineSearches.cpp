@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lines/core/LineMath.h"
+#include "locate/lines/GrayBandMerge.h"
 #include "locate/lines/LocateLineProcess.h"
 
 namespace libPelvarodinex {
@@ -24,6 +25,39 @@ bool InsideImage(const tagRECT& a, const CRawImage& img) {
 }
 
 }  // namespace
+
+void AddGrayBand(std::vector<tagRECT>& lines, const tagRECT& line, int hmax, int minSpace) {
+    if (lines.empty()) {
+        lines.push_back(line);
+        return;
+    }
+    tagRECT& P = lines.back();
+    const int64_t h = static_cast<int64_t>(line.bottom) - line.top;
+    const int32_t E = std::min(P.top, line.top), D = std::max(P.bottom, line.bottom);
+    const int64_t combined = static_cast<int64_t>(D) - E;
+    const int64_t gap = static_cast<int64_t>(line.top) - P.bottom;
+    if (combined <= hmax && gap <= minSpace) {
+        P.top = E;
+        P.bottom = D;
+    } else if (gap >= 0) {
+        lines.push_back(line);
+    } else {
+        const int64_t pn = -gap * 100 / std::max<int64_t>(h, 1);
+        const int64_t pp = -gap * 100 / std::max<int64_t>(static_cast<int64_t>(P.bottom) - P.top, 1);
+        const int64_t m = std::max(pn, pp);
+        if (m > 19) {
+            if (m <= 59)
+                lines.push_back(line);
+            else if (pp < pn)
+                P = line;
+        } else if (static_cast<double>(combined) <= 1.2 * hmax) {
+            P.top = E;
+            P.bottom = D;
+        } else {
+            lines.push_back(line);
+        }
+    }
+}
 
 int CLocateLineProcess::LocateLinebyGrayChange(CLocateLine& record) {
     CLocateInfo& I = record.locateInfo;
@@ -101,36 +135,7 @@ int CLocateLineProcess::LocateLineGrayVertical(CLocateInfo& I) {
         ConfirmLineEdge(hmax, hmin, dev.data(), mean.data(), avgDev, avgMean, n, top, bottom);
         const int h = bottom - top;
         if (h < hmin) continue;
-        const tagRECT line{A.left, A.top + top, A.right, A.top + bottom};
-        if (lines.empty()) {
-            lines.push_back(line);
-            continue;
-        }
-        tagRECT& P = lines.back();
-        const int32_t E = std::min(P.top, line.top), D = std::max(P.bottom, line.bottom);
-        const int64_t combined = static_cast<int64_t>(D) - E;
-        const int64_t gap = static_cast<int64_t>(line.top) - P.bottom;
-        if (combined <= hmax && gap <= I.nMinSpace) {
-            P.top = E;
-            P.bottom = D;
-        } else if (gap >= 0) {
-            lines.push_back(line);
-        } else {
-            const int64_t pn = -gap * 100 / std::max(h, 1);
-            const int64_t pp = -gap * 100 / std::max<int64_t>(static_cast<int64_t>(P.bottom) - P.top, 1);
-            const int64_t m = std::max(pn, pp);
-            if (m > 19) {
-                if (m <= 59)
-                    lines.push_back(line);
-                else if (pp < pn)
-                    P = line;
-            } else if (static_cast<double>(combined) <= 1.2 * hmax) {
-                P.top = E;
-                P.bottom = D;
-            } else {
-                lines.push_back(line);
-            }
-        }
+        AddGrayBand(lines, tagRECT{A.left, A.top + top, A.right, A.top + bottom}, hmax, I.nMinSpace);
     }
     if (static_cast<int64_t>(lines.size()) >= I.nMinElementNum) return 0;
     lines.clear();
