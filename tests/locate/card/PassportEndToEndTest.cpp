@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "../LocateSupport.h"
 #include "PassportPage.h"
 #include "locate/card/FullImage.h"
 #include "locate/lines/DetectTextLineProcess.h"
@@ -85,16 +86,11 @@ TEST_F(PassportPage, DetectorQuadrilateralsThroughTheTesseractPlugin) {
     const std::vector<tagRECT>& located = tpl.vecRegion[0].locateLine.locateInfo.vecLocateRect;
     ASSERT_EQ(located.size(), 2u);
     // Ink of each printed line, drawn alone.
-    const std::vector<std::string> printed = passportpage::Lines();
     for (size_t i = 0; i < 2; ++i) {
-        CRawImage alone = pxtest::GrayImage(passportpage::kWidth, passportpage::kHeight, 255);
-        locatetest::PaintText(alone, printed[i], passportpage::kFontSize, 40, passportpage::kLineTops[i]);
-        const tagRECT ink = locatetest::InkBox(alone);
+        const tagRECT ink = locatetest::InkBox(passportpage::GrayPage({i}));
         EXPECT_TRUE(Holds(located[i], ink)) << i;
         const size_t j = 1 - i;
-        CRawImage otherLine = pxtest::GrayImage(passportpage::kWidth, passportpage::kHeight, 255);
-        locatetest::PaintText(otherLine, printed[j], passportpage::kFontSize, 40, passportpage::kLineTops[j]);
-        EXPECT_EQ(locatetest::InkBox(otherLine, located[i]).right, 0) << i;
+        EXPECT_EQ(locatetest::InkBox(passportpage::GrayPage({j}), located[i]).right, 0) << i;
     }
     detection.m_locateLineByDBnet.FreeAllModel();
     CDetectTextLine::SetDLKernalInfoType(-1);

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "../LocateSupport.h"
+#include <algorithm>
+
 #include "markup/Markup.h"
+#include "support/KernalTextRender.h"
 #include "support/MrzLines.h"
 #include "template/files/IDCardTemplate.h"
 #include "template/steps/RawImagePlus.h"
@@ -24,11 +26,31 @@ constexpr int kLineTops[2] = {462, 520};
 
 inline std::vector<std::string> Lines() { return {pxtest::Td3Line1(), pxtest::Td3Line2()}; }
 
+constexpr const char* kOcrB = "/usr/share/fonts/opentype/ocr-b/OCRB.otf";
+
+// 8-bit white page with the given lines (index i at kLineTops[i]) in OCR-B.
+inline CRawImage GrayPage(const std::vector<size_t>& which) {
+    CRawImage gray;
+    gray.Init(kWidth, kHeight, 8, 300);
+    for (int y = 0; y < kHeight; ++y) std::fill(gray.m_lpRows[y], gray.m_lpRows[y] + kWidth, 255);
+    const std::vector<std::string> lines = Lines();
+    for (size_t i : which) {
+        const pxtest::GrayLine line =
+            pxtest::RenderLine(std::u32string(lines[i].begin(), lines[i].end()), kFontSize, 0, kOcrB);
+        for (int r = 0; r < line.height; ++r)
+            for (int c = 0; c < line.width; ++c) {
+                const int px = 40 + c, py = kLineTops[i] + r;
+                if (px >= kWidth || py >= kHeight) continue;
+                unsigned char& v = gray.m_lpRows[py][px];
+                v = std::min(v, line.pixels[static_cast<size_t>(r) * line.width + c]);
+            }
+    }
+    return gray;
+}
+
 // 24-bit page, black text on white; working image a copy of the source.
 inline CRawImagePlus Page() {
-    CRawImage gray = pxtest::GrayImage(kWidth, kHeight, 255);
-    const std::vector<std::string> lines = Lines();
-    for (size_t i = 0; i < lines.size(); ++i) locatetest::PaintText(gray, lines[i], kFontSize, 40, kLineTops[i]);
+    CRawImage gray = GrayPage({0, 1});
     CRawImagePlus plus;
     plus.nLightType = 1;
     gray.GrayToTrueColor(&plus.imgSource);
