@@ -31,7 +31,7 @@ int ReferenceRatio(IMAGESIZETYPE type) {
 
 // A re-created working image larger than this is not attempted: only a
 // damaged template asks for one.
-constexpr int64_t kMaxReconvertPixels = int64_t(1) << 28;
+constexpr int64_t kMaxReconvertPixels = int64_t(1) << 25;
 
 int32_t MovedClamped(int32_t v, int64_t by) { return SaturateToInt(std::max<int64_t>(static_cast<int64_t>(v) + by, 0)); }
 
@@ -208,6 +208,9 @@ int CFullImage::reconvert(CIDCardTemplate& tpl, int region, std::vector<CRawImag
         if (cardW < 1) continue;
         const int64_t cardH = ((sumH / n + avgW * 100 / info.nWHRatio) / 2) * 10000 / info.nCharHeight;
         if (cardH < 1 || lastRight - firstLeft < 1 || jLast <= jFirst) continue;
+        // A card wider or higher than the int range is no card; bounding
+        // both keeps the origin's products inside 64 bits.
+        if (cardW > 0x7fffffff || cardH > 0x7fffffff) continue;
         const int64_t gap = (avgW * (jFirst - jLast) + (lastRight - firstLeft)) / (jLast - jFirst);
         const int64_t dx = firstLeft - (gap + avgW) * jFirst - cardW * info.nPosX / 10000;
         const int64_t dy = sumTop / n - cardH * info.nPosY / 10000;

@@ -184,7 +184,7 @@ bool CTextLineExtractor::getTextLines(CRawImage& image, std::vector<tagRECT>& ba
                 const int64_t cx = (static_cast<int64_t>(b.left) + b.right) / 2;
                 const int64_t cy = (static_cast<int64_t>(b.top) + b.bottom) / 2;
                 const int64_t fitted = TruncToInt(intercept + slope * static_cast<float>(cx));
-                if (std::llabs(fitted - cy) <= 2 * minH / 3) kept.push_back(b);
+                if (std::llabs(fitted - cy) <= 2 * static_cast<int64_t>(minH) / 3) kept.push_back(b);
             }
             list.swap(kept);
         }
