@@ -80,6 +80,11 @@ TEST(ComponentLines, ProfileBandsAndTheLineFit) {
     std::vector<tagRECT> column{{0, 0, 2, 2}, {0, 10, 2, 12}, {0, 20, 2, 22}};
     ASSERT_EQ(ex.makeLine(column, 1, kind, a, b), 1);
     EXPECT_FLOAT_EQ(kind, 0);
+    // Coordinates whose squares overflow 32 bits: bottoms 5 + x / 1000.
+    std::vector<tagRECT> far{{99990, 0, 100010, 105}, {199990, 0, 200010, 205}, {299990, 0, 300010, 305}};
+    ASSERT_EQ(ex.makeLine(far, 1, kind, a, b), 1);
+    EXPECT_NEAR(b, 0.001f, 1e-6);
+    EXPECT_NEAR(a, 5.0f, 0.5f);
     std::vector<tagRECT> point{{0, 0, 2, 2}, {0, 0, 2, 2}, {0, 0, 2, 2}};
     EXPECT_EQ(ex.makeLine(point, 1, kind, a, b), 0);
 }

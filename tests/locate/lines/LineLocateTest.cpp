@@ -307,3 +307,36 @@ TEST(DetectorLines, CandidatesNeedACornerStrictlyInsideTheRegion) {
     EXPECT_EQ(region.vecLine[1].vecLinePoints[1].x, 300);
     EXPECT_EQ(region.locateLine.locateInfo.vecLocatePoints.size(), 2u);
 }
+
+TEST(LineChecks, TextTestDropsBarsAndGappedLinesAndStopsAtAnEmptyOne) {
+    // Row 0: eight glyph boxes; row 1: one bar; row 2: two glyphs and one
+    // far to the right; row 3: nothing.
+    CRawImage image = pxtest::BinaryImage(300, 140, [](int x, int y) {
+        if (y >= 5 && y < 25) return x >= 10 && x < 170 && (x - 10) % 20 < 14;
+        if (y >= 40 && y < 60) return x >= 20 && x < 220;
+        if (y >= 75 && y < 95) return (x >= 10 && x < 24) || (x >= 30 && x < 44) || (x >= 250 && x < 264);
+        return false;
+    });
+    const std::vector<tagRECT> rows{{0, 0, 300, 30}, {0, 35, 300, 65}, {0, 70, 300, 100}, {0, 105, 300, 140}};
+    struct Case {
+        std::vector<size_t> order;
+        int minLines;
+        size_t kept;
+    } cases[] = {{{0, 1, 2}, 0, 1}, {{3, 1, 2}, 0, 3}, {{0, 1}, 2, 2}};
+    for (const Case& c : cases) {
+        CLocateLineProcess stage;
+        CRegion region;
+        region.locateLine.locateInfo.imgWork = image;
+        region.locateLine.locateInfo.nMinElementNum = c.minLines;
+        for (size_t i : c.order) region.locateLine.locateInfo.vecLocateRect.push_back(rows[i]);
+        stage.RemoveInvalidLine(region);
+        const std::vector<tagRECT>& left = region.locateLine.locateInfo.vecLocateRect;
+        ASSERT_EQ(left.size(), c.kept) << c.order.front();
+        if (c.order.front() == 0 && c.minLines == 0) {
+            EXPECT_EQ(left[0].top, 0);
+        }
+    }
+    EXPECT_TRUE(CompareCcInfo(tagRECT{1, 9, 2, 10}, tagRECT{2, 0, 3, 1}));
+    EXPECT_TRUE(CompareCcInfo(tagRECT{1, 0, 2, 10}, tagRECT{1, 1, 3, 1}));
+    EXPECT_FALSE(CompareCcInfo(tagRECT{1, 1, 2, 10}, tagRECT{1, 1, 3, 1}));
+}
