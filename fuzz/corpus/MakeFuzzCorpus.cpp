@@ -456,6 +456,8 @@ void KernelData(const std::string& dir) {
 
     // The plug-in doubles: libvorarabic.so is opened from this folder.
     WriteText(dir + "/libvorarabic.so", ReadFile(std::string(PX_FUZZ_PLUGINS) + "/libvorarabic.so"));
+    // The text-line detector double, copied by its target beside its script.
+    WriteText(dir + "/libvorlines.so", ReadFile(std::string(PX_FUZZ_PLUGINS) + "/libvorlines.so"));
     WriteText(dir + "/vorrecog_double.txt", "init 1\nchar 65 1 2 9 20\nchar 32 0 0 0 0\nchar 49 12 2 18 20\n");
     MakeFolder(dir + "/DLKernel");
     WriteText(dir + "/DLKernel/line.txt", "model\n");
@@ -1404,6 +1406,117 @@ void ModelCropSeeds() {
     }
 }
 
+
+// ---- text-line location and the whole-card driver ----
+
+void LineLocationSeeds() {
+    using pxtest::XmlElement;
+    using pxtest::XmlList;
+    auto steps = [] {
+        return XmlList("vecProcessImage",
+                       {XmlElement("CProcessImage").Attr("processType", 1).Child(XmlElement("CTrueColorToGrayEx").Attr("nFilter", -1)),
+                        XmlElement("CProcessImage")
+                            .Attr("processType", 2)
+                            .Child(XmlElement("CGrayToBinaryEx")
+                                       .Child(XmlElement("vecBinaryParam")
+                                                  .Attr("nFusionMethod", 0)
+                                                  .Child(XmlElement("BINARYPARAM").Attr("nMethod", 0).Attr("nBlockNum", 1))))});
+    };
+    auto locate = [&](int method, int minNum, int maxNum, int minW, int maxW, int minH, int maxH) {
+        return XmlElement("CLocateInfo")
+            .Attr("nMinElementNum", minNum)
+            .Attr("nMaxElementNum", maxNum)
+            .Attr("nMinWidth", minW)
+            .Attr("nMaxWidth", maxW)
+            .Attr("nMinHeight", minH)
+            .Attr("nMaxHeight", maxH)
+            .Attr("nMinSpace", 0)
+            .Attr("nMaxSpace", 5000)
+            .Attr("bPostProcess", "0")
+            .Child(pxtest::XmlLightTypes({1}))
+            .Child(XmlList("vecCLocateMethod", {XmlElement("CLocateMethod").Attr("nLocateMethod", method).Child(steps())}));
+    };
+    for (int method : {1, 0, 3, 4, 5, 6}) {
+        XmlElement lines("vecLine");
+        for (int l = 0; l < 2; ++l)
+            lines.Child(XmlElement("CLine")
+                            .Attr("nIndex", l)
+                            .Attr("bExist", "1")
+                            .Attr("bNeedRecog", "1")
+                            .Attr("bStartOffset", "1")
+                            .Child(XmlElement("CReconvertInfo")
+                                       .Attr("nPosX", 200)
+                                       .Attr("nPosY", 4000 + 2500 * l)
+                                       .Attr("nCharWidth", 450)
+                                       .Attr("nCharHeight", 1300)
+                                       .Attr("nThreshold", 40)
+                                       .Attr("strContent", l ? "L898902C36UTO740812" : "P<UTOERIKSSON<<ANNA"))
+                            .Child(XmlList("vecRecogInfo",
+                                           {XmlElement("CRecogInfo")
+                                                .Attr("nKernelType", 0)
+                                                .Attr("nProcessOrder", 1)
+                                                .Attr("bMatchRegExp", "1")
+                                                .Attr("charOrder", "(\\C|\\D|<){19}")
+                                                .Child(pxtest::XmlLightTypes({1}))
+                                                .Child(locate(1, 19, 19, 20, 1000, 600, 2500))
+                                                .Child(XmlList("vecKernal", {XmlElement("CKernalInfo")
+                                                                                 .Attr("kernalMainType", 1)
+                                                                                 .Attr("nKernalSubType", 23)
+                                                                                 .Attr("nRecogType", 1)
+                                                                                 .Attr("nRecogImgeType", 0)
+                                                                                 .Child(XmlList("vecCharRatio", {XmlElement("CCharRatio").Attr("charType", 0)}))}))}))
+                            .Child(XmlList("vecRecogUnit", {XmlElement("CRecogUnit").Attr("nIndex", l)})));
+        const XmlElement region =
+            XmlElement("CRegion")
+                .Attr("nIndex", 0)
+                .Attr("nRegionType", 1)
+                .Attr("nProcessOrder", 0)
+                .Child(pxtest::XmlLightTypes({1}))
+                .Child(XmlElement("CLocateRegion")
+                           .Child(pxtest::XmlLightTypes({1}))
+                           .Child(pxtest::XmlRect(0, 3500, 10000, 10000))
+                           .Child(XmlList("vecAnchorLocateInfo",
+                                          {XmlElement("CAnchorLocateInfo").Attr("nAnchorIndex", 0).Attr("nDisToAnchor", 0).Attr("anchorType", 1),
+                                           XmlElement("CAnchorLocateInfo").Attr("nAnchorIndex", 0).Attr("nDisToAnchor", 10000).Attr("anchorType", 2),
+                                           XmlElement("CAnchorLocateInfo").Attr("nAnchorIndex", 0).Attr("nDisToAnchor", 3500).Attr("anchorType", 3),
+                                           XmlElement("CAnchorLocateInfo").Attr("nAnchorIndex", 0).Attr("nDisToAnchor", 10000).Attr("anchorType", 4)})))
+                .Child(XmlElement("CLocateLine")
+                           .Child(pxtest::XmlRect(0, 0, 100, 100))
+                           .Child(pxtest::XmlRect(0, 0, 100, 100))
+                           .Child(locate(method, 2, 2, 5000, 10000, 500, 3000))
+                           .Child(XmlElement("positionPlus").Attr("nLeftPlus", -300).Attr("nRightPlus", 300).Attr("nTopPlus", -500).Attr("nBottomPlus", 500)))
+                .Child(lines);
+        const XmlElement card =
+            XmlElement("CIDCardTemplate")
+                .Child(XmlList("vecAnchor", {XmlElement("CAnchor").Attr("nIndex", 0).Attr("anchorType", 0).Attr("nMinPos", -1).Attr("nMaxPos", -1).Attr("anchorPos", 0).Attr("bEnable", "0")}))
+                .Child(XmlList("vecRegion", {region}))
+                .Child(XmlList("vecOutPutResult", {pxtest::XmlOutputField(0, "MRZ1", 8), pxtest::XmlOutputField(1, "MRZ2", 9)}));
+        Seed("fuzz_locate_card", "method" + std::to_string(method) + ".xml", pxtest::ToXml(card));
+    }
+    Seed("fuzz_locate_card", "sample.xml",
+         pxtest::ToXml(XmlElement("CIDCardTemplate").Child(pxtest::SampleRegionList(2, 2, 1))));
+
+    // Region, margins, line count, image, then the script.
+    auto detector = [](const std::string& script, std::vector<int32_t> numbers, std::vector<int> bytes) {
+        ProviderBytes b;
+        for (int32_t v : numbers) {
+            b.Byte(v >> 24);
+            b.Byte(v >> 16);
+            b.Byte(v >> 8);
+            b.Byte(v);
+        }
+        for (int v : bytes) b.Byte(v);
+        return script + b.Bytes();
+    };
+    Seed("fuzz_locate_detector", "lines",
+         detector("line 10,10 50,12 50,30 10,28 5,5\nline 12,40 60,40 60,58 12,58\nline 1,1 2,2 3,3\n",
+                  {0, 0, 64, 64, -4, 4, -2, 2}, {2, 40, 30, 1}));
+    Seed("fuzz_locate_detector", "odd-values",
+         detector("line nan,1 inf,2 1e30,3 -1e30,4\nline 7 8,9 10,11 12,13\ndetect 0\n", {-5, -5, 2147483647, 2147483647, 2147483647, -2147483647, 0, 0},
+                  {6, 63, 1, 0}));
+    Seed("fuzz_locate_detector", "failing", detector("init 1\ndetect 3\n", {0, 0, 10, 10, 0, 0, 0, 0}, {1, 5, 5, 0}));
+}
+
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: %s OUTDIR KERNELDIR\n", argv[0]);
@@ -1439,6 +1552,7 @@ int main(int argc, char** argv) {
     FieldLocationSeeds();
     EngineImageSeeds();
     ModelCropSeeds();
+    LineLocationSeeds();
     KernelData(argv[2]);
     return g_failures == 0 ? 0 : 1;
 }

@@ -41,3 +41,13 @@ int TessPageIteratorBoundingBox(const TessPageIterator* handle, TessPageIterator
                                 int* right, int* bottom);
 
 }  // extern "C"
+
+extern "C" {
+
+// Layout analysis only (no recognition): an iterator over the page's
+// blocks, lines and words.
+TessPageIterator* TessBaseAPIAnalyseLayout(TessBaseAPI* handle);
+int TessPageIteratorNext(TessPageIterator* handle, TessPageIteratorLevel level);
+void TessPageIteratorDelete(TessPageIterator* handle);
+
+}  // extern "C"
