@@ -181,24 +181,40 @@ PX_GEOM_AVX2_FN inline __m128i Eight(const unsigned char* p) {
     return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
 }
 
-// Both neighbours within one source row of four 24-bit pixels, from
-// pointers a..d to the left neighbours (eight bytes read at each): lo holds
-// the blue, green and red of the left neighbours and the blue of the right
-// ones, hi the green and red of the right ones, four bytes (pixels 0 to 3)
-// each.
-PX_GEOM_AVX2_FN inline void RowPlanes(const unsigned char* a, const unsigned char* b, const unsigned char* c,
-                                      const unsigned char* d, __m128i& lo, __m128i& hi) {
-    const __m128i byByte = _mm_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, -1, -1, -1, -1);
-    const __m128i ab = _mm_shuffle_epi8(_mm_unpacklo_epi64(Eight(a), Eight(b)), byByte);
-    const __m128i cd = _mm_shuffle_epi8(_mm_unpacklo_epi64(Eight(c), Eight(d)), byByte);
-    lo = _mm_unpacklo_epi16(ab, cd);
-    hi = _mm_unpackhi_epi16(ab, cd);
+// Bytes become doubles without a conversion: a byte b in the low bits of
+// a 64-bit lane whose top 16 bits are 0x4330 is the double 2^52 + b.
+PX_GEOM_AVX2_FN inline __m256d Magic() { return _mm256_set1_pd(4503599627370496.0); }
+
+// Eight bytes at each of four 24-bit pixels' left neighbours in one source
+// row, pixels 0 and 1 in the low lane, 2 and 3 in the high one; the two
+// spare bytes of each eight (the neighbours use six) take 0x4330.
+PX_GEOM_AVX2_FN inline __m256i RowBytes(const unsigned char* a, const unsigned char* b, const unsigned char* c,
+                                        const unsigned char* d) {
+    const __m128i ab = _mm_unpacklo_epi64(Eight(a), Eight(b));
+    const __m128i cd = _mm_unpacklo_epi64(Eight(c), Eight(d));
+    const __m256i both = _mm256_inserti128_si256(_mm256_castsi128_si256(ab), cd, 1);
+    return _mm256_blend_epi16(both, _mm256_castpd_si256(Magic()), 0x88);
 }
 
-// The j-th four bytes of v as doubles.
-template <int j>
-PX_GEOM_AVX2_FN inline __m256d Plane(__m128i v) {
-    return _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_srli_si128(v, 4 * j)));
+// Byte k of each eight of RowBytes as four doubles.
+template <int k>
+PX_GEOM_AVX2_FN inline __m256d Plane(__m256i row) {
+    const char z = -1;
+    const __m256i pick =
+        _mm256_setr_epi8(k, z, z, z, z, z, 6, 7, 8 + k, z, z, z, z, z, 14, 15, k, z, z, z, z, z, 6, 7, 8 + k, z, z,
+                         z, z, z, 14, 15);
+    return _mm256_sub_pd(_mm256_castsi256_pd(_mm256_shuffle_epi8(row, pick)), Magic());
+}
+
+// Of four-byte groups holding (top pair, top pair, bottom pair, bottom
+// pair) per lane with 0x4330 in the spare bytes: byte lo of the groups at
+// hi and hi + 4 as doubles, in both lanes.
+template <int lo, int hi>
+PX_GEOM_AVX2_FN inline __m256d GrayPlane(__m256i groups) {
+    const char z = -1;
+    const __m256i pick = _mm256_setr_epi8(lo, z, z, z, z, z, 2 + hi, 3 + hi, lo + 4, z, z, z, z, z, 6 + hi, 7 + hi, lo,
+                                          z, z, z, z, z, 2 + hi, 3 + hi, lo + 4, z, z, z, z, z, 6 + hi, 7 + hi);
+    return _mm256_sub_pd(_mm256_castsi256_pd(_mm256_shuffle_epi8(groups, pick)), Magic());
 }
 
 // The blend of RotateBytes for one channel of four pixels, as bytes in
@@ -225,8 +241,9 @@ PX_GEOM_AVX2_FN void RotateBilinearAvx2(const CDib& src, CDib& dst, const AngleM
     const __m256d cx = _mm256_set1_pd(m.cx), cy = _mm256_set1_pd(m.cy), half = _mm256_set1_pd(0.5);
     const __m256d minus1 = _mm256_set1_pd(-1.0), wd = _mm256_set1_pd(W), hd = _mm256_set1_pd(H);
     const __m256d one = _mm256_set1_pd(1.0), c255 = _mm256_set1_pd(255.0), zero = _mm256_setzero_pd();
-    // x0 <= W - 3 keeps the eight-byte reads of 24-bit pixels inside the row.
-    const __m128i xLimit = _mm_set1_epi32(B == 3 ? W - 2 : W - 1), yLimit = _mm_set1_epi32(H - 1);
+    // x0 <= W - 3 keeps the eight-byte reads of 24-bit pixels inside the
+    // row, x0 <= W - 4 the four-byte reads of 8-bit ones.
+    const __m128i xLimit = _mm_set1_epi32(B == 3 ? W - 2 : W - 3), yLimit = _mm_set1_epi32(H - 1);
     // Channel planes of four pixels back to blue, green, red per pixel.
     const __m128i interleave = _mm_setr_epi8(0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1);
     alignas(32) int32_t x0s[4], y0s[4];
@@ -270,19 +287,26 @@ PX_GEOM_AVX2_FN void RotateBilinearAvx2(const CDib& src, CDib& dst, const AngleM
             _mm_store_si128(reinterpret_cast<__m128i*>(x0s), x0);
             _mm_store_si128(reinterpret_cast<__m128i*>(y0s), y0);
             if (B == 1) {
-                alignas(16) int32_t p[4][4];
+                // Four bytes from each neighbour pair (x0 <= W - 4): pixels 0
+                // and 1 top and bottom in the low lane, 2 and 3 in the high
+                // one; the two spare bytes of each four take 0x4330.
+                const auto four = [](const unsigned char* p) {
+                    int32_t w;
+                    std::memcpy(&w, p, 4);
+                    return w;
+                };
+                const unsigned char* r0[4];
+                const unsigned char* r1[4];
                 for (int k = 0; k < 4; ++k) {
-                    const unsigned char* r0 = rows[y0s[k]] + x0s[k];
-                    const unsigned char* r1 = rows[y0s[k] + 1] + x0s[k];
-                    p[0][k] = r0[0];
-                    p[1][k] = r0[1];
-                    p[2][k] = r1[0];
-                    p[3][k] = r1[1];
+                    r0[k] = rows[y0s[k]] + x0s[k];
+                    r1[k] = rows[y0s[k] + 1] + x0s[k];
                 }
-                const __m256d p00 = _mm256_cvtepi32_pd(_mm_load_si128(reinterpret_cast<const __m128i*>(p[0])));
-                const __m256d p10 = _mm256_cvtepi32_pd(_mm_load_si128(reinterpret_cast<const __m128i*>(p[1])));
-                const __m256d p01 = _mm256_cvtepi32_pd(_mm_load_si128(reinterpret_cast<const __m128i*>(p[2])));
-                const __m256d p11 = _mm256_cvtepi32_pd(_mm_load_si128(reinterpret_cast<const __m128i*>(p[3])));
+                const __m256i both = _mm256_inserti128_si256(
+                    _mm256_castsi128_si256(_mm_setr_epi32(four(r0[0]), four(r0[1]), four(r1[0]), four(r1[1]))),
+                    _mm_setr_epi32(four(r0[2]), four(r0[3]), four(r1[2]), four(r1[3])), 1);
+                const __m256i bytes4 = _mm256_blend_epi16(both, _mm256_set1_epi32(0x43300000), 0xAA);
+                const __m256d p00 = GrayPlane<0, 0>(bytes4), p10 = GrayPlane<1, 0>(bytes4);
+                const __m256d p01 = GrayPlane<8, 8>(bytes4), p11 = GrayPlane<9, 8>(bytes4);
                 const __m256d top = _mm256_add_pd(_mm256_mul_pd(fx, p10), _mm256_mul_pd(gx, p00));
                 const __m256d bottom = _mm256_add_pd(_mm256_mul_pd(fx, p11), _mm256_mul_pd(gx, p01));
                 __m256d val = _mm256_add_pd(_mm256_mul_pd(fy, bottom), _mm256_mul_pd(gy, top));
@@ -294,21 +318,18 @@ PX_GEOM_AVX2_FN void RotateBilinearAvx2(const CDib& src, CDib& dst, const AngleM
                 continue;
             }
             // 24-bit: each pixel's two neighbours in a source row are one
-            // eight-byte read; the reads of the four pixels are regrouped so
-            // that every channel of every neighbour is one vector of four.
+            // eight-byte read; byte 3n + c of it is channel c of neighbour n.
             const unsigned char* t[4];
             const unsigned char* b[4];
             for (int k = 0; k < 4; ++k) {
                 t[k] = rows[y0s[k]] + 3 * x0s[k];
                 b[k] = rows[y0s[k] + 1] + 3 * x0s[k];
             }
-            __m128i tLo, tHi, bLo, bHi;
-            RowPlanes(t[0], t[1], t[2], t[3], tLo, tHi);
-            RowPlanes(b[0], b[1], b[2], b[3], bLo, bHi);
+            const __m256i tRow = RowBytes(t[0], t[1], t[2], t[3]), bRow = RowBytes(b[0], b[1], b[2], b[3]);
             __m128i q[3];
-            q[0] = BlendPlane(fx, gx, fy, gy, Plane<0>(tLo), Plane<3>(tLo), Plane<0>(bLo), Plane<3>(bLo));
-            q[1] = BlendPlane(fx, gx, fy, gy, Plane<1>(tLo), Plane<0>(tHi), Plane<1>(bLo), Plane<0>(bHi));
-            q[2] = BlendPlane(fx, gx, fy, gy, Plane<2>(tLo), Plane<1>(tHi), Plane<2>(bLo), Plane<1>(bHi));
+            q[0] = BlendPlane(fx, gx, fy, gy, Plane<0>(tRow), Plane<3>(tRow), Plane<0>(bRow), Plane<3>(bRow));
+            q[1] = BlendPlane(fx, gx, fy, gy, Plane<1>(tRow), Plane<4>(tRow), Plane<1>(bRow), Plane<4>(bRow));
+            q[2] = BlendPlane(fx, gx, fy, gy, Plane<2>(tRow), Plane<5>(tRow), Plane<2>(bRow), Plane<5>(bRow));
             const __m128i planes = _mm_packus_epi16(_mm_packs_epi32(q[0], q[1]), _mm_packs_epi32(q[2], q[2]));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(dp + x * 3), _mm_shuffle_epi8(planes, interleave));
         }
