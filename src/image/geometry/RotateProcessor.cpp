@@ -230,6 +230,8 @@ PX_GEOM_AVX2_FN inline __m128i BlendPlane(__m256d fx, __m256d gx, __m256d fy, __
 // What the groups of one destination row share.
 struct RowContext {
     unsigned char* const* rows;
+    const unsigned char* base;  // rows[0] when every row follows at stride
+    int stride;
     int W, H;
     unsigned char fill;
     const double* xcs;
@@ -252,7 +254,7 @@ inline bool Interior(const RowContext& r, int x) {
 
 // Four destination pixels from column x; Checked groups test where they
 // fall and leave what is not interior to BlendPixel or the background.
-template <int B, bool Checked>
+template <int B, bool Checked, bool Strided>
 PX_GEOM_AVX2_FN inline void Group(const RowContext& r, int x, unsigned char* dp) {
     const __m256d ys = _mm256_set1_pd(r.ysv), yc = _mm256_set1_pd(r.ycv);
     const __m256d cx = _mm256_set1_pd(r.cxd), cy = _mm256_set1_pd(r.cyd), half = _mm256_set1_pd(0.5);
@@ -285,9 +287,27 @@ PX_GEOM_AVX2_FN inline void Group(const RowContext& r, int x, unsigned char* dp)
     const __m256d fy = _mm256_sub_pd(v, _mm256_cvtepi32_pd(y0));
     const __m256d one = _mm256_set1_pd(1.0);
     const __m256d gx = _mm256_sub_pd(one, fx), gy = _mm256_sub_pd(one, fy);
-    alignas(16) int32_t x0s[4], y0s[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(x0s), x0);
-    _mm_store_si128(reinterpret_cast<__m128i*>(y0s), y0);
+    // The left neighbours in the upper source row and the row below.
+    const unsigned char* n0[4];
+    const unsigned char* n1[4];
+    if (Strided) {
+        alignas(16) int32_t at[4];
+        const __m128i x0b = B == 3 ? _mm_add_epi32(x0, _mm_add_epi32(x0, x0)) : x0;
+        _mm_store_si128(reinterpret_cast<__m128i*>(at),
+                        _mm_add_epi32(_mm_mullo_epi32(y0, _mm_set1_epi32(r.stride)), x0b));
+        for (int k = 0; k < 4; ++k) {
+            n0[k] = r.base + at[k];
+            n1[k] = n0[k] + r.stride;
+        }
+    } else {
+        alignas(16) int32_t x0s[4], y0s[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(x0s), x0);
+        _mm_store_si128(reinterpret_cast<__m128i*>(y0s), y0);
+        for (int k = 0; k < 4; ++k) {
+            n0[k] = r.rows[y0s[k]] + B * x0s[k];
+            n1[k] = r.rows[y0s[k] + 1] + B * x0s[k];
+        }
+    }
     if (B == 1) {
         // Four bytes from each neighbour pair: pixels 0 and 1 top and
         // bottom in the low lane, 2 and 3 in the high one; the two spare
@@ -297,12 +317,8 @@ PX_GEOM_AVX2_FN inline void Group(const RowContext& r, int x, unsigned char* dp)
             std::memcpy(&w, p, 4);
             return w;
         };
-        const unsigned char* r0[4];
-        const unsigned char* r1[4];
-        for (int k = 0; k < 4; ++k) {
-            r0[k] = r.rows[y0s[k]] + x0s[k];
-            r1[k] = r.rows[y0s[k] + 1] + x0s[k];
-        }
+        const unsigned char* const* r0 = n0;
+        const unsigned char* const* r1 = n1;
         const __m256i both = _mm256_inserti128_si256(
             _mm256_castsi128_si256(_mm_setr_epi32(four(r0[0]), four(r0[1]), four(r1[0]), four(r1[1]))),
             _mm_setr_epi32(four(r0[2]), four(r0[3]), four(r1[2]), four(r1[3])), 1);
@@ -316,13 +332,7 @@ PX_GEOM_AVX2_FN inline void Group(const RowContext& r, int x, unsigned char* dp)
     }
     // 24-bit: each pixel's two neighbours in a source row are one
     // eight-byte read; byte 3n + c of it is channel c of neighbour n.
-    const unsigned char* t[4];
-    const unsigned char* b[4];
-    for (int k = 0; k < 4; ++k) {
-        t[k] = r.rows[y0s[k]] + 3 * x0s[k];
-        b[k] = r.rows[y0s[k] + 1] + 3 * x0s[k];
-    }
-    const __m256i tRow = RowBytes(t[0], t[1], t[2], t[3]), bRow = RowBytes(b[0], b[1], b[2], b[3]);
+    const __m256i tRow = RowBytes(n0[0], n0[1], n0[2], n0[3]), bRow = RowBytes(n1[0], n1[1], n1[2], n1[3]);
     const __m128i q0 = BlendPlane(fx, gx, fy, gy, Plane<0>(tRow), Plane<3>(tRow), Plane<0>(bRow), Plane<3>(bRow));
     const __m128i q1 = BlendPlane(fx, gx, fy, gy, Plane<1>(tRow), Plane<4>(tRow), Plane<1>(bRow), Plane<4>(bRow));
     const __m128i q2 = BlendPlane(fx, gx, fy, gy, Plane<2>(tRow), Plane<5>(tRow), Plane<2>(bRow), Plane<5>(bRow));
@@ -338,10 +348,11 @@ PX_GEOM_AVX2_FN inline void Group(const RowContext& r, int x, unsigned char* dp)
 // move monotonically, so the columns that blend without any check form one
 // run, found from both ends; groups before and after it are checked, and
 // every destination pixel is written, the background included.
-template <int B>
-PX_GEOM_AVX2_FN void RotateBilinearAvx2(const CDib& src, CDib& dst, const AngleMap& m, unsigned char fill) {
+template <int B, bool Strided>
+PX_GEOM_AVX2_FN void RotateRowsAvx2(const CDib& src, CDib& dst, const AngleMap& m, unsigned char fill) {
     const int W2 = m.W2;
-    RowContext r{src.m_lpRows, m.W, m.H, fill, m.xc.data(), m.xs.data(), 0, 0, double(m.cx), double(m.cy)};
+    RowContext r{src.m_lpRows, src.m_lpRows[0], src.m_nLineBytes, m.W, m.H, fill, m.xc.data(), m.xs.data(),
+                 0, 0, double(m.cx), double(m.cy)};
     // A group stops short of the row's end: 8-bit groups store four bytes,
     // 24-bit groups sixteen (twelve and four spare ones that the next two
     // pixels overwrite).
@@ -355,12 +366,27 @@ PX_GEOM_AVX2_FN void RotateBilinearAvx2(const CDib& src, CDib& dst, const AngleM
         int xb = W2;
         while (xb > xa && !Interior<B>(r, xb - 1)) --xb;
         int x = 0;
-        for (; x + 4 <= xa && x + span <= W2; x += 4) Group<B, true>(r, x, dp);
+        for (; x + 4 <= xa && x + span <= W2; x += 4) Group<B, true, Strided>(r, x, dp);
         for (; x < xa; ++x) BlendPixel<B>(r.rows, r.W, r.H, PosU(r, x), PosV(r, x), fill, dp + x * B);
-        for (; x + 4 <= xb && x + span <= W2; x += 4) Group<B, false>(r, x, dp);
-        for (; x + span <= W2; x += 4) Group<B, true>(r, x, dp);
+        for (; x + 4 <= xb && x + span <= W2; x += 4) Group<B, false, Strided>(r, x, dp);
+        for (; x + span <= W2; x += 4) Group<B, true, Strided>(r, x, dp);
         for (; x < W2; ++x) BlendPixel<B>(r.rows, r.W, r.H, PosU(r, x), PosV(r, x), fill, dp + x * B);
     }
+}
+
+// Buffers of the image allocator have every row at a fixed stride (one
+// multiply gives a neighbour's address); other row tables go through the
+// table. Offsets fit 32 bits: a buffer holds at most INT_MAX bytes.
+template <int B>
+PX_GEOM_AVX2_FN void RotateBilinearAvx2(const CDib& src, CDib& dst, const AngleMap& m, unsigned char fill) {
+    bool strided = true;
+    const int64_t stride = src.m_nLineBytes;
+    for (int y = 1; y < m.H && strided; ++y) strided = src.m_lpRows[y] - src.m_lpRows[0] == stride * y;
+    strided = strided && stride * m.H <= INT_MAX;
+    if (strided)
+        RotateRowsAvx2<B, true>(src, dst, m, fill);
+    else
+        RotateRowsAvx2<B, false>(src, dst, m, fill);
 }
 #endif
 
