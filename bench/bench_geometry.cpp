@@ -139,16 +139,16 @@ void BM_Turn_OpenCV(benchmark::State& state) { TurnOpenCV(state, Image(static_ca
 void BM_TurnGray_Ours(benchmark::State& state) { TurnOurs(state, GrayImage(static_cast<int>(state.range(0)))); }
 void BM_TurnGray_OpenCV(benchmark::State& state) { TurnOpenCV(state, GrayImage(static_cast<int>(state.range(0)))); }
 
-void BM_RotateEx_Ours(benchmark::State& state) {
-    CRawImage src = Image(static_cast<int>(state.range(0)));
+void RotateExOurs(benchmark::State& state, const CRawImage& image) {
+    CRawImage src = image;
     CRawImage dst;
     for (auto _ : state) {
         src.RotateEx(&dst, 0, kAngle, 1, 1, 1);
         benchmark::DoNotOptimize(dst.m_lpBits);
     }
 }
-void BM_RotateEx_OpenCV(benchmark::State& state) {
-    const cv::Mat src = View(Image(static_cast<int>(state.range(0))));
+void RotateExOpenCV(benchmark::State& state, const CRawImage& image) {
+    const cv::Mat src = View(image);
     const cv::Point2f centre((src.cols - 1) * 0.5f, (src.rows - 1) * 0.5f);
     const cv::Mat m = cv::getRotationMatrix2D(centre, -kAngle * 180 / M_PI, 1.0);
     cv::Mat dst;
@@ -156,6 +156,14 @@ void BM_RotateEx_OpenCV(benchmark::State& state) {
         cv::warpAffine(src, dst, m, src.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(255, 255, 255));
         benchmark::DoNotOptimize(dst.data);
     }
+}
+void BM_RotateEx_Ours(benchmark::State& state) { RotateExOurs(state, Image(static_cast<int>(state.range(0)))); }
+void BM_RotateEx_OpenCV(benchmark::State& state) { RotateExOpenCV(state, Image(static_cast<int>(state.range(0)))); }
+void BM_RotateExGray_Ours(benchmark::State& state) {
+    RotateExOurs(state, GrayImage(static_cast<int>(state.range(0))));
+}
+void BM_RotateExGray_OpenCV(benchmark::State& state) {
+    RotateExOpenCV(state, GrayImage(static_cast<int>(state.range(0))));
 }
 
 void BM_ShapeCorrect_Ours(benchmark::State& state) {
@@ -228,6 +236,8 @@ BENCHMARK(BM_TurnGray_Ours)->Apply(SizesAndCodes);
 BENCHMARK(BM_TurnGray_OpenCV)->Apply(SizesAndCodes);
 BENCHMARK(BM_RotateEx_Ours)->Apply(Sizes);
 BENCHMARK(BM_RotateEx_OpenCV)->Apply(Sizes);
+BENCHMARK(BM_RotateExGray_Ours)->Apply(Sizes);
+BENCHMARK(BM_RotateExGray_OpenCV)->Apply(Sizes);
 BENCHMARK(BM_ShapeCorrect_Ours)->Apply(Sizes);
 BENCHMARK(BM_ShapeCorrect_OpenCV)->Apply(Sizes);
 BENCHMARK(BM_Perspective_Ours)->Apply(Card);
@@ -242,6 +252,7 @@ void PrintRatios(const pxbench::RatioReporter& reporter) {
         {"Turn", "-"},
         {"TurnGray", "-"},
         {"RotateEx", "double-precision blend"},
+        {"RotateExGray", "double-precision blend"},
         {"ShapeCorrect", "double division per pixel"},
         {"Perspective", "float division per pixel"},
     };

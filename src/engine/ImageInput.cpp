@@ -8,6 +8,7 @@
 #include <set>
 
 #include "crop/IP.h"
+#include "image/geometry/GeomSimd.h"
 #include "engine/Process.h"
 #include "image/io/PdfParse.h"
 #include "template/steps/PerspectiveSteps.h"
@@ -101,6 +102,84 @@ inline void PutPixel(unsigned char* out, int y, int tr, int tg, int tb) {
     out[2] = keep ? static_cast<unsigned char>(y) : Clamp255(y + tr);
 }
 
+#if PX_GEOM_AVX2
+
+// The interleaving of 16 pixels' blue, green and red bytes into 48: for
+// output block k and channel c, byte i takes the channel's byte of pixel
+// (16k + i) / 3 when (16k + i) % 3 is c, else 0.
+PX_GEOM_AVX2_FN inline __m256i InterleaveMask(int k, int c) {
+    alignas(16) char m[16];
+    for (int i = 0; i < 16; ++i) m[i] = (16 * k + i) % 3 == c ? static_cast<char>((16 * k + i) / 3) : char(-128);
+    return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(m)));
+}
+
+// floor(a / 10000) of each lane, |a| < 3,000,000: a + 3,000,000 and its
+// quotient are exact in single precision and a correctly rounded quotient
+// at most 527 never reaches the next integer (ulp 2^-14 < 1 / 10000), so
+// truncation is the floor.
+PX_GEOM_AVX2_FN inline __m256i FloorDiv10000x8(__m256i a) {
+    const __m256 n = _mm256_cvtepi32_ps(_mm256_add_epi32(a, _mm256_set1_epi32(3000000)));
+    const __m256i q = _mm256_cvttps_epi32(_mm256_div_ps(n, _mm256_set1_ps(10000.0f)));
+    return _mm256_sub_epi32(q, _mm256_set1_epi32(300));
+}
+
+// One term of 16 pairs as 16-bit lanes in pair order: the chroma pairs
+// (v, u) in 16-bit lanes, minus 128, times (cv, cu), floored over 10000.
+PX_GEOM_AVX2_FN inline __m256i Term16(__m256i pairs0, __m256i pairs1, __m256i coef) {
+    const __m256i a = FloorDiv10000x8(_mm256_madd_epi16(pairs0, coef));
+    const __m256i b = FloorDiv10000x8(_mm256_madd_epi16(pairs1, coef));
+    return _mm256_permute4x64_epi64(_mm256_packs_epi32(a, b), 0xD8);
+}
+
+// y + term of 32 pixels, clamped to 0..255: the term of pair p serves
+// pixels 2p and 2p + 1, which the lane order of the byte widening matches.
+PX_GEOM_AVX2_FN inline __m256i Channel(__m256i yLo, __m256i yHi, __m256i term) {
+    return _mm256_packus_epi16(_mm256_add_epi16(yLo, _mm256_unpacklo_epi16(term, term)),
+                               _mm256_add_epi16(yHi, _mm256_unpackhi_epi16(term, term)));
+}
+
+// (cv, cu) in every 32-bit lane, for pairs (v, u) in 16-bit lanes.
+PX_GEOM_AVX2_FN inline __m256i Coefficients(int cv, int cu) {
+    const uint32_t pair = (static_cast<uint32_t>(cu) << 16) | (static_cast<uint32_t>(cv) & 0xFFFFu);
+    return _mm256_set1_epi32(static_cast<int32_t>(pair));
+}
+
+// Pixels 0 .. n - 1 (n a multiple of 32) of a frame row whose pairs start
+// at `chroma` (an even column), as the table path gives them.
+PX_GEOM_AVX2_FN void NV21RowAvx2(const unsigned char* luma, const unsigned char* chroma, int n, unsigned char* out) {
+    const __m256i cr = Coefficients(14020, 0), cg = Coefficients(-7141, -3441), cb = Coefficients(0, 17720);
+    const __m256i bias = _mm256_set1_epi16(128), zero = _mm256_setzero_si256();
+    const __m256i mb0 = InterleaveMask(0, 0), mg0 = InterleaveMask(0, 1), mr0 = InterleaveMask(0, 2);
+    const __m256i mb1 = InterleaveMask(1, 0), mg1 = InterleaveMask(1, 1), mr1 = InterleaveMask(1, 2);
+    const __m256i mb2 = InterleaveMask(2, 0), mg2 = InterleaveMask(2, 1), mr2 = InterleaveMask(2, 2);
+    for (int x = 0; x < n; x += 32) {
+        const __m256i p0 = _mm256_sub_epi16(
+            _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(chroma + x))), bias);
+        const __m256i p1 = _mm256_sub_epi16(
+            _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(chroma + x + 16))), bias);
+        const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(luma + x));
+        const __m256i yLo = _mm256_unpacklo_epi8(y, zero), yHi = _mm256_unpackhi_epi8(y, zero);
+        // y = 0 and 255 stay themselves.
+        const __m256i keep = _mm256_or_si256(_mm256_cmpeq_epi8(y, zero), _mm256_cmpeq_epi8(y, _mm256_set1_epi8(-1)));
+        const __m256i b = _mm256_blendv_epi8(Channel(yLo, yHi, Term16(p0, p1, cb)), y, keep);
+        const __m256i g = _mm256_blendv_epi8(Channel(yLo, yHi, Term16(p0, p1, cg)), y, keep);
+        const __m256i r = _mm256_blendv_epi8(Channel(yLo, yHi, Term16(p0, p1, cr)), y, keep);
+        // Each lane interleaves its 16 pixels into three blocks of 16 bytes.
+        const __m256i o0 = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(b, mb0), _mm256_shuffle_epi8(g, mg0)),
+                                           _mm256_shuffle_epi8(r, mr0));
+        const __m256i o1 = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(b, mb1), _mm256_shuffle_epi8(g, mg1)),
+                                           _mm256_shuffle_epi8(r, mr1));
+        const __m256i o2 = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(b, mb2), _mm256_shuffle_epi8(g, mg2)),
+                                           _mm256_shuffle_epi8(r, mr2));
+        unsigned char* dst = out + 3 * x;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_permute2x128_si256(o0, o1, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 32), _mm256_permute2x128_si256(o2, o0, 0x30));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 64), _mm256_permute2x128_si256(o1, o2, 0x31));
+    }
+}
+
+#endif
+
 }  // namespace
 
 void CProcess::NV21RegionToRGB(const unsigned char* frame, int width, int height, int64_t frameBytes,
@@ -120,13 +199,27 @@ void CProcess::NV21RegionToRGB(const unsigned char* frame, int width, int height
         // Rows whose pairs all lie inside the frame take the direct loop.
         if (chromaRow + ((left + w - 1) & ~1) + 1 <= lastPair + 1 && chromaRow >= luma) {
             const unsigned char* chroma = frame + chromaRow;
-            for (int j = 0; j < w; ++j) {
-                const int column = left + j;
-                const unsigned char* pair = chroma + (column & ~1);
-                const int v = pair[0] - 128, u = pair[1] - 128;
-                PutPixel(out24 + 3 * j, lumaRow[column], t.r[pair[0]], FloorDiv10000(-3441 * u - 7141 * v),
-                         t.b[pair[1]]);
+            const auto direct = [&](int from, int to) {
+                for (int j = from; j < to; ++j) {
+                    const int column = left + j;
+                    const unsigned char* pair = chroma + (column & ~1);
+                    const int v = pair[0] - 128, u = pair[1] - 128;
+                    PutPixel(out24 + 3 * j, lumaRow[column], t.r[pair[0]], FloorDiv10000(-3441 * u - 7141 * v),
+                             t.b[pair[1]]);
+                }
+            };
+            int j = 0;
+#if PX_GEOM_AVX2
+            // From the first even column on, blocks of 32 pixels.
+            if (pxgeom::HasAvx2()) {
+                j = left & 1;
+                direct(0, j);
+                const int n = (w - j) / 32 * 32;
+                if (n > 0) NV21RowAvx2(lumaRow + left + j, chroma + left + j, n, out24 + 3 * j);
+                j += n;
             }
+#endif
+            direct(j, w);
             continue;
         }
         for (int j = 0; j < w; ++j) {

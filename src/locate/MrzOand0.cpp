@@ -4,7 +4,12 @@
 #include <cmath>
 #include <cstring>
 #include <cstdint>
+#include <cstdlib>
 #include <cwchar>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "util/Commanfunc.h"
 
@@ -79,16 +84,100 @@ void MakeTaps(int source, int count, Taps* taps) {
     }
 }
 
-bool NonNegative(const Taps* taps, int count) {
+// Weights far beyond what the float taps give would break the 32-bit
+// bounds below, and a tap outside the source is left unwritten by the
+// plain loop; such taps take it.
+bool Bounded(const Taps* taps, int count, int source) {
     for (int j = 0; j < count; ++j)
-        if (taps[j].w0 < 0 || taps[j].w1 < 0 || taps[j].w0 > 2048 || taps[j].w1 > 2048) return false;
+        if (taps[j].p0 < 0 || taps[j].p0 >= source || std::abs(taps[j].w0) > 4096 || std::abs(taps[j].w1) > 4096)
+            return false;
     return true;
 }
 
-// Interpolates one source row at every destination column.
-void RowPass(const unsigned char* row, const Taps* xs, int32_t* out) {
-    for (int j = 0; j < CMRZ_O_0_Processor::kNormWidth; ++j)
-        out[j] = row[xs[j].p1] * xs[j].w1 + row[xs[j].p0] * xs[j].w0;
+// One source row interpolated at every destination column, kept as
+// h = hq * 2048 + hr (hr in 0 .. 2047): with |h| < 2^21 and weights of at
+// most 4096, the vertical sums of either part stay within 16-bit factors
+// and 32-bit sums, where the whole product can pass 2^31.
+constexpr int kPadded = 40;
+struct RowSplit {
+    int16_t hq[kPadded];
+    int16_t hr[kPadded];
+};
+
+// The destination columns' taps laid out for the row pass, padded to
+// kPadded with taps of weight 0 on column 0.
+struct ColumnTaps {
+    int p0[kPadded], p1[kPadded];
+    alignas(16) int16_t w[2 * kPadded];  // (w0, w1) per column
+};
+
+void MakeColumnTaps(const Taps* xs, ColumnTaps& ct) {
+    for (int j = 0; j < kPadded; ++j) {
+        const bool used = j < CMRZ_O_0_Processor::kNormWidth;
+        ct.p0[j] = used ? xs[j].p0 : 0;
+        ct.p1[j] = used ? xs[j].p1 : 0;
+        ct.w[2 * j] = static_cast<int16_t>(used ? xs[j].w0 : 0);
+        ct.w[2 * j + 1] = static_cast<int16_t>(used ? xs[j].w1 : 0);
+    }
+}
+
+void RowPass(const unsigned char* row, const ColumnTaps& ct, RowSplit& out) {
+#if defined(__SSE2__)
+    // Pairs (p0, p1) of 16-bit pixels, four columns to a register.
+    const auto pair = [&](int j) { return static_cast<int>(row[ct.p0[j]] | (row[ct.p1[j]] << 16)); };
+    const auto four = [&](int j) { return _mm_setr_epi32(pair(j), pair(j + 1), pair(j + 2), pair(j + 3)); };
+    const __m128i low = _mm_set1_epi32(2047);
+    for (int j = 0; j < kPadded; j += 8) {
+        const __m128i hLo = _mm_madd_epi16(four(j), _mm_load_si128(reinterpret_cast<const __m128i*>(ct.w + 2 * j)));
+        const __m128i hHi =
+            _mm_madd_epi16(four(j + 4), _mm_load_si128(reinterpret_cast<const __m128i*>(ct.w + 2 * j + 8)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out.hq + j),
+                         _mm_packs_epi32(_mm_srai_epi32(hLo, 11), _mm_srai_epi32(hHi, 11)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out.hr + j),
+                         _mm_packs_epi32(_mm_and_si128(hLo, low), _mm_and_si128(hHi, low)));
+    }
+#else
+    for (int j = 0; j < CMRZ_O_0_Processor::kNormWidth; ++j) {
+        const int32_t h = row[ct.p1[j]] * ct.w[2 * j + 1] + row[ct.p0[j]] * ct.w[2 * j];
+        // Arithmetic shift: the floor, as the plain loop's 64-bit shift.
+        out.hq[j] = static_cast<int16_t>(h >> 11);
+        out.hr[j] = static_cast<int16_t>(h & 2047);
+    }
+#endif
+}
+
+// floor((wy1 * h1 + wy0 * h0) / 2^22) = (A + (B >> 11)) >> 11 with A the
+// sum over the hq parts and B over the hr parts, clamped to 0 .. 255.
+void VerticalPass(const RowSplit& r0, const RowSplit& r1, int32_t wy0, int32_t wy1, unsigned char* out) {
+#if defined(__SSE2__)
+    // madd pairs (r0, r1) with (wy0, wy1); both packs saturate, so the
+    // unsigned one is the clamp.
+    const __m128i w = _mm_set1_epi32(
+        static_cast<int32_t>((static_cast<uint32_t>(wy1) << 16) | (static_cast<uint32_t>(wy0) & 0xFFFFu)));
+    alignas(16) unsigned char bytes[48];
+    for (int j = 0; j < kPadded; j += 8) {
+        const __m128i q0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0.hq + j));
+        const __m128i q1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1.hq + j));
+        const __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0.hr + j));
+        const __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1.hr + j));
+        const __m128i aLo = _mm_madd_epi16(_mm_unpacklo_epi16(q0, q1), w);
+        const __m128i aHi = _mm_madd_epi16(_mm_unpackhi_epi16(q0, q1), w);
+        const __m128i bLo = _mm_madd_epi16(_mm_unpacklo_epi16(s0, s1), w);
+        const __m128i bHi = _mm_madd_epi16(_mm_unpackhi_epi16(s0, s1), w);
+        const __m128i vLo = _mm_srai_epi32(_mm_add_epi32(aLo, _mm_srai_epi32(bLo, 11)), 11);
+        const __m128i vHi = _mm_srai_epi32(_mm_add_epi32(aHi, _mm_srai_epi32(bHi, 11)), 11);
+        const __m128i v16 = _mm_packs_epi32(vLo, vHi);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(bytes + j), _mm_packus_epi16(v16, v16));
+    }
+    std::memcpy(out, bytes, CMRZ_O_0_Processor::kNormWidth);
+#else
+    for (int j = 0; j < CMRZ_O_0_Processor::kNormWidth; ++j) {
+        const int32_t a = wy1 * r1.hq[j] + wy0 * r0.hq[j];
+        const int32_t b = wy1 * r1.hr[j] + wy0 * r0.hr[j];
+        const int32_t v = (a + (b >> 11)) >> 11;
+        out[j] = static_cast<unsigned char>(v < 0 ? 0 : v > 255 ? 255 : v);
+    }
+#endif
 }
 
 }  // namespace
@@ -125,34 +214,36 @@ int CMRZ_O_0_Processor::resizeGrayImage(CRawImage& src, CRawImage& dst) {
     Taps xs[kNormWidth], ys[kNormHeight];
     MakeTaps(sw, kNormWidth, xs);
     MakeTaps(sh, kNormHeight, ys);
-    // Weights within 0 .. 2048 keep every sum below 2^31 and at most 255.
-    if (!NonNegative(xs, kNormWidth) || !NonNegative(ys, kNormHeight)) return ResizeGrayPlain(src, dst);
+    if (!Bounded(xs, kNormWidth, sw) || !Bounded(ys, kNormHeight, sh)) return ResizeGrayPlain(src, dst);
     dst.Init(kNormWidth, kNormHeight, 8, 300);
+    ColumnTaps ct;
+    MakeColumnTaps(xs, ct);
     // The interpolated source rows of the last destination row, reused
     // when the next one reads them again.
-    int32_t bufA[kNormWidth], bufB[kNormWidth];
-    int32_t* h0 = bufA;
-    int32_t* h1 = bufB;
+    RowSplit bufA = {}, bufB = {};
+    RowSplit* h0 = &bufA;
+    RowSplit* h1 = &bufB;
     int row0 = -1, row1 = -1;
     for (int i = 0; i < kNormHeight; ++i) {
         const Taps& ty = ys[i];
-        if (ty.p0 >= sh) continue;
         if (ty.p0 != row0) {
             if (ty.p0 == row1) {
                 std::swap(h0, h1);
                 std::swap(row0, row1);
             } else {
-                RowPass(src.m_lpRows[ty.p0], xs, h0);
+                RowPass(src.m_lpRows[ty.p0], ct, *h0);
                 row0 = ty.p0;
             }
         }
         if (ty.p1 != row1) {
-            RowPass(src.m_lpRows[ty.p1], xs, h1);
+            if (ty.p1 == row0) {
+                *h1 = *h0;
+            } else {
+                RowPass(src.m_lpRows[ty.p1], ct, *h1);
+            }
             row1 = ty.p1;
         }
-        unsigned char* out = dst.m_lpRows[i];
-        const int32_t wy0 = ty.w0, wy1 = ty.w1;
-        for (int j = 0; j < kNormWidth; ++j) out[j] = static_cast<unsigned char>((wy1 * h1[j] + wy0 * h0[j]) >> 22);
+        VerticalPass(*h0, *h1, ty.w0, ty.w1, dst.m_lpRows[i]);
     }
     return 0;
 }

@@ -541,7 +541,10 @@ TEST(EngineColour, FrameConversionAgreesWithThePixelRule) {
     struct Case {
         int w, h;
         tagRECT rect;
-    } cases[] = {{64, 48, {0, 0, 64, 48}}, {33, 17, {0, 0, 33, 17}}, {33, 17, {5, 3, 30, 16}}, {7, 5, {1, 1, 7, 5}}};
+    } cases[] = {{64, 48, {0, 0, 64, 48}}, {33, 17, {0, 0, 33, 17}}, {33, 17, {5, 3, 30, 16}}, {7, 5, {1, 1, 7, 5}},
+                 // Odd left and an odd frame width: a pixel before and a
+                 // tail after the blocks of 32.
+                 {101, 9, {3, 1, 100, 9}}, {101, 9, {0, 0, 101, 9}}};
     uint32_t seed = 12345;
     for (const Case& c : cases) {
         const size_t luma = static_cast<size_t>(c.w) * c.h;

@@ -281,6 +281,24 @@ TEST(RotateAngle, FastRowsEqualThePlainOnes) {
         }
 }
 
+// Row tables that do not step by the line size (as scaling may leave
+// them): the rows of the buffer in reverse order.
+TEST(RotateAngle, FastRowsFollowAnyRowTable) {
+    for (int bits : {8, 24}) {
+        CRawImage src = Noise(bits, 97, 61, 5);
+        for (int y = 0; y < src.m_nHeight; ++y)
+            src.m_lpRows[y] = src.m_lpBits + static_cast<size_t>(src.m_nHeight - 1 - y) * src.m_nLineBytes;
+        for (double angle : {0.05, -2.2})
+            for (int keep : {0, 1}) {
+                SCOPED_TRACE(testing::Message() << bits << " bits, angle " << angle << ", keep " << keep);
+                CRawImage fast, plain;
+                ASSERT_EQ(1, src.RotateEx(&fast, 0, angle, 1, keep, 1));
+                ASSERT_EQ(1, pxgeom::RotateAngle(src, plain, fast.m_nWidth, fast.m_nHeight, angle, true, true, true));
+                ASSERT_TRUE(SamePixels(plain, fast)) << FirstDifference(plain, fast);
+            }
+    }
+}
+
 TEST(RotateAngle, BilinearLeftOfTheImageStaysInByteRange) {
     // Column 0 black, the rest white: where the source position lies in
     // (-1, 0) the left weight exceeds 1 and the blend goes below 0.

@@ -162,10 +162,16 @@ TEST(Oand0Steps, FastResizeAgreesWithThePlainOne) {
     CMRZ_O_0_Processor p;
     for (int w : {1, 2, 7, 32, 33, 34, 41, 66, 90})
         for (int h : {1, 3, 41, 42, 43, 57, 84, 120}) {
-            CRawImage src = pxtest::NoiseGray(w, h, static_cast<uint32_t>(w * 131 + h));
-            CRawImage fast, plain;
-            ASSERT_EQ(p.resizeGrayImage(src, fast), 0);
-            ASSERT_EQ(CMRZ_O_0_Processor::ResizeGrayPlain(src, plain), 0);
-            EXPECT_TRUE(pxtest::SamePixels(fast, plain)) << w << " x " << h << pxtest::FirstDifference(fast, plain);
+            // Noise, and a 0/255 checkerboard whose enlarged borders clamp
+            // at both ends and whose corner sums pass 2^31.
+            const CRawImage sources[] = {
+                pxtest::NoiseGray(w, h, static_cast<uint32_t>(w * 131 + h)),
+                pxtest::GrayImage(w, h, [](int x, int y) -> uint8_t { return (x + y) % 2 ? 0 : 255; })};
+            for (CRawImage src : sources) {
+                CRawImage fast, plain;
+                ASSERT_EQ(p.resizeGrayImage(src, fast), 0);
+                ASSERT_EQ(CMRZ_O_0_Processor::ResizeGrayPlain(src, plain), 0);
+                EXPECT_TRUE(pxtest::SamePixels(fast, plain)) << w << " x " << h << pxtest::FirstDifference(fast, plain);
+            }
         }
 }

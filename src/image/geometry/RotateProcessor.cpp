@@ -181,24 +181,40 @@ PX_GEOM_AVX2_FN inline __m128i Eight(const unsigned char* p) {
     return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
 }
 
-// Both neighbours within one source row of four 24-bit pixels, from
-// pointers a..d to the left neighbours (eight bytes read at each): lo holds
-// the blue, green and red of the left neighbours and the blue of the right
-// ones, hi the green and red of the right ones, four bytes (pixels 0 to 3)
-// each.
-PX_GEOM_AVX2_FN inline void RowPlanes(const unsigned char* a, const unsigned char* b, const unsigned char* c,
-                                      const unsigned char* d, __m128i& lo, __m128i& hi) {
-    const __m128i byByte = _mm_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, -1, -1, -1, -1);
-    const __m128i ab = _mm_shuffle_epi8(_mm_unpacklo_epi64(Eight(a), Eight(b)), byByte);
-    const __m128i cd = _mm_shuffle_epi8(_mm_unpacklo_epi64(Eight(c), Eight(d)), byByte);
-    lo = _mm_unpacklo_epi16(ab, cd);
-    hi = _mm_unpackhi_epi16(ab, cd);
+// Bytes become doubles without a conversion: a byte b in the low bits of
+// a 64-bit lane whose top 16 bits are 0x4330 is the double 2^52 + b.
+PX_GEOM_AVX2_FN inline __m256d Magic() { return _mm256_set1_pd(4503599627370496.0); }
+
+// Eight bytes at each of four 24-bit pixels' left neighbours in one source
+// row, pixels 0 and 1 in the low lane, 2 and 3 in the high one; the two
+// spare bytes of each eight (the neighbours use six) take 0x4330.
+PX_GEOM_AVX2_FN inline __m256i RowBytes(const unsigned char* a, const unsigned char* b, const unsigned char* c,
+                                        const unsigned char* d) {
+    const __m128i ab = _mm_unpacklo_epi64(Eight(a), Eight(b));
+    const __m128i cd = _mm_unpacklo_epi64(Eight(c), Eight(d));
+    const __m256i both = _mm256_inserti128_si256(_mm256_castsi128_si256(ab), cd, 1);
+    return _mm256_blend_epi16(both, _mm256_castpd_si256(Magic()), 0x88);
 }
 
-// The j-th four bytes of v as doubles.
-template <int j>
-PX_GEOM_AVX2_FN inline __m256d Plane(__m128i v) {
-    return _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_srli_si128(v, 4 * j)));
+// Byte k of each eight of RowBytes as four doubles.
+template <int k>
+PX_GEOM_AVX2_FN inline __m256d Plane(__m256i row) {
+    const char z = -1;
+    const __m256i pick =
+        _mm256_setr_epi8(k, z, z, z, z, z, 6, 7, 8 + k, z, z, z, z, z, 14, 15, k, z, z, z, z, z, 6, 7, 8 + k, z, z,
+                         z, z, z, 14, 15);
+    return _mm256_sub_pd(_mm256_castsi256_pd(_mm256_shuffle_epi8(row, pick)), Magic());
+}
+
+// Of four-byte groups holding (top pair, top pair, bottom pair, bottom
+// pair) per lane with 0x4330 in the spare bytes: byte lo of the groups at
+// hi and hi + 4 as doubles, in both lanes.
+template <int lo, int hi>
+PX_GEOM_AVX2_FN inline __m256d GrayPlane(__m256i groups) {
+    const char z = -1;
+    const __m256i pick = _mm256_setr_epi8(lo, z, z, z, z, z, 2 + hi, 3 + hi, lo + 4, z, z, z, z, z, 6 + hi, 7 + hi, lo,
+                                          z, z, z, z, z, 2 + hi, 3 + hi, lo + 4, z, z, z, z, z, 6 + hi, 7 + hi);
+    return _mm256_sub_pd(_mm256_castsi256_pd(_mm256_shuffle_epi8(groups, pick)), Magic());
 }
 
 // The blend of RotateBytes for one channel of four pixels, as bytes in
@@ -211,110 +227,166 @@ PX_GEOM_AVX2_FN inline __m128i BlendPlane(__m256d fx, __m256d gx, __m256d fy, __
     return _mm256_cvttpd_epi32(_mm256_max_pd(_mm256_min_pd(val, _mm256_set1_pd(255.0)), _mm256_setzero_pd()));
 }
 
+// What the groups of one destination row share.
+struct RowContext {
+    unsigned char* const* rows;
+    const unsigned char* base;  // rows[0] when every row follows at stride
+    int stride;
+    int W, H;
+    unsigned char fill;
+    const double* xcs;
+    const double* xss;
+    double ycv, ysv, cxd, cyd;  // cx and cy of the map, as doubles
+};
+
+// The source position of destination column x, as RotateBytes gives it.
+inline double PosU(const RowContext& r, int x) { return r.xcs[x] + r.ysv + r.cxd + 0.5; }
+inline double PosV(const RowContext& r, int x) { return r.ycv - r.xss[x] + r.cyd + 0.5; }
+
+// Whether column x blends in a group without any check: inside, with its
+// right and lower neighbours unclamped and the wide reads within the row.
+template <int B>
+inline bool Interior(const RowContext& r, int x) {
+    const double u = PosU(r, x), v = PosV(r, x);
+    if (!(u > -1.0 && v > -1.0 && u < r.W && v < r.H)) return false;
+    return static_cast<int>(u) < (B == 3 ? r.W - 2 : r.W - 3) && static_cast<int>(v) < r.H - 1;
+}
+
+// Four destination pixels from column x; Checked groups test where they
+// fall and leave what is not interior to BlendPixel or the background.
+template <int B, bool Checked, bool Strided>
+PX_GEOM_AVX2_FN inline void Group(const RowContext& r, int x, unsigned char* dp) {
+    const __m256d ys = _mm256_set1_pd(r.ysv), yc = _mm256_set1_pd(r.ycv);
+    const __m256d cx = _mm256_set1_pd(r.cxd), cy = _mm256_set1_pd(r.cyd), half = _mm256_set1_pd(0.5);
+    const __m256d u = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(r.xcs + x), ys), cx), half);
+    const __m256d v = _mm256_add_pd(_mm256_add_pd(_mm256_sub_pd(yc, _mm256_loadu_pd(r.xss + x)), cy), half);
+    unsigned char* out = dp + x * B;
+    if (Checked) {
+        const __m256d minus1 = _mm256_set1_pd(-1.0), wd = _mm256_set1_pd(r.W), hd = _mm256_set1_pd(r.H);
+        const __m256d inside =
+            _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(u, minus1, _CMP_GT_OQ), _mm256_cmp_pd(v, minus1, _CMP_GT_OQ)),
+                          _mm256_and_pd(_mm256_cmp_pd(u, wd, _CMP_LT_OQ), _mm256_cmp_pd(v, hd, _CMP_LT_OQ)));
+        const int in = _mm256_movemask_pd(inside);
+        if (in == 0) {  // all four outside: background
+            std::memset(out, r.fill, 4 * B);
+            return;
+        }
+        // x0 <= W - 3 keeps the eight-byte reads of 24-bit pixels inside
+        // the row, x0 <= W - 4 the four-byte reads of 8-bit ones.
+        const __m128i xLimit = _mm_set1_epi32(B == 3 ? r.W - 2 : r.W - 3), yLimit = _mm_set1_epi32(r.H - 1);
+        const __m128i ok = _mm_and_si128(_mm_cmpgt_epi32(xLimit, _mm256_cvttpd_epi32(u)),
+                                         _mm_cmpgt_epi32(yLimit, _mm256_cvttpd_epi32(v)));
+        if (in != 0xF || _mm_movemask_ps(_mm_castsi128_ps(ok)) != 0xF) {
+            for (int k = 0; k < 4; ++k)
+                BlendPixel<B>(r.rows, r.W, r.H, PosU(r, x + k), PosV(r, x + k), r.fill, out + k * B);
+            return;
+        }
+    }
+    const __m128i x0 = _mm256_cvttpd_epi32(u), y0 = _mm256_cvttpd_epi32(v);
+    const __m256d fx = _mm256_sub_pd(u, _mm256_cvtepi32_pd(x0));
+    const __m256d fy = _mm256_sub_pd(v, _mm256_cvtepi32_pd(y0));
+    const __m256d one = _mm256_set1_pd(1.0);
+    const __m256d gx = _mm256_sub_pd(one, fx), gy = _mm256_sub_pd(one, fy);
+    // The left neighbours in the upper source row and the row below.
+    const unsigned char* n0[4];
+    const unsigned char* n1[4];
+    if (Strided) {
+        alignas(16) int32_t at[4];
+        const __m128i x0b = B == 3 ? _mm_add_epi32(x0, _mm_add_epi32(x0, x0)) : x0;
+        _mm_store_si128(reinterpret_cast<__m128i*>(at),
+                        _mm_add_epi32(_mm_mullo_epi32(y0, _mm_set1_epi32(r.stride)), x0b));
+        for (int k = 0; k < 4; ++k) {
+            n0[k] = r.base + at[k];
+            n1[k] = n0[k] + r.stride;
+        }
+    } else {
+        alignas(16) int32_t x0s[4], y0s[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(x0s), x0);
+        _mm_store_si128(reinterpret_cast<__m128i*>(y0s), y0);
+        for (int k = 0; k < 4; ++k) {
+            n0[k] = r.rows[y0s[k]] + B * x0s[k];
+            n1[k] = r.rows[y0s[k] + 1] + B * x0s[k];
+        }
+    }
+    if (B == 1) {
+        // Four bytes from each neighbour pair: pixels 0 and 1 top and
+        // bottom in the low lane, 2 and 3 in the high one; the two spare
+        // bytes of each four take 0x4330.
+        const auto four = [](const unsigned char* p) {
+            int32_t w;
+            std::memcpy(&w, p, 4);
+            return w;
+        };
+        const unsigned char* const* r0 = n0;
+        const unsigned char* const* r1 = n1;
+        const __m256i both = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_setr_epi32(four(r0[0]), four(r0[1]), four(r1[0]), four(r1[1]))),
+            _mm_setr_epi32(four(r0[2]), four(r0[3]), four(r1[2]), four(r1[3])), 1);
+        const __m256i bytes4 = _mm256_blend_epi16(both, _mm256_set1_epi32(0x43300000), 0xAA);
+        const __m256d p00 = GrayPlane<0, 0>(bytes4), p10 = GrayPlane<1, 0>(bytes4);
+        const __m256d p01 = GrayPlane<8, 8>(bytes4), p11 = GrayPlane<9, 8>(bytes4);
+        const __m128i q = BlendPlane(fx, gx, fy, gy, p00, p10, p01, p11);
+        const int32_t word = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(q, q), q));
+        std::memcpy(out, &word, 4);
+        return;
+    }
+    // 24-bit: each pixel's two neighbours in a source row are one
+    // eight-byte read; byte 3n + c of it is channel c of neighbour n.
+    const __m256i tRow = RowBytes(n0[0], n0[1], n0[2], n0[3]), bRow = RowBytes(n1[0], n1[1], n1[2], n1[3]);
+    const __m128i q0 = BlendPlane(fx, gx, fy, gy, Plane<0>(tRow), Plane<3>(tRow), Plane<0>(bRow), Plane<3>(bRow));
+    const __m128i q1 = BlendPlane(fx, gx, fy, gy, Plane<1>(tRow), Plane<4>(tRow), Plane<1>(bRow), Plane<4>(bRow));
+    const __m128i q2 = BlendPlane(fx, gx, fy, gy, Plane<2>(tRow), Plane<5>(tRow), Plane<2>(bRow), Plane<5>(bRow));
+    // Channel planes of four pixels back to blue, green, red per pixel;
+    // sixteen bytes stored, the last four overwritten by the next pixels.
+    const __m128i interleave = _mm_setr_epi8(0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1);
+    const __m128i planes = _mm_packus_epi16(_mm_packs_epi32(q0, q1), _mm_packs_epi32(q2, q2));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(planes, interleave));
+}
+
 // Bilinear rows with AVX2 in double precision, operation for operation as
-// RotateBytes: four positions at a time; where all four have their four
-// neighbours inside (no clamped column or row), the four pixels blend in
-// one vector, a channel at a time for 24 bits. Every destination pixel is
-// written, the background included.
+// RotateBytes, four positions at a time. The source positions of a row
+// move monotonically, so the columns that blend without any check form one
+// run, found from both ends; groups before and after it are checked, and
+// every destination pixel is written, the background included.
+template <int B, bool Strided>
+PX_GEOM_AVX2_FN void RotateRowsAvx2(const CDib& src, CDib& dst, const AngleMap& m, unsigned char fill) {
+    const int W2 = m.W2;
+    RowContext r{src.m_lpRows, src.m_lpRows[0], src.m_nLineBytes, m.W, m.H, fill, m.xc.data(), m.xs.data(),
+                 0, 0, double(m.cx), double(m.cy)};
+    // A group stops short of the row's end: 8-bit groups store four bytes,
+    // 24-bit groups sixteen (twelve and four spare ones that the next two
+    // pixels overwrite).
+    const int span = B == 3 ? 6 : 4;
+    for (int y = 0; y < m.H2; ++y) {
+        r.ycv = (y - m.cyd) * m.c;
+        r.ysv = (y - m.cyd) * m.s;
+        unsigned char* dp = dst.m_lpRows[y];
+        int xa = 0;
+        while (xa < W2 && !Interior<B>(r, xa)) ++xa;
+        int xb = W2;
+        while (xb > xa && !Interior<B>(r, xb - 1)) --xb;
+        int x = 0;
+        for (; x + 4 <= xa && x + span <= W2; x += 4) Group<B, true, Strided>(r, x, dp);
+        for (; x < xa; ++x) BlendPixel<B>(r.rows, r.W, r.H, PosU(r, x), PosV(r, x), fill, dp + x * B);
+        for (; x + 4 <= xb && x + span <= W2; x += 4) Group<B, false, Strided>(r, x, dp);
+        for (; x + span <= W2; x += 4) Group<B, true, Strided>(r, x, dp);
+        for (; x < W2; ++x) BlendPixel<B>(r.rows, r.W, r.H, PosU(r, x), PosV(r, x), fill, dp + x * B);
+    }
+}
+
+// Buffers of the image allocator have every row at a fixed stride (one
+// multiply gives a neighbour's address); other row tables go through the
+// table. Offsets fit 32 bits: a buffer holds at most INT_MAX bytes.
 template <int B>
 PX_GEOM_AVX2_FN void RotateBilinearAvx2(const CDib& src, CDib& dst, const AngleMap& m, unsigned char fill) {
-    const int W = m.W, H = m.H, W2 = m.W2;
-    unsigned char* const* rows = src.m_lpRows;
-    const double* xcs = m.xc.data();
-    const double* xss = m.xs.data();
-    const __m256d cx = _mm256_set1_pd(m.cx), cy = _mm256_set1_pd(m.cy), half = _mm256_set1_pd(0.5);
-    const __m256d minus1 = _mm256_set1_pd(-1.0), wd = _mm256_set1_pd(W), hd = _mm256_set1_pd(H);
-    const __m256d one = _mm256_set1_pd(1.0), c255 = _mm256_set1_pd(255.0), zero = _mm256_setzero_pd();
-    // x0 <= W - 3 keeps the eight-byte reads of 24-bit pixels inside the row.
-    const __m128i xLimit = _mm_set1_epi32(B == 3 ? W - 2 : W - 1), yLimit = _mm_set1_epi32(H - 1);
-    // Channel planes of four pixels back to blue, green, red per pixel.
-    const __m128i interleave = _mm_setr_epi8(0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1);
-    alignas(32) int32_t x0s[4], y0s[4];
-    for (int y = 0; y < m.H2; ++y) {
-        const double ycv = (y - m.cyd) * m.c, ysv = (y - m.cyd) * m.s;
-        const __m256d yc = _mm256_set1_pd(ycv), ys = _mm256_set1_pd(ysv);
-        unsigned char* dp = dst.m_lpRows[y];
-        int x = 0;
-        // A group stops short of the row's end: 8-bit groups store four
-        // bytes, 24-bit groups sixteen (twelve and four spare ones that the
-        // next two pixels overwrite).
-        for (; x + (B == 3 ? 6 : 4) <= W2; x += 4) {
-            const __m256d u = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(xcs + x), ys), cx), half);
-            const __m256d v = _mm256_add_pd(_mm256_add_pd(_mm256_sub_pd(yc, _mm256_loadu_pd(xss + x)), cy), half);
-            const __m256d inside = _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(u, minus1, _CMP_GT_OQ),
-                                                               _mm256_cmp_pd(v, minus1, _CMP_GT_OQ)),
-                                                 _mm256_and_pd(_mm256_cmp_pd(u, wd, _CMP_LT_OQ),
-                                                               _mm256_cmp_pd(v, hd, _CMP_LT_OQ)));
-            const int in = _mm256_movemask_pd(inside);
-            if (in == 0) {  // all four outside: background
-                std::memset(dp + x * B, fill, 4 * B);
-                continue;
-            }
-            if (in != 0xF) {
-                for (int k = 0; k < 4; ++k)
-                    BlendPixel<B>(rows, W, H, xcs[x + k] + ysv + m.cx + 0.5, ycv - xss[x + k] + m.cy + 0.5, fill,
-                                  dp + (x + k) * B);
-                continue;
-            }
-            const __m128i x0 = _mm256_cvttpd_epi32(u), y0 = _mm256_cvttpd_epi32(v);
-            const __m128i ok = _mm_and_si128(_mm_cmpgt_epi32(xLimit, x0), _mm_cmpgt_epi32(yLimit, y0));
-            if (_mm_movemask_ps(_mm_castsi128_ps(ok)) != 0xF) {
-                for (int k = 0; k < 4; ++k)
-                    BlendPixel<B>(rows, W, H, xcs[x + k] + ysv + m.cx + 0.5, ycv - xss[x + k] + m.cy + 0.5, fill,
-                                  dp + (x + k) * B);
-                continue;
-            }
-            const __m256d fx = _mm256_sub_pd(u, _mm256_cvtepi32_pd(x0));
-            const __m256d fy = _mm256_sub_pd(v, _mm256_cvtepi32_pd(y0));
-            const __m256d gx = _mm256_sub_pd(one, fx), gy = _mm256_sub_pd(one, fy);
-            _mm_store_si128(reinterpret_cast<__m128i*>(x0s), x0);
-            _mm_store_si128(reinterpret_cast<__m128i*>(y0s), y0);
-            if (B == 1) {
-                alignas(16) int32_t p[4][4];
-                for (int k = 0; k < 4; ++k) {
-                    const unsigned char* r0 = rows[y0s[k]] + x0s[k];
-                    const unsigned char* r1 = rows[y0s[k] + 1] + x0s[k];
-                    p[0][k] = r0[0];
-                    p[1][k] = r0[1];
-                    p[2][k] = r1[0];
-                    p[3][k] = r1[1];
-                }
-                const __m256d p00 = _mm256_cvtepi32_pd(_mm_load_si128(reinterpret_cast<const __m128i*>(p[0])));
-                const __m256d p10 = _mm256_cvtepi32_pd(_mm_load_si128(reinterpret_cast<const __m128i*>(p[1])));
-                const __m256d p01 = _mm256_cvtepi32_pd(_mm_load_si128(reinterpret_cast<const __m128i*>(p[2])));
-                const __m256d p11 = _mm256_cvtepi32_pd(_mm_load_si128(reinterpret_cast<const __m128i*>(p[3])));
-                const __m256d top = _mm256_add_pd(_mm256_mul_pd(fx, p10), _mm256_mul_pd(gx, p00));
-                const __m256d bottom = _mm256_add_pd(_mm256_mul_pd(fx, p11), _mm256_mul_pd(gx, p01));
-                __m256d val = _mm256_add_pd(_mm256_mul_pd(fy, bottom), _mm256_mul_pd(gy, top));
-                val = _mm256_max_pd(_mm256_min_pd(val, c255), zero);
-                const __m128i q = _mm256_cvttpd_epi32(val);
-                const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(q, q), q);
-                const int32_t word = _mm_cvtsi128_si32(bytes);
-                std::memcpy(dp + x, &word, 4);
-                continue;
-            }
-            // 24-bit: each pixel's two neighbours in a source row are one
-            // eight-byte read; the reads of the four pixels are regrouped so
-            // that every channel of every neighbour is one vector of four.
-            const unsigned char* t[4];
-            const unsigned char* b[4];
-            for (int k = 0; k < 4; ++k) {
-                t[k] = rows[y0s[k]] + 3 * x0s[k];
-                b[k] = rows[y0s[k] + 1] + 3 * x0s[k];
-            }
-            __m128i tLo, tHi, bLo, bHi;
-            RowPlanes(t[0], t[1], t[2], t[3], tLo, tHi);
-            RowPlanes(b[0], b[1], b[2], b[3], bLo, bHi);
-            __m128i q[3];
-            q[0] = BlendPlane(fx, gx, fy, gy, Plane<0>(tLo), Plane<3>(tLo), Plane<0>(bLo), Plane<3>(bLo));
-            q[1] = BlendPlane(fx, gx, fy, gy, Plane<1>(tLo), Plane<0>(tHi), Plane<1>(bLo), Plane<0>(bHi));
-            q[2] = BlendPlane(fx, gx, fy, gy, Plane<2>(tLo), Plane<1>(tHi), Plane<2>(bLo), Plane<1>(bHi));
-            const __m128i planes = _mm_packus_epi16(_mm_packs_epi32(q[0], q[1]), _mm_packs_epi32(q[2], q[2]));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dp + x * 3), _mm_shuffle_epi8(planes, interleave));
-        }
-        for (; x < W2; ++x)
-            BlendPixel<B>(rows, W, H, xcs[x] + ysv + m.cx + 0.5, ycv - xss[x] + m.cy + 0.5, fill, dp + x * B);
-    }
+    bool strided = true;
+    const int64_t stride = src.m_nLineBytes;
+    for (int y = 1; y < m.H && strided; ++y) strided = src.m_lpRows[y] - src.m_lpRows[0] == stride * y;
+    strided = strided && stride * m.H <= INT_MAX;
+    if (strided)
+        RotateRowsAvx2<B, true>(src, dst, m, fill);
+    else
+        RotateRowsAvx2<B, false>(src, dst, m, fill);
 }
 #endif
 
