@@ -10,6 +10,7 @@
 #include "cardfind/IPRecogTesting.h"
 #include "crop/CloudPTIDCard.h"
 #include "crop/ConfirmIDCardCorners.h"
+#include "crop/IP.h"
 #include "crop/still/CloudGeneral.h"
 #include "support/MeasuresDraw.h"
 #include "support/PassportPaint.h"
@@ -93,6 +94,31 @@ TEST(PassportScene, PageWithoutZoneFallsBackOnTheAutoCrop) {
     CConfirmIDCardCorners finder;
     EXPECT_EQ(finder.FindCornersCloudOrMBPassport(photo, 896, 569), 0);
     EXPECT_TRUE(photo.HasPixels());
+}
+
+// Through the export: the pipeline's box crop re-warped to the target size;
+// without a zone the pipeline fails and the zone finder's fallback crops.
+TEST(PassportScene, ExportCropsThePageWithAndWithoutZone) {
+    for (const bool zone : {true, false}) {
+        PassportPage p;
+        p.zone = zone;
+        if (!zone) p.textBlobs = 20;
+        CRawImage photo;
+        pxtest::DrawCardQuadScene(photo, PassportScene(p));
+        const CRawImage before(photo);
+        std::vector<CRawImage> crops;
+        ASSERT_EQ(IPPTFindFourCorners(crops, &photo, 13, 896, 569), 1) << zone;
+        ASSERT_EQ(crops.size(), 1u);
+        if (zone) {
+            EXPECT_EQ(crops[0].m_nWidth, 896);
+            EXPECT_EQ(crops[0].m_nHeight, 569);
+            ExpectMarksInCorners(crops[0]);
+        }
+        EXPECT_TRUE(crops[0].HasPixels());
+        // The finders work on copies: the caller's image is as it was.
+        EXPECT_EQ(photo.m_nWidth, before.m_nWidth);
+        EXPECT_EQ(photo.m_nHeight, before.m_nHeight);
+    }
 }
 
 }  // namespace
