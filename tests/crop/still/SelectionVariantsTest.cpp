@@ -2,6 +2,7 @@
 // against its live twin where it has one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <vector>
@@ -17,7 +18,9 @@ namespace {
 LIINE_INFO Line(int x1, int y1, int x2, int y2, int angle = 0) {
     LIINE_INFO l{};
     l.x1 = x1, l.y1 = y1, l.x2 = x2, l.y2 = y2, l.angle = angle;
-    l.length = static_cast<int>(std::hypot(x2 - x1, y2 - y1));
+    // Lines may span the int range: the length in double, held within it.
+    l.length = static_cast<int>(std::min<double>(INT_MAX, std::hypot(static_cast<double>(x2) - x1,
+                                                                     static_cast<double>(y2) - y1)));
     return l;
 }
 
