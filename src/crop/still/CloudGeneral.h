@@ -56,10 +56,15 @@ public:
     // a crossing beyond the int range.
     static tagPOINT GetCrossPoint(tagPOINT a, tagPOINT b, tagPOINT c, tagPOINT d);
     bool CheckPointValid(tagPOINT& pt) const;
-    bool CheckClosedRect(FOUR_LIINES fl, FOUR_POINTS& pts) const;
+    // maxBeyond >= 0 also limits how far each corner may lie past the end
+    // points of its two lines (along their axes).
+    bool CheckClosedRect(FOUR_LIINES fl, FOUR_POINTS& pts, int maxBeyond = -1) const;
     static bool CheckAngle(FOUR_POINTS pts);
     bool IsImgRectSmall(const FOUR_POINTS& pts) const;
-    bool SlantCheck4LinesValid(FOUR_LIINES& fl) const;
+    // balance and maxDeviation bound the side ratios and the ratio
+    // deviation; landscapeOnly refuses a measured width below the height.
+    bool SlantCheck4LinesValid(FOUR_LIINES& fl, float balance = 1.4f, float maxDeviation = 0.4f,
+                               bool landscapeOnly = false) const;
     bool Check4LinesValidNew(FOUR_LIINES& fl, const std::vector<tagPOINT>& textPts, bool strict, int minSupport,
                              int minText) const;
     bool Check4LinesValidNewForDV(FOUR_LIINES& fl, bool strict, int minSupport, float ratio) const;
@@ -133,7 +138,10 @@ public:
     static int CheckIsSingle(tagRECT rc, std::vector<libIPLayout::TextLineInfo> lines, bool& stacked);
     void GetProximateRect(tagRECT& box, std::vector<tagRECT>& chars, std::vector<tagRECT>& upright,
                           std::vector<tagRECT>& turned);
-    static bool IsValidNNC(const tagRECT& a, const tagRECT& b, bool horizontal);
+    // tolDivisor and gapFactor: the size tolerance (size / tolDivisor) and
+    // the gap bound (int)(gapFactor x size).
+    static bool IsValidNNC(const tagRECT& a, const tagRECT& b, bool horizontal, int tolDivisor = 4,
+                           double gapFactor = 1.2);
     static bool JudgeIsValidNNC(const tagRECT& a, const tagRECT& b, bool horizontal);
     // Length of the longest chain; angle (radians) only for chains over four.
     static int CalTextAngle(std::vector<tagRECT>& boxes, bool horizontal, float& angle);
@@ -364,6 +372,49 @@ public:
     // clockwise from left-top in source pixels.
     std::vector<int> m_vecCropPos;
 
+    // ---- Older selection variants no entry calls (SelectionVariants.cpp) ----
+
+    static bool sort_tx(const libIPLayout::TextLineInfo& a, const libIPLayout::TextLineInfo& b) {
+        return a.m_rcLine.left < b.m_rcLine.left;
+    }
+    static bool sort_block_size(const CBlockConnect& a, const CBlockConnect& b) { return a.nCount > b.nCount; }
+    void GetDLPoints(tagPOINT& leftTop, tagPOINT& rightTop, tagPOINT& leftBottom, tagPOINT& rightBottom) const;
+    // Horizontal only: false with the vertical flag.
+    static bool VsIsValidNNC(const tagRECT& a, const tagRECT& b, bool horizontal);
+    // 24-bit to gray, then the longer side to 1280; 0 for an empty or 1-bit
+    // image (left as it is).
+    static int ResizeUseImg(CRawImage& img);
+    // Union of the rectangles; rc untouched for an empty list.
+    static void GetOutOfRect(const std::vector<tagRECT>& rects, tagRECT& rc);
+    bool SlantCheckClosedRect(FOUR_LIINES fl, FOUR_POINTS& pts) const;
+    bool Check4LinesValid(FOUR_LIINES& fl) const;
+    // The working image's borders for a list with fewer than two lines.
+    void AddLines(std::vector<LIINE_INFO>& V, std::vector<LIINE_INFO>& H) const;
+    // 1 with the end points' bounding rectangle inside the working image.
+    int CalcAllLineRect(const std::vector<LIINE_INFO>& V, const std::vector<LIINE_INFO>& H, tagRECT& rc) const;
+    // The horizontal list first here: it gets the top and bottom tests.
+    void FiltRoteLineTY(const CRawImage& gray, std::vector<LIINE_INFO>& H, std::vector<LIINE_INFO>& V) const;
+    void FilterLinesByLength(std::vector<LIINE_INFO>& V, std::vector<LIINE_INFO>& H) const;
+    void SelectByOnePar(tagRECT rc, std::vector<LIINE_INFO>& V, std::vector<LIINE_INFO>& H,
+                        std::vector<FOUR_LIINES>& out) const;
+    // From two stacked text lines alone; 1 with rc and m_nBottomLineMinY.
+    int GetBackRect(std::vector<libIPLayout::TextLineInfo>& lines, CRawImage& img, tagRECT& rc);
+    int SelectLineProcessForDV(tagRECT rc, std::vector<tagRECT> texts, std::vector<LIINE_INFO>& V,
+                               std::vector<LIINE_INFO>& H, std::vector<FOUR_POINTS>& out);
+    int SlantSelectLines(std::vector<LIINE_INFO>& V, std::vector<LIINE_INFO>& H, std::vector<FOUR_POINTS>& out) const;
+    int SlantSelectBestLines(std::vector<FOUR_LIINES>& cands, std::vector<FOUR_POINTS>& out) const;
+    void GetProximateRectForDV(tagRECT& box, std::vector<tagRECT>& chars, std::vector<tagRECT>& first,
+                               std::vector<tagRECT>& second) const;
+    // Lines of at least four boxes, their character boxes and the 25 % /
+    // 75 % quantile rectangle of the boxes' edges; 0 when not analysed.
+    static int AutoLayout(CRawImage& bin, std::vector<libIPLayout::TextLineInfo>& lines, std::vector<tagRECT>& chars,
+                          tagRECT& quantile);
+    // Stored by nothing in the library; zero.
+    tagPOINT m_ptDLLeftTop{};
+    tagPOINT m_ptDLRightTop{};
+    tagPOINT m_ptDLLeftBottom{};
+    tagPOINT m_ptDLRightBottom{};
+
 private:
     // Strips and side choice shared by the card kinds.
     enum class CardKind { kIDCard, kTemporaryID, kLicence };
@@ -396,7 +447,7 @@ private:
     // Perimeter, corners, bounding box and the support length of the lines
     // clipped at the corners.
     static void WriteMeasures(FOUR_LIINES& fl, const FOUR_POINTS& p);
-    static bool SidesBalanced(const FOUR_POINTS& p);
+    static bool SidesBalanced(const FOUR_POINTS& p, float limit = 1.4f);
     static bool LinesContain(const FOUR_LIINES& fl);
     // The card frame shared by types 0, 4, 5 and 6.
     int CardFrame(int type, std::vector<CRawImage>& crops, CRawImage* image, int height, int width);

@@ -65,7 +65,17 @@ bool CCloudGeneral::CheckPointValid(tagPOINT& pt) const {
     return inside;
 }
 
-bool CCloudGeneral::CheckClosedRect(FOUR_LIINES fl, FOUR_POINTS& pts) const {
+namespace {
+
+// How far c lies outside the span of a and b; 0 inside.
+int64_t Beyond(int32_t c, int32_t a, int32_t b) {
+    const int64_t lo = std::min(a, b), hi = std::max(a, b);
+    return c < lo ? lo - c : (c > hi ? c - hi : 0);
+}
+
+}  // namespace
+
+bool CCloudGeneral::CheckClosedRect(FOUR_LIINES fl, FOUR_POINTS& pts, int maxBeyond) const {
     const LIINE_INFO& l = fl.lines[0];
     const LIINE_INFO& r = fl.lines[1];
     const LIINE_INFO& t = fl.lines[2];
@@ -75,6 +85,10 @@ bool CCloudGeneral::CheckClosedRect(FOUR_LIINES fl, FOUR_POINTS& pts) const {
     for (int i = 0; i < 4; ++i) {
         p[i] = GetCrossPoint(P1(*pairs[i][0]), P2(*pairs[i][0]), P1(*pairs[i][1]), P2(*pairs[i][1]));
         if (!CheckPointValid(p[i])) return false;
+        // The vertical line along y, the horizontal one along x.
+        if (maxBeyond >= 0 && (Beyond(p[i].y, pairs[i][0]->y1, pairs[i][0]->y2) > maxBeyond ||
+                               Beyond(p[i].x, pairs[i][1]->x1, pairs[i][1]->x2) > maxBeyond))
+            return false;
     }
     for (int i = 0; i < 4; ++i) pts.points[i] = p[i];
     return true;
@@ -111,11 +125,11 @@ int CCloudGeneral::CountInside(const FOUR_LIINES& fl, const std::vector<tagPOINT
     return n;
 }
 
-bool CCloudGeneral::SidesBalanced(const FOUR_POINTS& pts) {
+bool CCloudGeneral::SidesBalanced(const FOUR_POINTS& pts, float limit) {
     const tagPOINT* p = pts.points;
     const int a = pxgetDistance(p[0], p[2]), b = pxgetDistance(p[1], p[3]);
     const int c = pxgetDistance(p[0], p[1]), d = pxgetDistance(p[2], p[3]);
-    return RatioAtMost(std::max(a, b), std::min(a, b), 1.4f) && RatioAtMost(std::max(c, d), std::min(c, d), 1.4f);
+    return RatioAtMost(std::max(a, b), std::min(a, b), limit) && RatioAtMost(std::max(c, d), std::min(c, d), limit);
 }
 
 bool CCloudGeneral::LinesContain(const FOUR_LIINES& fl) {
@@ -175,19 +189,21 @@ void CCloudGeneral::WriteMeasures(FOUR_LIINES& fl, const FOUR_POINTS& pts) {
                    pxgetDistance(P1(r), P2(r));
 }
 
-bool CCloudGeneral::SlantCheck4LinesValid(FOUR_LIINES& fl) const {
+bool CCloudGeneral::SlantCheck4LinesValid(FOUR_LIINES& fl, float balance, float maxDeviation,
+                                          bool landscapeOnly) const {
     FOUR_POINTS p{};
     if (!CheckClosedRect(fl, p)) return false;
-    if (!SidesBalanced(p)) return false;
+    if (!SidesBalanced(p, balance)) return false;
     if (!CheckAngle(p)) return false;
     if (!LinesContain(fl)) return false;
     int dW = 0, dH = 0;
     MeasureSides(fl, dW, dH);
     fl.corners.flag = dW >= dH ? 1 : 0;
+    if (landscapeOnly && dW < dH) return false;
     if (m_bDstRatio) {
         if (dH == 0) return false;
         fl.ratioDeviation = fabsf(m_fDstRatio - static_cast<float>(dW) / static_cast<float>(dH));
-        if (fl.ratioDeviation > 0.4f) return false;
+        if (fl.ratioDeviation > maxDeviation) return false;
     }
     WriteMeasures(fl, p);
     return !IsImgRectSmall(fl.corners);

@@ -99,16 +99,18 @@ void CCloudGeneral::GetProximateRect(tagRECT& box, std::vector<tagRECT>& chars, 
     turned.clear();
 }
 
-bool CCloudGeneral::IsValidNNC(const tagRECT& a, const tagRECT& b, bool horizontal) {
+bool CCloudGeneral::IsValidNNC(const tagRECT& a, const tagRECT& b, bool horizontal, int tolDivisor,
+                               double gapFactor) {
+    if (tolDivisor <= 0) return false;
     if (horizontal) {
         const int ha = a.bottom - a.top, hb = b.bottom - b.top;
-        const int tol = std::min(ha / 4, hb / 4);
-        return std::abs(ha - hb) < tol && b.left - a.right < static_cast<int>(1.2 * ha) &&
+        const int tol = std::min(ha / tolDivisor, hb / tolDivisor);
+        return std::abs(ha - hb) < tol && b.left - a.right < static_cast<int>(gapFactor * ha) &&
                std::abs(MidY(a) - MidY(b)) <= tol;
     }
     const int wa = a.right - a.left, wb = b.right - b.left;
-    const int tol = std::min(wa / 4, wb / 4);
-    return std::abs(wa - wb) < tol && b.top - a.bottom < static_cast<int>(1.2 * wa) &&
+    const int tol = std::min(wa / tolDivisor, wb / tolDivisor);
+    return std::abs(wa - wb) < tol && b.top - a.bottom < static_cast<int>(gapFactor * wa) &&
            std::abs(MidX(a) - MidX(b)) <= tol;
 }
 
