@@ -1,5 +1,6 @@
 #include "postproc/address/AraAddress.h"
 
+#include <cstdlib>
 #include <vector>
 
 #include "image/core/RawImage.h"
@@ -30,14 +31,26 @@ OCR_REGION WholeRegion(CRawImage& image) {
     return region;
 }
 
+// Set by a handler registered at the first load, which runs before the
+// kernel's own objects are destroyed at exit: a checker destroyed after that
+// (the engine's) must not call into them.
+bool g_exiting = false;
+bool g_exitHookSet = false;
+
+void MarkExiting() { g_exiting = true; }
+
 }  // namespace
 
-CAraAddress::~CAraAddress() { KernalFreeALL(); }
+CAraAddress::~CAraAddress() {
+    if (m_bLoaded && !g_exiting) KernalFreeALL();
+}
 
 void CAraAddress::CheckAraAddress(CIDCardTemplate& tmpl, COutPutResult& field, CStdStr<wchar_t> directory) {
     char dir[1024] = {0};
     CCommanfuncIDCard::WCharToUTF8Char(dir, directory.c_str(), static_cast<int>(sizeof dir) - 1);
     if (KernalInit(4, 2, dir) != 0 || KernalInit(10, 1, dir) != 0) return;
+    m_bLoaded = true;
+    if (!g_exitHookSet) g_exitHookSet = std::atexit(MarkExiting) == 0;
 
     // The line image of the field's unit; the last match wins.
     const CRawImage* lineImage = nullptr;

@@ -10,12 +10,16 @@ namespace libPelvarodinex {
 class CAraAddress {
 public:
     CAraAddress() {}
-    // Frees every loaded recogniser of the kernel (process-wide).
+    // Frees every loaded recogniser of the kernel (process-wide) once this
+    // checker has loaded them; not during the process's exit.
     ~CAraAddress();
     CAraAddress(const CAraAddress&) = delete;
     CAraAddress& operator=(const CAraAddress&) = delete;
 
     void CheckAraAddress(CIDCardTemplate& tmpl, COutPutResult& field, CStdStr<wchar_t> directory);
+
+private:
+    bool m_bLoaded = false;
 };
 
 }  // namespace libPelvarodinex
