@@ -351,7 +351,9 @@ PX_GEOM_AVX2_FN inline void Group(const RowContext& r, int x, unsigned char* dp)
 template <int B, bool Strided>
 PX_GEOM_AVX2_FN void RotateRowsAvx2(const CDib& src, CDib& dst, const AngleMap& m, unsigned char fill) {
     const int W2 = m.W2;
-    RowContext r{src.m_lpRows, src.m_lpRows[0], src.m_nLineBytes, m.W, m.H, fill, m.xc.data(), m.xs.data(),
+    // A source without rows has no first row (its pixels all take the
+    // background through the checked groups).
+    RowContext r{src.m_lpRows, m.H > 0 ? src.m_lpRows[0] : nullptr, src.m_nLineBytes, m.W, m.H, fill, m.xc.data(), m.xs.data(),
                  0, 0, double(m.cx), double(m.cy)};
     // A group stops short of the row's end: 8-bit groups store four bytes,
     // 24-bit groups sixteen (twelve and four spare ones that the next two
