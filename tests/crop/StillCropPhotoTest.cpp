@@ -107,3 +107,90 @@ TEST_F(StillCropPhoto, CardInPerspectiveComesOutUpright) {
 }
 
 }  // namespace
+
+namespace {
+
+// The side checks' reading: the back check's label column (256 wide) reads
+// the two keys of its first label, every other strip reads digits.
+class FrontAndBackPhoto : public cardfindtest::ScriptedKernelTest {
+protected:
+    void SetUp() override {
+        ImageProcessResetState();
+        cardfindtest::ScriptedKernelTest::SetUp();
+        kernel.recog = [this](const OCR_REGION& region, OCR_RESULT& r) {
+            const uint16_t code = region.nWidth == 256 ? (backCalls++ % 2 ? u'\u53d1' : u'\u7b7e') : u'3';
+            cardfindtest::SetResult(r, code, 100, 1000);
+            return 0;
+        };
+    }
+    void TearDown() override {
+        ImageProcessResetState();
+        cardfindtest::ScriptedKernelTest::TearDown();
+    }
+    // Two cards 700 wide side by side on a dark table: the front carries
+    // its 18-digit number line low on the card, the back a row of labels;
+    // both carry five lines of text above.
+    static void Paint(CRawImage& photo) {
+        CRawImage sides[2];
+        for (int side = 0; side < 2; ++side) {
+            pxtest::CardQuadScene s;
+            s.width = 1600, s.height = 600;
+            const double left = side ? 860 : 40, w = 700, h = 700 * 540.0 / 856;
+            const double x[4] = {left, left + w, left, left + w}, y[4] = {80, 80, 80 + h, 80 + h};
+            for (int i = 0; i < 4; ++i) s.x[i] = x[i], s.y[i] = y[i];
+            s.ground = 70, s.card = 215, s.ink = 20, s.texture = 10;
+            for (int i = 0; i < 5; ++i) {
+                pxtest::BlobRow row;
+                row.x = 249, row.y = 60 + 60 * i, row.charHeight = 30, row.codes = "ABCDEFGHIJ";
+                s.rows.push_back(row);
+            }
+            pxtest::BlobRow last;
+            if (side == 0) {
+                last.x = 260, last.y = 480, last.charWidth = 16, last.charHeight = 24, last.pitch = 29;
+                last.codes = "111111111111111111";
+            } else {
+                last.x = 180, last.y = 400, last.charWidth = 20, last.charHeight = 24, last.pitch = 40;
+                last.codes = "KLMNOP";
+            }
+            s.rows.push_back(last);
+            pxtest::DrawCardQuadScene(sides[side], s);
+        }
+        photo = sides[0];
+        for (int y = 0; y < photo.m_nHeight; ++y)
+            for (int x = 800; x < photo.m_nWidth; ++x) photo.m_lpRows[y][x] = sides[1].m_lpRows[y][x];
+    }
+    size_t backCalls = 0;
+};
+
+TEST_F(FrontAndBackPhoto, BothSidesCroppedFrontFirst) {
+    CRawImage photo;
+    Paint(photo);
+    {
+        CCloudGeneral cloud;
+        std::vector<CRawImage> crops;
+        CRawImage copy(photo);
+        EXPECT_EQ(cloud.ProcessAll(crops, &copy, 0, 540, 856), 0);
+        EXPECT_EQ(crops.size(), 2u);
+    }
+    backCalls = 0;
+    std::vector<CRawImage> crops;
+    ASSERT_EQ(IPPTFindFourCorners(crops, &photo, 0, 856, 540), 2);
+    ASSERT_EQ(crops.size(), 2u);
+    // The front's number line is dark in its bottom band, the back's is not.
+    auto bottomInk = [](const CRawImage& crop) {
+        CRawImage gray(crop);
+        if (gray.m_nBitCount == 24) gray.TrueColorToGray(nullptr, 0);
+        int dark = 0;
+        for (int y = gray.m_nHeight * 86 / 100; y < gray.m_nHeight * 95 / 100; ++y)
+            for (int x = gray.m_nWidth * 32 / 100; x < gray.m_nWidth * 88 / 100; ++x) dark += gray.m_lpRows[y][x] < 100;
+        return dark;
+    };
+    for (const CRawImage& crop : crops) {
+        EXPECT_EQ(crop.m_nWidth, 856);
+        EXPECT_EQ(crop.m_nHeight, 540);
+    }
+    EXPECT_GT(bottomInk(crops[0]), 1000);
+    EXPECT_LT(bottomInk(crops[1]), 100);
+}
+
+}  // namespace

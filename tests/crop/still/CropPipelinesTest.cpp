@@ -107,6 +107,36 @@ TEST_F(Pipelines, BigAngleIdentityCardGivesUpWhenTheFallbackFindsNothing) {
     EXPECT_TRUE(cloud.m_vecKeyLineRects.empty());
 }
 
+TEST_F(Pipelines, BigAngleIdentityCardGivesUpWithoutATextSearch) {
+    // A 1-bit page of text: no card edges for the real-time finder. Once
+    // the working image has turned gray, the text search is the one reader
+    // of the whole working image: upright it reads the page's lines, past
+    // 20 degrees it must not run.
+    CCloudGeneral cloud;
+    int searchReads = 0;
+    kernel.recog = [&](const OCR_REGION& region, OCR_RESULT& r) {
+        if (cloud.m_imgWork.m_nBitCount == 8 && region.nWidth == cloud.m_nWorkWidth) ++searchReads;
+        cardfindtest::SetResult(r, '0', 100, 200);
+        return 0;
+    };
+    for (const int degrees : {24, 0}) {
+        searchReads = 0;
+        CRawImage page;
+        pxtest::DrawRotatedBlockPage(page, 900, 480, degrees * 3.141592653589793 / 180.0, 1);
+        std::vector<CRawImage> crops;
+        const int r = cloud.ProcessAll(crops, &page, 0, 540, 856);
+        EXPECT_EQ(cloud.m_bBigAngle, degrees == 24);
+        if (degrees == 24) {
+            EXPECT_EQ(r, -5);
+            EXPECT_TRUE(crops.empty());
+            EXPECT_TRUE(cloud.m_vecKeyLineRects.empty());
+            EXPECT_EQ(searchReads, 0);
+        } else {
+            EXPECT_GT(searchReads, 0);
+        }
+    }
+}
+
 }  // namespace
 
 namespace {

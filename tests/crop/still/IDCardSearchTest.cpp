@@ -160,3 +160,58 @@ TEST_F(LabelSearch, EthnicityAloneGivesNoRectangle) {
 }
 
 }  // namespace
+
+namespace {
+
+using FrontSearch = cardfindtest::ScriptedKernelTest;
+
+// An 18-digit number line (10 x 20, pitch 24) at (500, 500) gives the front
+// (212, 82, 1010, 561), 798 x 479; a word line above and one below it span
+// the text box. Only the back search recognises here, so its calls show
+// where it looked.
+TEST_F(FrontSearch, TextBoxFarBeyondTheFrontIsNotSingle) {
+    const struct {
+        int left, right, bottom;  // of the text box, whose top is 40
+        bool single;
+    } cases[] = {
+        {100, 1500, 860, false},  // 1400 x 820: 3.00 times the front
+        {200, 1050, 700, true},   // 850 x 660: 1.47 times
+    };
+    for (const auto& c : cases) {
+        kernel.recogRects.clear();
+        CRawImage bin, gray;
+        pxtest::MakeBinary(bin, 1600, 1000);
+        pxtest::MakeGray(gray, 1600, 1000, 255);
+        for (int i = 0; i < 18; ++i) pxtest::FillBinaryRect(bin, 500 + 24 * i, 500, 510 + 24 * i, 520);
+        for (int i = 0; i < 6; ++i) pxtest::FillBinaryRect(bin, c.left + 30 * i, 40, c.left + 30 * i + 20, 60);
+        for (int i = 0; i < 6; ++i)
+            pxtest::FillBinaryRect(bin, c.right - 30 * i - 20, c.bottom - 20, c.right - 30 * i, c.bottom);
+        CCloudGeneral cloud;
+        cloud.m_nWorkWidth = 1600;
+        cloud.m_nWorkHeight = 1000;
+        bool single = true;
+        std::vector<tagRECT> rects;
+        cloud.GetIDCardRectFast(gray, bin, single, rects);
+        ASSERT_FALSE(cloud.m_vecKeyLineRects.empty()) << c.single;
+        ASSERT_FALSE(rects.empty());
+        const tagRECT F = rects[0];
+        EXPECT_EQ(F.left, 212);
+        EXPECT_EQ(F.top, 82);
+        EXPECT_EQ(F.right, 1010);
+        EXPECT_EQ(F.bottom, 561);
+        EXPECT_EQ(single, c.single);
+        if (c.single) {
+            EXPECT_EQ(rects.size(), 1u);
+            EXPECT_TRUE(kernel.recogRects.empty());
+            continue;
+        }
+        // The back search read the two word lines and nothing of the front.
+        EXPECT_EQ(kernel.recogRects.size(), 12u);
+        for (const tagRECT& r : kernel.recogRects) {
+            const int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
+            EXPECT_TRUE(cx <= F.left || cx >= F.right || cy <= F.top || cy >= F.bottom) << cx << "," << cy;
+        }
+    }
+}
+
+}  // namespace
