@@ -155,6 +155,22 @@ public:
     // A copy of the image the checks judge: 0, or -1 without one.
     int ChooseCheckImage(bool lastVisible, CRawImage& image);
 
+    // ---- Recognition road ----
+    // The road over the given kinds.
+    int RecogActual(const std::vector<CID>& kinds);
+    // One given kind; -101 for main ID 0 or an unknown kind.
+    int RecogIDCardEX(int mainID, int subID);
+    // Recognition of the classification template: the main ID, or -3 to -6.
+    int RecogIDCardClass(int mainID, int subID);
+    // The characters of an output field of the classification template.
+    int GetOcrResult(int field, std::vector<OCR_RESULT>& characters);
+
+    // ---- Model choice for the requested kinds ----
+    // 0, or -8 when no model matches the requested kinds.
+    int SetSVMIDForCard();
+    // 0 found, 1 none, 2 no machine-learning filter.
+    int MatchSVMIDFromVecID(int& svmID);
+
     // Members in their table's order.
     int m_nRotateType = 0;
     CDevice* m_pDevice = nullptr;

@@ -8,8 +8,11 @@
 #include "engine/classify/ClassTemplate.h"
 #include "engine/classify/ClassifierFilters.h"
 #include "template/records/CardID.h"
+#include "template/steps/RawImagePlus.h"
 
 namespace libPelvarodinex {
+
+class CProcess;
 
 class CClassifierLight {
 public:
@@ -36,6 +39,17 @@ public:
     int isHit(const CardID& card, const std::vector<CID>& kinds) const;
     int isHit(const CIDClassTemplate* classTemplate, const std::vector<CID>& kinds) const;
     void Free();
+
+    // General classification: 0 decided.
+    int Classify(std::vector<CRawImagePlus>& images, CProcess& engine, std::vector<CID>& kinds, int& mainID,
+                 int& subID);
+    // 0 decided; 1 decided, the general classifier should run; -1 no kinds;
+    // -2 no verdict among the kinds, or a filter's error.
+    int ClassifyMRZCard(std::vector<CRawImagePlus>& images, CProcess& engine, std::vector<CID>& kinds, int& mainID,
+                        int& subID);
+    // First model filter, model 101: 0 decided; 1 no prediction; -4 no such
+    // filter.
+    int ClassifyCCJR(std::vector<CRawImagePlus>& images, CProcess& engine, int& mainID, int& subID);
 
     std::vector<CIDClassifierBase*> m_vecFilters;
     std::vector<CIDClassTemplate*> m_vecEnabledTemplates;
