@@ -6,6 +6,7 @@
 #include <opencv2/core.hpp>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "crop/CloudPTIDCard.h"
@@ -111,12 +112,23 @@ TEST(CloudPTIDCard, OtherTypesReturnAtOnce) {
 }
 
 TEST(CloudPTIDCard, PlainPictureIsNotAccepted) {
-    // The card auto-crop answers the whole picture here; the side check then
-    // refuses the crop.
-    CRawImage img;
-    pxtest::MakeGray(img, 640, 480, 170);
-    CloudPTIDCard card;
-    EXPECT_FALSE(card.Process(0, img, 540, 856));
+    // Landscape: the card auto-crop answers the whole picture; the side check
+    // then refuses the crop. Portrait: the whole-picture guess lacks a card's
+    // proportions, so the auto-crop succeeds with no rectangle at all and
+    // nothing may be cut from it.
+    for (const auto& size : {std::pair<int, int>{640, 480}, std::pair<int, int>{620, 877}}) {
+        CRawImage img;
+        pxtest::MakeGray(img, size.first, size.second, 170);
+        CloudPTIDCard card;
+        EXPECT_FALSE(card.Process(0, img, 540, 856)) << size.first;
+        if (size.first < size.second) {
+            std::vector<CRawImage> out(1);
+            EXPECT_EQ(card.GetPTResult(out), 0);
+            EXPECT_TRUE(out.empty());
+            EXPECT_EQ(card.m_nCardCount, 0);
+            EXPECT_FALSE(card.m_imgCard.HasPixels());
+        }
+    }
 }
 
 TEST(CloudPTIDCard, ScaleLadderSharedWithThePassportFallback) {
