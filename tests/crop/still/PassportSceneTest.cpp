@@ -96,6 +96,30 @@ TEST(PassportScene, PageWithoutZoneFallsBackOnTheAutoCrop) {
     EXPECT_TRUE(photo.HasPixels());
 }
 
+TEST(PassportScene, ZoneWithoutTopEdgeFallsBackOnTheAutoCrop) {
+    // The page runs off the image top: the zone is found, but no top edge
+    // is there for the filter to keep.
+    PassportPage p;
+    p.angle = 0;
+    p.cy = p.ph / 2 - 220;
+    CRawImage photo;
+    pxtest::DrawCardQuadScene(photo, PassportScene(p));
+    CConfirmIDCardCorners finder;
+    EXPECT_EQ(finder.FindCornersCloudOrMBPassport(photo, 896, 569), 0);
+    // Past the zone (the text region measured its lines), but no corners:
+    // the crop is the auto-crop's.
+    EXPECT_GT(finder.m_nTextLineHeight, 0);
+    EXPECT_TRUE(finder.m_vecCorners.empty());
+    EXPECT_TRUE(photo.HasPixels());
+    EXPECT_LT(photo.m_nHeight, 1200);
+    // The same page inside the image takes the four lines.
+    p.cy = 30 + p.ph / 2;
+    pxtest::DrawCardQuadScene(photo, PassportScene(p));
+    CConfirmIDCardCorners inside;
+    EXPECT_EQ(inside.FindCornersCloudOrMBPassport(photo, 896, 569), 0);
+    EXPECT_EQ(inside.m_vecCorners.size(), 4u);
+}
+
 // Through the export: the pipeline's box crop re-warped to the target size;
 // without a zone the pipeline fails and the zone finder's fallback crops.
 TEST(PassportScene, ExportCropsThePageWithAndWithoutZone) {
