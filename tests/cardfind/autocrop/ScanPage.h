@@ -15,6 +15,8 @@ namespace autocroptest {
 struct ScanCard {
     double cx, cy, angle;  // centre and turn in degrees (anticlockwise on the screen)
     bool number;
+    // A back: two short label lines, one above the other, below the text.
+    bool back = false;
 };
 
 struct ScanPageLayout {
@@ -31,7 +33,7 @@ struct ScanPageLayout {
 };
 
 // One upright card (with a 2-pixel page margin) as gray pixels.
-inline void DrawUprightCard(const ScanPageLayout& l, bool number, CRawImage& out) {
+inline void DrawUprightCard(const ScanPageLayout& l, bool number, CRawImage& out, bool back = false) {
     const int m = 2, w = l.cardWidth + 2 * m, h = l.cardHeight + 2 * m;
     pxtest::GrayScene text(w, h);
     // Two word groups per row, wide and deep enough that the card's edges
@@ -40,6 +42,14 @@ inline void DrawUprightCard(const ScanPageLayout& l, bool number, CRawImage& out
     const char* rows[] = {"ABCDEGHKM", "NOPQRSUVW", "XYZ023456", "789ABCDEG", "HKMNOPQRS", "UVWXYZ023",
                           "456789ABC", "DEGHKMNOP", "QRSUVWXYZ", "023456789", "ABCDEGHKM", "NOPQRSUVW"};
     for (int i = 0; i < 6; ++i) {
+        if (back && i >= 4) {
+            // Low on the card, 60 apart; spaced so that each letter stays a
+            // block of its own.
+            for (int k = 0; k < 4; ++k)
+                text.Text(std::string(1, "EGHKMNPR"[4 * (i - 4) + k]), m + 60 + 44 * k, m + 50 + 280 + 60 * (i - 4), 24,
+                          2.5);
+            continue;
+        }
         text.Text(rows[2 * i], m + 60, m + 50 + 70 * i, 24, 2.5);
         text.Text(rows[2 * i + 1], m + 450, m + 50 + 70 * i, 24, 2.5);
     }
@@ -59,7 +69,7 @@ inline void DrawScanPage(const ScanPageLayout& l, CRawImage& page) {
     for (int y = 0; y < l.height; ++y) std::fill(page.m_lpRows[y], page.m_lpRows[y] + l.width, static_cast<unsigned char>(l.page));
     for (const ScanCard& c : l.cards) {
         CRawImage card;
-        DrawUprightCard(l, c.number, card);
+        DrawUprightCard(l, c.number, card, c.back);
         const double a = c.angle * M_PI / 180.0, ca = std::cos(a), sa = std::sin(a);
         const double hw = card.m_nWidth / 2.0, hh = card.m_nHeight / 2.0;
         const double reach = std::hypot(hw, hh) + 2;

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "../../cardfind/autocrop/ScanPage.h"
+#include "cardfind/autocrop/AutoCrop.h"
 #include "crop/CloudPTIDCard.h"
 #include "crop/ConfirmIDCardCorners.h"
 #include "crop/CornerPadding.h"
@@ -129,6 +131,39 @@ TEST(CloudPTIDCard, PlainPictureIsNotAccepted) {
             EXPECT_FALSE(card.m_imgCard.HasPixels());
         }
     }
+}
+
+// Ink pixels in the band where a front carries its number line.
+int NumberBandInk(const CRawImage& crop) {
+    CRawImage gray(crop);
+    if (gray.m_nBitCount == 24) gray.TrueColorToGray(nullptr, 0);
+    const int w = gray.m_nWidth, h = gray.m_nHeight;
+    int ink = 0;
+    for (int y = h * 78 / 100; y < h * 92 / 100; ++y)
+        for (int x = w * 45 / 100; x < w * 90 / 100; ++x) ink += gray.m_lpRows[y][x] < 100;
+    return ink;
+}
+
+TEST(CloudPTIDCard, FrontAndBackGiveTwoCropsFrontFirst) {
+    // A front above a back on a scan: two rectangles and a back region.
+    autocroptest::ScanPageLayout layout;
+    layout.width = 1100;
+    layout.height = 1500;
+    layout.cards[0] = {550, 1100, 0, false, true};
+    layout.cards[1] = {550, 380, 0, true};
+    CRawImage page;
+    autocroptest::DrawScanPage(layout, page);
+    CAutoCrop crop;
+    crop.AutoCrop(page, 0);
+    ASSERT_EQ(crop.m_vecCardRect.size(), 2u);
+    ASSERT_TRUE(crop.m_bHasCardBack);
+    CloudPTIDCard card;
+    CRawImage copy(page);
+    ASSERT_TRUE(card.Process(0, copy, 540, 856));
+    std::vector<CRawImage> out;
+    ASSERT_EQ(card.GetPTResult(out), 2);
+    EXPECT_GT(NumberBandInk(out[0]), 500);
+    EXPECT_LT(NumberBandInk(out[1]), NumberBandInk(out[0]) / 10);
 }
 
 TEST(CloudPTIDCard, ScaleLadderSharedWithThePassportFallback) {
