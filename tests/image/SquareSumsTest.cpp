@@ -32,7 +32,8 @@ TEST(SquareSums, BlockedSumIsTheOneByOneFloat) {
     // From 0, 400,000 squares climb through the binades up to 2^33; the
     // larger starts reach the rest.
     const int lengths[] = {1, 63, 64, 65, 1000, 70000, 400000};
-    const float starts[] = {0.0f, 0.5f, -3.0f, 16777200.0f, 16777216.0f, 33554428.0f, 1073741824.0f, 3.0e11f};
+    const float starts[] = {0.0f,        0.5f,          -3.0f,   16777200.0f, 16777216.0f,
+                            33554428.0f, 1073741824.0f, 3.0e11f, 3.9e18f,     5.0e18f};
     for (size_t pool = 0; pool < pools.size(); ++pool)
         for (int n : lengths)
             for (float start : starts) {
@@ -44,6 +45,9 @@ TEST(SquareSums, BlockedSumIsTheOneByOneFloat) {
                 }
                 const float plain = AddSquaresPlain(v.data(), n, start), fast = AddSquares(v.data(), n, start);
                 ASSERT_EQ(Bits(plain), Bits(fast)) << "pool " << pool << " n " << n << " start " << start;
+                int64_t sum = 5;
+                ASSERT_EQ(Bits(libPelvarodinex::AddSquaresAndSum(v.data(), n, start, sum)), Bits(plain));
+                ASSERT_EQ(sum, 5 + libPelvarodinex::SumValues(v.data(), n));
             }
 }
 

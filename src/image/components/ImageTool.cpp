@@ -33,8 +33,7 @@ void SumRect(RowAt rowAt, int x, int y, int width, int height, int64_t& sum, flo
     squares = 0.0f;
     for (int r = y; r < y + height; ++r) {
         const unsigned char* p = rowAt(r) + x;
-        sum += SumValues(p, width);
-        squares = AddSquares(p, width, squares);
+        squares = AddSquaresAndSum(p, width, squares, sum);
     }
 }
 

@@ -11,6 +11,8 @@ float AddSquaresPlain(const unsigned char* p, int n, float s);
 // The same float, faster: blocks whose steps provably round the same way
 // whatever the running sum are added as one integer sum.
 float AddSquares(const unsigned char* p, int n, float s);
+// AddSquares, adding p[0] + ... + p[n-1] to `sum` in the same pass.
+float AddSquaresAndSum(const unsigned char* p, int n, float s, int64_t& sum);
 // p[0] + ... + p[n-1].
 int64_t SumValues(const unsigned char* p, int n);
 
