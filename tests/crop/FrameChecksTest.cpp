@@ -9,6 +9,7 @@
 #include "crop/ConfirmIDCardCorners.h"
 #include "crop/CropTesting.h"
 #include "crop/IP.h"
+#include "support/FrontCardScene.h"
 #include "support/MeasuresDraw.h"
 
 namespace {
@@ -271,34 +272,11 @@ TEST_F(FrameChecksTest, VideoStreamFrontOnlyLeavesABackUnconfirmedWithoutReading
     }
 }
 
-// Reads the front's number row: the two leftmost boxes of the band are key
-// characters, the others digits.
-struct FrontRowReader {
-    static int Init(int, int, const char*) { return 0; }
-    static int SetParameter(int, int, int, int) { return 0; }
-    static int Recog(const OCR_REGION* region, OCR_RESULT* r) {
-        const double at = static_cast<double>(region->rc.left) / region->nWidth;
-        r->wCode[0] = at < 0.035 ? u'\u516c' : at < 0.08 ? u'\u6c11' : u'1';
-        r->wScore[0] = 100;
-        r->wScore[1] = 1000;
-        return 0;
-    }
-    static void Install() { IPRecogSetKernelCalls(IPRecogKernelCalls{Init, SetParameter, Recog}); }
-};
-
 // A front in slight perspective inside the guide, found and confirmed in
 // one frame: document code 2.
 TEST_F(FrameChecksTest, VideoStreamFrontThroughTheEntry) {
-    FrontRowReader::Install();
-    pxtest::CardQuadScene scene;
-    const double x[4] = {330, 950, 345, 935}, y[4] = {160, 175, 575, 560};
-    for (int i = 0; i < 4; ++i) scene.x[i] = x[i], scene.y[i] = y[i];
-    pxtest::BlobRow number;
-    number.x = 20, number.y = 450, number.charWidth = 20, number.charHeight = 30, number.pitch = 38;
-    number.codes = std::string(21, '1');
-    // Text above the number row gives the clarity gate's centre detail.
-    scene.rows = pxtest::StandardBlobRows();
-    scene.rows.back() = number;
+    pxtest::FrontRowReader::Install();
+    const pxtest::CardQuadScene scene = pxtest::GuideFrontScene();
     CRawImage frame;
     pxtest::DrawCardQuadScene(frame, scene);
     ASSERT_EQ(IPLoadImageData(frame.m_lpBits, frame.m_nWidth, frame.m_nHeight, frame.m_nBitCount), 1);

@@ -6,6 +6,7 @@
 
 #include "ModelCropSupport.h"
 #include "cardfind/IPRecogTesting.h"
+#include "support/FrontCardScene.h"
 #include "crop/still/CloudGeneral.h"
 
 namespace {
@@ -45,32 +46,11 @@ TEST_F(ModelCrops, FiveClassicFailuresThenTwoModelPicturesThenClassicAgain) {
     EXPECT_EQ(DeepLog().back(), "recog_ep 1 2 640 480 1920 2 2 2");
 }
 
-// Reads the front's number row for the classic finder's card check: the two
-// leftmost boxes of the band are key characters, the others digits.
-struct FrontRowReader {
-    static int Init(int, int, const char*) { return 0; }
-    static int SetParameter(int, int, int, int) { return 0; }
-    static int Recog(const OCR_REGION* region, OCR_RESULT* r) {
-        const double at = static_cast<double>(region->rc.left) / region->nWidth;
-        r->wCode[0] = at < 0.035 ? u'\u516c' : at < 0.08 ? u'\u6c11' : u'1';
-        r->wScore[0] = 100;
-        r->wScore[1] = 1000;
-        return 0;
-    }
-};
-
 // A front in slight perspective inside the guide, which the classic finder
 // confirms: it appends to the position list without emptying it.
 TEST_F(ModelCrops, ClassicSuccessesAppendToThePositionList) {
-    IPRecogSetKernelCalls(IPRecogKernelCalls{FrontRowReader::Init, FrontRowReader::SetParameter, FrontRowReader::Recog});
-    pxtest::CardQuadScene scene;
-    const double x[4] = {330, 950, 345, 935}, y[4] = {160, 175, 575, 560};  // LT, RT, LB, RB
-    for (int i = 0; i < 4; ++i) scene.x[i] = x[i], scene.y[i] = y[i];
-    pxtest::BlobRow number;
-    number.x = 20, number.y = 450, number.charWidth = 20, number.charHeight = 30, number.pitch = 38;
-    number.codes = std::string(21, '1');
-    scene.rows = pxtest::StandardBlobRows();
-    scene.rows.back() = number;
+    pxtest::FrontRowReader::Install();
+    const pxtest::CardQuadScene scene = pxtest::GuideFrontScene();
     CRawImage frame;
     pxtest::DrawCardQuadScene(frame, scene);
     IPSetROI(330, 165, 945, 570);
@@ -88,8 +68,8 @@ TEST_F(ModelCrops, ClassicSuccessesAppendToThePositionList) {
     EXPECT_EQ(pos[0], 2);
     const int clockwise[4] = {0, 1, 3, 2};
     for (int i = 0; i < 4; ++i) {
-        EXPECT_NEAR(pos[1 + 2 * i], x[clockwise[i]], 4) << i;
-        EXPECT_NEAR(pos[2 + 2 * i], y[clockwise[i]], 4) << i;
+        EXPECT_NEAR(pos[1 + 2 * i], scene.x[clockwise[i]], 4) << i;
+        EXPECT_NEAR(pos[2 + 2 * i], scene.y[clockwise[i]], 4) << i;
     }
     EXPECT_EQ(std::vector<int>(pos.begin() + 9, pos.begin() + 18), std::vector<int>(pos.begin(), pos.begin() + 9));
     std::vector<int> got{7};

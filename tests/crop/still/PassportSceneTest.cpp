@@ -12,6 +12,7 @@
 #include "crop/ConfirmIDCardCorners.h"
 #include "crop/IP.h"
 #include "crop/still/CloudGeneral.h"
+#include "support/FrontCardScene.h"
 #include "support/MeasuresDraw.h"
 #include "support/PassportPaint.h"
 
@@ -145,26 +146,8 @@ TEST(PassportScene, ExportCropsThePageWithAndWithoutZone) {
     }
 }
 
-}  // namespace
-
-namespace {
-
-// Reads the front's number band on the 856 x 540 crop: the two leftmost
-// boxes are key characters, the others digits.
-struct FrontRowReader {
-    static int Init(int, int, const char*) { return 0; }
-    static int SetParameter(int, int, int, int) { return 0; }
-    static int Recog(const OCR_REGION* region, OCR_RESULT* r) {
-        const double at = static_cast<double>(region->rc.left) / region->nWidth;
-        r->wCode[0] = at < 0.035 ? u'\u516c' : at < 0.08 ? u'\u6c11' : u'1';
-        r->wScore[0] = 100;
-        r->wScore[1] = 1000;
-        return 0;
-    }
-};
-
 TEST(IDCardScene, TurnedFrontCroppedAndAccepted) {
-    IPRecogSetKernelCalls(IPRecogKernelCalls{FrontRowReader::Init, FrontRowReader::SetParameter, FrontRowReader::Recog});
+    pxtest::FrontRowReader::Install();
     CardQuadScene s;
     s.width = 1280, s.height = 900;
     const double a = 5 * M_PI / 180, c = cos(a), sn = sin(a), cw = 700, ch = 442;
