@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "BenchMedian.h"
+#include "PlainLcs.h"
 #include "postproc/address/AddressMatch.h"
 #include "postproc/address/AddressTesting.h"
 #include "util/Match.h"
@@ -124,25 +125,12 @@ void BM_CheckAddress_Primitive(benchmark::State& state) {
 }
 BENCHMARK(BM_CheckAddress_Primitive)->Repetitions(5);
 
-int Lcs(const std::vector<wchar_t>& a, const std::vector<wchar_t>& b, std::vector<int>& row) {
-    row.assign(b.size() + 1, 0);
-    for (wchar_t ca : a) {
-        int diagonal = 0;
-        for (size_t j = 0; j < b.size(); ++j) {
-            const int up = row[j + 1];
-            row[j + 1] = ca == b[j] ? diagonal + 1 : std::max(up, row[j]);
-            diagonal = up;
-        }
-    }
-    return row[b.size()] * 100;
-}
-
 void BM_CheckAddress_Lcs(benchmark::State& state) {
     const AddressAlignmentLog& pairs = Pairs();
     std::vector<int> row;
     for (auto _ : pxbench::Timed(state, "BM_CheckAddress_Lcs")) {
         int total = 0;
-        for (const auto& pair : pairs) total += Lcs(pair.first, pair.second, row);
+        for (const auto& pair : pairs) total += pxbench::Lcs(pair.first, pair.second, row);
         benchmark::DoNotOptimize(total);
     }
 }

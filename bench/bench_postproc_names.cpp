@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "BenchMedian.h"
+#include "PlainLcs.h"
 #include "postproc/NameCH.h"
 #include "postproc/WordListMatchers.h"
 #include "util/Match.h"
@@ -79,19 +80,6 @@ void BM_FindMaxAuthority_Primitive(benchmark::State& state) {
 }
 BENCHMARK(BM_FindMaxAuthority_Primitive)->Repetitions(5);
 
-int Lcs(const std::vector<wchar_t>& a, const std::vector<wchar_t>& b, std::vector<int>& row) {
-    row.assign(b.size() + 1, 0);
-    for (wchar_t ca : a) {
-        int diagonal = 0;
-        for (size_t j = 0; j < b.size(); ++j) {
-            const int up = row[j + 1];
-            row[j + 1] = ca == b[j] ? diagonal + 1 : std::max(up, row[j]);
-            diagonal = up;
-        }
-    }
-    return row[b.size()] * 100;
-}
-
 void BM_FindMaxAuthority_Lcs(benchmark::State& state) {
     const WordList& list = List();
     std::vector<wchar_t> text;
@@ -99,7 +87,7 @@ void BM_FindMaxAuthority_Lcs(benchmark::State& state) {
     std::vector<int> row;
     for (auto _ : pxbench::Timed(state, "BM_FindMaxAuthority_Lcs")) {
         int total = 0;
-        for (const std::vector<wchar_t>& entry : list) total += Lcs(text, entry, row);
+        for (const std::vector<wchar_t>& entry : list) total += pxbench::Lcs(text, entry, row);
         benchmark::DoNotOptimize(total);
     }
 }
