@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "BenchRatio.h"
+#include "OpenCvWarp.h"
 #include "cardfind/DetectDirectNew.h"
 #include "crop/CloudPTIDCard.h"
 #include "crop/ConfirmIDCardCorners.h"
@@ -234,14 +235,7 @@ void BM_Warp_Ours(benchmark::State& state) {
 void BM_Warp_OpenCV(benchmark::State& state) {
     const cv::Mat src = AsMat(PassportPhoto());
     const cv::Point2f from[4] = {{200, 300}, {3800, 250}, {250, 2800}, {3750, 2750}};
-    const cv::Point2f to[4] = {{0, 0}, {895, 0}, {0, 568}, {895, 568}};
-    const cv::Mat m = cv::getPerspectiveTransform(from, to);
-    for (auto _ : state) {
-        cv::Mat out;
-        cv::warpPerspective(src, out, m, cv::Size(896, 569), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
-                            cv::Scalar::all(255));
-        benchmark::DoNotOptimize(out.data);
-    }
+    pxbench::TimeWarpPerspective(state, src, from, cv::Size(896, 569));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchRatio.h"
+#include "OpenCvWarp.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -226,14 +227,7 @@ void BM_Warp_OpenCV(benchmark::State& state, int width, int height) {
                                  {static_cast<float>(q.points[1].x), static_cast<float>(q.points[1].y)},
                                  {static_cast<float>(q.points[2].x), static_cast<float>(q.points[2].y)},
                                  {static_cast<float>(q.points[3].x), static_cast<float>(q.points[3].y)}};
-    const cv::Point2f to[4] = {{0, 0}, {895, 0}, {0, 568}, {895, 568}};
-    const cv::Mat m = cv::getPerspectiveTransform(from, to);
-    for (auto _ : state) {
-        cv::Mat out;
-        cv::warpPerspective(src, out, m, cv::Size(896, 569), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
-                            cv::Scalar::all(255));
-        benchmark::DoNotOptimize(out.data);
-    }
+    pxbench::TimeWarpPerspective(state, src, from, cv::Size(896, 569));
 }
 
 }  // namespace
