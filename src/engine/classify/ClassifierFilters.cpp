@@ -16,7 +16,7 @@ namespace {
 // The image default where a resolution is missing.
 constexpr int kDefaultResolution = 300;
 
-// min(x, 1) that also takes a NaN (a zero-height measure) to 1.
+// min(x, 1); a NaN gives 1.
 float AtMostOne(float x) { return x < 1.0f ? x : 1.0f; }
 
 const CTextInfoFeature* TextFeature(const CIDClassTemplate* candidate, int index) {
@@ -39,8 +39,9 @@ unsigned CSizeClassifier::Score(int64_t w, int64_t h, const SIZE_INFO_NODE& node
     const float dW = AtMostOne(static_cast<float>(w > node.Width ? w - node.Width : node.Width - w) / width);
     const float dH = AtMostOne(static_cast<float>(h > node.Height ? h - node.Height : node.Height - h) / height);
     const float ratio = width / height;
-    const float measured = static_cast<float>(w) / static_cast<float>(h);
-    const float dR = AtMostOne(std::fabs(measured - ratio) / ratio);
+    // Nothing measured in height: the ratio differs in full.
+    const float dR = h == 0 ? 1.0f
+                            : AtMostOne(std::fabs(static_cast<float>(w) / static_cast<float>(h) - ratio) / ratio);
     const float score = (1.0f - (0.3f * dH + 0.3f * dW + 0.4f * dR)) * 1000.0f;
     return score > 0.0f ? static_cast<unsigned>(score) : 0u;
 }

@@ -105,7 +105,9 @@ int CMLClassifier::ProcessOnce(std::vector<CRawImagePlus>& images, CProcess&, in
 
     const int64_t paddedWidth = (static_cast<int64_t>(work.m_nWidth) + 3) / 4 * 4;
     const int64_t rowBytes = paddedWidth * work.m_nBitCount / 8;
-    if (paddedWidth > INT32_MAX) return 1;
+    const uint64_t most = std::min<uint64_t>(SIZE_MAX, INT64_MAX);
+    if (paddedWidth > INT32_MAX || static_cast<uint64_t>(rowBytes) > most / static_cast<uint64_t>(work.m_nHeight))
+        return 1;
     const int64_t copied = std::min<int64_t>(static_cast<int64_t>(work.m_nWidth) * work.m_nBitCount / 8,
                                              work.m_nLineBytes);
     std::vector<unsigned char> pixels(static_cast<size_t>(rowBytes) * static_cast<size_t>(work.m_nHeight), 0);
