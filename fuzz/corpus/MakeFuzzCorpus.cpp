@@ -1171,6 +1171,16 @@ void EngineSeeds() {
          pxtest::ToXml(pxtest::XmlClassifierFile(1, 1, {ml}, true, {t, off})));
     Seed("fuzz_engine_classifier", "set5-model", std::string("\x04") +
          pxtest::ToXml(pxtest::XmlClassifierFile(0, 1, {ml, size}, false, {})));
+    // Header: set/MRZ, classifier mode, width, height, bit count,
+    // resolution, card model, text length; the text, then the file.
+    const std::string line = "P<UTO123\nID";
+    Seed("fuzz_engine_classify", "size-text", std::string("\x00\x00\x20\x14\x01\x3c\x01", 7) +
+         static_cast<char>(line.size()) + line +
+         pxtest::ToXml(pxtest::XmlClassifierFile(0, 2, {size, text}, true, {t, off})));
+    Seed("fuzz_engine_classify", "mrz-model", std::string("\x82\x00\x0f\x0b\x00\x00\x02\x00", 8) +
+         pxtest::ToXml(pxtest::XmlClassifierFile(1, 1, {ml}, true, {t, off})));
+    Seed("fuzz_engine_classify", "model-choice", std::string("\x01\x02\x09\x05\x02\x3c\x01\x00", 8) +
+         pxtest::ToXml(pxtest::XmlClassifierFile(0, 2, {size, ml}, true, {t, off})));
     Seed("fuzz_engine_config", "type", "<Config><DLKernalInfoType value=\"7\"/></Config>");
     Seed("fuzz_engine_config", "empty", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Config><DLKernalInfoType value=\"\"/></Config>");
 }

@@ -1,7 +1,9 @@
 #include "engine/classify/ClassifierLight.h"
 
+#include "engine/Process.h"
 #include "engine/classify/MLClassifier.h"
 #include "util/Commanfunc.h"
+#include "util/StaticTime.h"
 
 namespace libPelvarodinex {
 
@@ -102,6 +104,96 @@ int CClassifierLight::isHit(const CardID& card, const std::vector<CID>& kinds) c
 
 int CClassifierLight::isHit(const CIDClassTemplate* classTemplate, const std::vector<CID>& kinds) const {
     return classTemplate && HasMainID(classTemplate->MainID, kinds) ? 1 : 0;
+}
+
+int CClassifierLight::RunFilter(CIDClassifierBase* filter, std::vector<CIDClassTemplate*>& candidates,
+                                std::vector<CRawImagePlus>& images, CProcess& engine, const std::vector<CID>& kinds,
+                                CardID& verdict) {
+    verdict = CardID();
+    std::vector<CID> kindsCopy = kinds;
+    const int result = filter->Process(candidates, images, engine, kindsCopy, verdict);
+    if (engine.m_nClassifierMode != 2 || filter->GetType() != 1) return result;
+    if (result != 0) return -6;
+    // A size filter that ran on no candidates leaves none to look at.
+    if (candidates.empty()) return -2;
+    const CClassFeatureBase* feature = candidates.front()->GetClassFeature();
+    if (!feature) return -2;
+    for (const CIDClassifierBase* other : m_vecFilters)
+        if (other->GetIndex() == feature->Index && other->GetType() == feature->Type) return 0;
+    return -3;
+}
+
+int CClassifierLight::Classify(std::vector<CRawImagePlus>& images, CProcess& engine, std::vector<CID>& kinds,
+                               int& mainID, int& subID) {
+    CStaticTime scope("CClassifierLight::Classify");
+    std::vector<CIDClassTemplate*> candidates = m_vecEnabledTemplates;
+    CardID verdict;
+    for (CIDClassifierBase* filter : m_vecFilters) {
+        const int result = RunFilter(filter, candidates, images, engine, kinds, verdict);
+        if (result != 0) return result;
+    }
+    if (!m_vecFilters.empty()) {
+        m_nRotate = CIDClassifierBase::m_nImageRoate;
+        mainID = verdict.nMainID;
+        subID = verdict.nSubID;
+    }
+    return 0;
+}
+
+int CClassifierLight::ClassifyMRZCard(std::vector<CRawImagePlus>& images, CProcess& engine,
+                                      std::vector<CID>& kinds, int& mainID, int& subID) {
+    CStaticTime scope("CClassifierLight::ClassifyMRZCard");
+    if (kinds.empty()) return -1;
+    int enabledHits = 0;
+    const CIDClassTemplate* disabledHit = nullptr;
+    int disabledHits = 0;
+    for (CIDClassTemplate* t : m_vecEnabledTemplates)
+        if (isHit(t, kinds)) {
+            t->nConfidence = 0;
+            ++enabledHits;
+        }
+    for (CIDClassTemplate* t : m_vecDisabledTemplates)
+        if (isHit(t, kinds)) {
+            t->nConfidence = 0;
+            disabledHit = t;
+            ++disabledHits;
+        }
+    if (enabledHits > 0) {
+        std::vector<CIDClassTemplate*> candidates = m_vecEnabledTemplates;
+        CardID verdict;
+        int last = 0;
+        for (CIDClassifierBase* filter : m_vecFilters) {
+            last = RunFilter(filter, candidates, images, engine, kinds, verdict);
+            if (last != 0 && last != 1) return last;
+        }
+        if (candidates.empty() || !isHit(verdict, kinds)) return -2;
+        mainID = verdict.nMainID;
+        subID = verdict.nSubID;
+        return last == 1 ? 1 : 0;
+    }
+    if (disabledHits != 1) return -2;
+    mainID = disabledHit->MainID;
+    subID = disabledHit->SubID;
+    return 0;
+}
+
+int CClassifierLight::ClassifyCCJR(std::vector<CRawImagePlus>& images, CProcess& engine, int& mainID,
+                                   int& subID) {
+    CMLClassifier* model = nullptr;
+    for (CIDClassifierBase* filter : m_vecFilters)
+        if (filter->GetType() == 3) {
+            model = dynamic_cast<CMLClassifier*>(filter);
+            break;
+        }
+    if (!model) return -4;
+    CardID verdict;
+    const int result = model->ProcessOnce(images, engine, kCCJRModel, verdict);
+    if (result == 0) {
+        m_nRotate = CIDClassifierBase::m_nImageRoate;
+        mainID = verdict.nMainID;
+        subID = verdict.nSubID;
+    }
+    return result;
 }
 
 void CClassifierLight::Free() {

@@ -18,6 +18,8 @@ class CClassifierLight {
 public:
     // Room of the file's UTF-8 path, the terminating zero included.
     static constexpr int kPathBytes = 1024;
+    // The model ClassifyCCJR predicts with.
+    static constexpr int kCCJRModel = 101;
 
     CClassifierLight() = default;
     ~CClassifierLight() { Free(); }
@@ -50,6 +52,14 @@ public:
     // First model filter, model 101: 0 decided; 1 no prediction; -4 no such
     // filter.
     int ClassifyCCJR(std::vector<CRawImagePlus>& images, CProcess& engine, int& mainID, int& subID);
+
+    // One filter over the candidates with a fresh verdict and a copy of the
+    // kinds; in classifier mode 2 a size filter's outcome is checked: -6 it
+    // failed, -2 no first candidate or feature, -3 a feature no filter
+    // serves.
+    int RunFilter(CIDClassifierBase* filter, std::vector<CIDClassTemplate*>& candidates,
+                  std::vector<CRawImagePlus>& images, CProcess& engine, const std::vector<CID>& kinds,
+                  CardID& verdict);
 
     std::vector<CIDClassifierBase*> m_vecFilters;
     std::vector<CIDClassTemplate*> m_vecEnabledTemplates;

@@ -1,8 +1,15 @@
 #include "engine/classify/MLClassifier.h"
 
 #include <dlfcn.h>
+#include <stdint.h>
+
+#include <algorithm>
 
 #include <cstdio>
+#include <cstring>
+
+#include "engine/Process.h"
+#include "util/StaticTime.h"
 
 namespace libPelvarodinex {
 
@@ -55,6 +62,70 @@ int CMLClassifier::Init(const wchar_t* directory, CMarkup& xml, int templateSet)
         for (int i = 0; i + 1 < count; i += 2) config.vecOutputClass.emplace_back(buffer[i], buffer[i + 1]);
         loaded = true;
     }
+    return 0;
+}
+
+int CMLClassifier::Process(std::vector<CIDClassTemplate*>& candidates, std::vector<CRawImagePlus>& images,
+                           CProcess& engine, std::vector<CID>&, CardID& verdict) {
+    m_nImageRoate = 0;
+    std::vector<int> models;
+    if (engine.m_nClassifierMode == 2 && m_bMRZ) {
+        if (candidates.empty()) return 0;
+        for (const CClassFeatureBase* feature : candidates.front()->vecFeatures)
+            if (feature->Type == 3)
+                if (const auto* ml = dynamic_cast<const CMLInfoFeature*>(feature)) models.push_back(ml->classfierID);
+    } else if (m_nCardSVMID != -1) {
+        models.push_back(m_nCardSVMID);
+    }
+    if (models.empty()) return 0;
+    verdict.nMainID = -1;
+    verdict.nSubID = -1;
+    return ProcessOnce(images, engine, models.front(), verdict);
+}
+
+int CMLClassifier::ProcessOnce(std::vector<CRawImagePlus>& images, CProcess&, int svmID, CardID& verdict) {
+    CStaticTime scope("CMLClassifier::Process");
+    if (svmID == -1) return 0;
+    const CRawImagePlus* chosen = nullptr;
+    for (const CRawImagePlus& image : images)
+        if (image.nLightType == 0 || image.nLightType == 1) {
+            chosen = &image;
+            break;
+        }
+    if (!chosen) return 1;
+    // The plug-in is not there to ask, or there is nothing to show it.
+    if (m_nState != kLoaded || !m_pPredictImageMemory || !m_pGetOutputID) return 1;
+    CRawImage work(chosen->imgWork);
+    if (work.Is1Bit()) {
+        CRawImage gray;
+        if (!work.BinToGray(&gray)) return 1;
+        work = gray;
+    }
+    if (!work.HasPixels() || work.m_nBitCount < 8) return 1;
+
+    const int64_t paddedWidth = (static_cast<int64_t>(work.m_nWidth) + 3) / 4 * 4;
+    const int64_t rowBytes = paddedWidth * work.m_nBitCount / 8;
+    const uint64_t most = std::min<uint64_t>(SIZE_MAX, INT64_MAX);
+    if (paddedWidth > INT32_MAX || static_cast<uint64_t>(rowBytes) > most / static_cast<uint64_t>(work.m_nHeight))
+        return 1;
+    const int64_t copied = std::min<int64_t>(static_cast<int64_t>(work.m_nWidth) * work.m_nBitCount / 8,
+                                             work.m_nLineBytes);
+    std::vector<unsigned char> pixels(static_cast<size_t>(rowBytes) * static_cast<size_t>(work.m_nHeight), 0);
+    for (int y = 0; y < work.m_nHeight; ++y)
+        std::memcpy(pixels.data() + static_cast<size_t>(rowBytes) * static_cast<size_t>(y), work.m_lpRows[y],
+                    static_cast<size_t>(copied));
+    if (m_pPredictImageMemory(pixels.data(), static_cast<int>(paddedWidth), work.m_nHeight, work.m_nBitCount,
+                              svmID) < 1)
+        return 1;
+    int mainID = -1, subID = -1;
+    m_pGetOutputID(&mainID, &subID);
+    // Bits 16-17 holding 01 mark an upside-down card.
+    if (subID >= 0 && ((subID >> 16) & 3) == 1) {
+        subID &= 0xFFFF;
+        m_nImageRoate = 2;
+    }
+    verdict.nMainID = mainID;
+    verdict.nSubID = subID;
     return 0;
 }
 

@@ -41,6 +41,15 @@ public:
     // the plug-in's state (-2, -3) or its InitMLClassifier answer, 1 when a
     // model's classes could not be read.
     int Init(const wchar_t* directory, CMarkup& xml, int templateSet) override;
+    // One prediction with the model the candidates (MRZ classifier of
+    // classifier mode 2) or the card's model choice name: ProcessOnce's
+    // answer, 0 without a model.
+    int Process(std::vector<CIDClassTemplate*>& candidates, std::vector<CRawImagePlus>& images, CProcess& engine,
+                std::vector<CID>& kinds, CardID& verdict) override;
+    // Predicts the first visible (or untyped) image with model svmID: 0 with
+    // the verdict set (an upside-down class sets m_nImageRoate to 2), 1 no
+    // prediction; svmID -1: 0, nothing done.
+    int ProcessOnce(std::vector<CRawImagePlus>& images, CProcess& engine, int svmID, CardID& verdict);
     void Free() override;
 
     // The plug-in kind of a template set; -1 for none.
