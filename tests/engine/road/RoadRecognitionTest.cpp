@@ -211,6 +211,22 @@ TEST_F(RoadEngine, AnchorsCarryToTheNextRecognitionOfTheSameKindOnly) {
     EXPECT_FALSE(MainProcess.m_bAnchorsKept);
 }
 
+TEST_F(RoadEngine, AutomaticProcessingWithoutItsTemplateFailsTheRoad) {
+    ASSERT_EQ(LoadCard(), 0);
+    SetParameter(1, 999);
+    EXPECT_EQ(AutoProcessImage(), -2);
+    // Mode 1 leaves the frame for later even when no template is found.
+    EXPECT_TRUE(MainProcess.m_bFrameDeferred);
+    SetParameter(0, 999);
+    EXPECT_EQ(RecogIDCardEX(1015, 0), -7);
+    SetParameter(0, 1015);
+    EXPECT_EQ(AutoProcessImage(), 0);
+    EXPECT_EQ(RecogIDCardEX(1015, 0), 1015);
+    SetProcessType(3, 4);
+    EXPECT_TRUE(MainProcess.m_bAutoProcessPrepared);
+    EXPECT_EQ(MainProcess.m_nProcessType, 3);
+}
+
 TEST_F(RoadEngine, StepCacheFollowsTheKindUntilTheReset) {
     ASSERT_EQ(LoadCard(), 0);
     ASSERT_EQ(RecogIDCardEX(1015, 0), 1015);
