@@ -76,4 +76,17 @@ TEST_F(RoadPassportPage, Kind13JoinsItsLinesIntoField18ExceptSubKind261) {
     EXPECT_EQ(Text(18), L"");
 }
 
+TEST_F(RoadPassportPage, ClassificationTemplateIsRecognisedForTheClassifiers) {
+    EXPECT_EQ(MainProcess.RecogIDCardClass(13, 1), -4);
+    MainProcess.m_vecImages = {passportpage::Page()};
+    EXPECT_EQ(MainProcess.RecogIDCardClass(99, 1), -5);
+    ASSERT_EQ(MainProcess.RecogIDCardClass(13, 1), 13);
+    std::vector<OCR_RESULT> characters;
+    MainProcess.GetOcrResult(10, characters);
+    EXPECT_EQ(characters.size(), passportpage::Lines()[0].size());
+    // The current template is not the one read for the classifiers.
+    EXPECT_EQ(MainProcess.m_ClassifyTemplate.nMainDocumentID, 13);
+    EXPECT_NE(MainProcess.m_CurTemplate.nMainDocumentID, 13);
+}
+
 }  // namespace
