@@ -239,8 +239,6 @@ TEST_F(RoadEngine, StepCacheFollowsTheKindUntilTheReset) {
     EXPECT_FALSE(MainProcess.m_bClassified);
 }
 
-// Needs the real classifiers' verdicts: the stand-in's scripted prediction
-// for a group of several templates, then several kinds reusing it.
 // enable when the road lands
 TEST_F(RoadEngine, DISABLED_GroupIsClassifiedByTheModelAndItsVerdictReused) {
     using pxtest::XmlClassTemplate;
