@@ -1148,6 +1148,35 @@ void LocateSeeds() {
     }
 }
 
+// ---- engine: the recognition road ----
+
+// A frame recognised as kind 1015, then results to query; the kind
+// setters, one step each.
+void RoadSeeds() {
+    auto le = [](int32_t v) {
+        std::string b(4, '\0');
+        for (int i = 0; i < 4; ++i) b[static_cast<size_t>(i)] = static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF);
+        return b;
+    };
+    auto le16 = [](int v) { return std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; };
+    std::string frame = std::string{static_cast<char>(12), static_cast<char>(8)} + le16(2) + le16(10) + le16(-3) +
+                        le16(7) + std::string{1, 1} + le(1) + std::string{1};
+    for (int i = 0; i < 12 * 8 * 3 / 2 + 1; ++i) frame += static_cast<char>(i * 7);
+    std::string results = std::string{3, 1} + le(1) + le(20) + le(300) + le(60) + std::string{1, 4, 2} + le(0) +
+                          le(0) + le(40) + le(30) + std::string{1, 3} + le(0) + le(0) + le(9) + le(9);
+    Seed("fuzz_road_nv21_results", "frame-fields", frame + results + std::string(64, '\x05'));
+    Seed("fuzz_road_nv21_results", "outside-rect", std::string{4, 4} + le16(-100) + le16(100) + le16(90) + le16(-9) +
+                                                         std::string(40, '\x02'));
+    std::string kinds;
+    kinds += std::string{0} + le(1015) + std::string{1, 1, 1, 0};
+    kinds += std::string{1} + le(31) + std::string{2, 3, 1, 0} + le(0) + le(0);
+    kinds += std::string{3} + le(INT32_MIN) + std::string{0, 0, 0, 0};
+    kinds += std::string{5} + le(0x3) + std::string{0, 0, 0, 0};
+    kinds += std::string{7} + le(0) + std::string{0, 0, 0, 0};
+    kinds += std::string{8} + le(5) + std::string{0, 0, 0, 0};
+    Seed("fuzz_road_kinds", "setters", kinds);
+}
+
 // ---- engine: classifier files and the configuration file ----
 
 void EngineSeeds() {
@@ -1559,6 +1588,7 @@ int main(int argc, char** argv) {
     LocateSeeds();
     MergeSeeds();
     EngineSeeds();
+    RoadSeeds();
     FieldLocationSeeds();
     EngineImageSeeds();
     ModelCropSeeds();

@@ -107,6 +107,97 @@ PX_EXPORT int CompleteDetect(int enable);
    untouched). */
 PX_EXPORT int SplitChineseAddress(wchar_t* address, wchar_t* out, int length);
 
+/* ---- Requested kinds, recognition, results and configuration ----
+   Kinds: 0; -1 unknown kind, 4 its template file is not readable. Masks:
+   bit i (0..15) is main ID i + 1, bit i (16..31) main ID i + 984.
+   Recognition answers the main ID (Recog and RecogEX its bit) or -3 the
+   locator failed, -4 no image, -5 no or unknown kind or no template,
+   -6 not credible, -7 automatic processing failed; RecogIDCardEX also
+   -101 (main ID 0 or unknown) and 4 (its template is not readable).
+   Text queries: 0 copied, 1 buffer too short (length set), 3 no such
+   field; `length` counts wide characters without the terminating zero. */
+PX_EXPORT int SetIDCardID(int mainID, int* subIDs, int count);
+PX_EXPORT int AddIDCardID(int mainID, int* subIDs, int count);
+PX_EXPORT int SetIDCardRecogID(int* mainIDs, int count);
+PX_EXPORT void ResetIDCardID(void);
+PX_EXPORT int SetRecogID(int mask, int* subIDs, int count);
+PX_EXPORT int AddRecogID(int mask, int* subIDs, int count);
+
+PX_EXPORT int RecogIDCard(void);
+PX_EXPORT int RecogIDCardEX(int mainID, int subID);
+PX_EXPORT int RecognizeSpecifiedIDCard(int mainID, int subID);
+/* -4 before start-up. */
+PX_EXPORT int AcquireAndRecogIDCard(int mainID, int subID, int mode);
+PX_EXPORT int Recog(int mask);
+PX_EXPORT int RecogEX(void);
+/* The luminance plane of an NV21 frame (row stride = width), cut to the
+   rectangle (clamped to the frame); rotation 1 turns it anticlockwise,
+   2 by 180 degrees, 3 clockwise. 0 for a null frame, a zero size or an
+   empty rectangle. */
+PX_EXPORT int RecogNV21ImageEx(unsigned char* frame, int width, int height, int left, int right, int top,
+                               int bottom, int rotation, int mainID, int subID);
+PX_EXPORT int GetSubID(void);
+/* -1. */
+PX_EXPORT int GetClassifyResult(void);
+
+PX_EXPORT int GetRecogResult(int field, wchar_t* buffer, int* length);
+PX_EXPORT int GetFieldName(int field, wchar_t* buffer, int* length);
+PX_EXPORT int GetResultType(int field);
+PX_EXPORT int GetFieldConf(int field);
+PX_EXPORT int GetIDCardName(wchar_t* buffer, int* length);
+PX_EXPORT int GetRecogFieldPos(int field, int* left, int* top, int* right, int* bottom);
+/* Corners in the source image: left-top, right-bottom, left-bottom,
+   right-top. */
+PX_EXPORT int GetSrcRecogFieldPos(int field, int* x1, int* y1, int* x2, int* y2, int* x3, int* y3, int* x4, int* y4);
+/* 1, outputs untouched. */
+PX_EXPORT int GetRecogResultPos(int field, int character, int* left, int* top, int* right, int* bottom);
+/* 0, or 3 for a character index out of range. */
+PX_EXPORT int GetSrcRecogResultPos(int field, int character, int* x1, int* y1, int* x2, int* y2, int* x3, int* y3,
+                                   int* x4, int* y4);
+/* In: capacities; out: the head image's values. 0 copied height x
+   lineBytes bytes, 1 no head image, 2 a capacity too small or no buffer. */
+PX_EXPORT int GetHeadImageData(unsigned char* buffer, int* width, int* height, int* bitCount, int* lineBytes);
+/* 1 with the head rectangle in the source image, 0 without a head image. */
+PX_EXPORT int GetHeadImagePos(int* left, int* top, int* right, int* bottom);
+/* -1 when the template has no units. */
+PX_EXPORT int GetFieldRecogUnitsNum(int field);
+PX_EXPORT int GetFieldRecogUnitPos(int field, int unit, int* left, int* top, int* right, int* bottom);
+/* -3 no such unit or character. */
+PX_EXPORT int GetFieldRecogUnitCharsPos(int field, int unit, int character, int* left, int* top, int* right,
+                                        int* bottom);
+/* The buffer must hold the unit's whole text and its terminating zero. */
+PX_EXPORT int GetFieldRecogUnitResult(int field, int unit, wchar_t* buffer);
+/* Per-card texts of the multi-card recognition: -1 none at all; copies
+   only when the capacity is larger than the text's length. */
+PX_EXPORT int GetIDCardRecogResult(int mainID, int field, wchar_t* buffer, int* length);
+PX_EXPORT int GetIDCardRecogFieldName(int mainID, int field, wchar_t* buffer, int* length);
+PX_EXPORT int GetIDcardFieldRecogUnitsNum(int mainID, int field);
+PX_EXPORT int GetIDcardFieldRecogUnitCharsPos(int mainID, int field, int unit, int character, int* left, int* top,
+                                              int* right, int* bottom);
+/* The buffer must hold the unit's whole text and its terminating zero. */
+PX_EXPORT int GetIDcardFieldRecogUnitResult(int mainID, int field, int unit, wchar_t* buffer);
+/* 0, 1 not an image field, 2 an empty rectangle, 3 no such kind or field. */
+PX_EXPORT int RegionPos4Cloud(int mainID, int field, int* left, int* top, int* right, int* bottom);
+/* Both name buffers must hold the whole name and its terminating zero. */
+PX_EXPORT void GetCardInfo(int index, wchar_t* cardName, wchar_t* regionName, int* mainID, int* regionCode,
+                           bool* autoClassify, int* sizeType);
+
+PX_EXPORT int SetLanguage(int language);
+PX_EXPORT int SetIDCardRejectType(int mainID, bool enabled);
+PX_EXPORT void DisableRejectFunction(void);
+PX_EXPORT void SetParameter(int mode, int mainID);
+PX_EXPORT void SetProcessType(int type, int value);
+/* -1 not started, -2 no template for the selected kind. */
+PX_EXPORT int AutoProcessImage(void);
+PX_EXPORT int SetRotateType(int rotation);
+PX_EXPORT void SetReadAllDG(int flag);
+PX_EXPORT void SetGpuID(int id);
+/* -1 for a main ID below 1. */
+PX_EXPORT int SetDLRecogAttribute(int mainID, int mode, int unused);
+/* -101 for an unsupported type. */
+PX_EXPORT int SetCurrentRegionType(int regionType);
+PX_EXPORT void SetExpandCardTypeEx(int productType, int width, int height);
+
 #ifdef __cplusplus
 }  /* extern "C" */
 #endif

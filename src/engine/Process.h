@@ -6,12 +6,16 @@
 #include <stdint.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/Device.h"
 #include "engine/classify/ClassifierLight.h"
+#include "engine/road/ResultRecords.h"
+#include "locate/card/FullImage.h"
+#include "locate/lines/DetectTextLineProcess.h"
 #include "engine/security/SecurityModels.h"
 #include "image/core/RawImage.h"
 #include "postproc/PostProcess.h"
@@ -266,6 +270,110 @@ public:
     // at exit is registered once, by the first start-up of MainProcess.
     bool m_bTearDownPending = false;
     bool m_bExitHookSet = false;
+
+    // ---- Recognition road (road/) ----
+    // Requested kinds: 0; -1 unknown kind, 4 unreadable template file.
+    int SetIDCardID(int mainID, int* subIDs, int count);
+    int AddIDCardID(int mainID, int* subIDs, int count);
+    int SetIDCardRecogID(int* mainIDs, int count);
+    // One kind from the lowest set bit; no template loading. Always 0.
+    int SetRecogID(int mask, int* subIDs, int count);
+    int AddRecogID(int mask, int* subIDs, int count);
+    void ResetIDCardID();
+    // Bit i (0..15) is main ID i + 1, bit i (16..31) main ID i + 984.
+    static int MainIDOfBit(int bit);
+    // The mask of a main ID; 0 when its bit would be 32 or more.
+    static int BitOfMainID(int mainID);
+
+    int RecogIDCard();
+    int RecognizeSpecifiedIDCard(int mainID, int subID);
+    int AcquireAndRecogIDCard(int mainID, int subID, int mode);
+    int Recog(int mask);
+    int RecogEX();
+    // The rectangle is clamped to the frame; an empty one answers 0.
+    int RecogNV21ImageEx(unsigned char* frame, int width, int height, int left, int right, int top, int bottom,
+                         int rotation, int mainID, int subID);
+    int GetSubID() { return m_nLastSubID; }
+    int GetClassifyResult() { return -1; }
+
+    // 0 no classification, 1 classify, -1 a bad or unknown single kind.
+    int isNeedClassification(const std::vector<CID>& kinds, bool& found, CIDCardTemplate& tpl);
+    void classifyCurrImage(const std::vector<CID>& kinds, std::vector<CRawImagePlus>& images);
+    bool findTemplate(int& mainID, int& subID, CIDCardTemplate& tpl);
+    int prerocessImageGlobal(std::vector<CRawImagePlus>& images, int& ratio);
+    int preprocessImage(CIDCardTemplate& tpl, std::vector<CRawImagePlus>& images);
+    // Runs the three kinds of step calls on a copy of the images' state.
+    static void RunSteps(std::vector<CProcessImage>& steps, std::vector<CRawImagePlus>& images);
+    bool IsCredible();
+    void PostprocessPassport();
+    bool ActiveInheritedAnchor(CIDCardTemplate& tpl);
+    int InheritCurrentAnchor(CIDCardTemplate& tpl, int mainID, int subID);
+    // The kind's template is read when it is only listed: 0, -1, or 4.
+    int LoadNamedKind(int mainID);
+    // 180 degrees on the source and working images of the first `count`.
+    void TurnImages(size_t count);
+    // The road, then the 1015 retry on the first kind.
+    int RecogWithRetry(const std::vector<CID>& kinds);
+
+    // Settings.
+    void SetParameter(int mode, int mainID);
+    void SetProcessType(int type, int value);
+    int AutoProcessImage();
+    int SetIDCardRejectType(int mainID, bool enabled);
+    void DisableRejectionFunction() { m_bSkipRejectionOnce = true; }
+    int SetLanguage(int language);
+    int SetRotateType(int rotation);
+    void SetExpandCardType(int productType, int width, int height);
+    void SetReadAllDG(int value);
+    void SetGpuID(int id) { m_nGpuID = id; }
+    int SetDLRecogAttribute(int mainID, int mode, int unused);
+    int SetCurrentRegionType(int type);
+    int IsHitRegionType(int type);
+
+    // Results.
+    int GetRecogResult(int field, wchar_t* buffer, int& length);
+    int GetFieldName(int field, wchar_t* buffer, int& length);
+    int GetFieldConf(int field);
+    int GetFieldAttribute(int field);
+    int GetRecogFieldPos(int field, int& left, int& top, int& right, int& bottom);
+    int GetIDCardName(wchar_t* buffer, int& length);
+    int GetRecogResultPos(int field, int character, int& left, int& top, int& right, int& bottom);
+    int GetSrcRecogFieldPos(int field, int& x1, int& y1, int& x2, int& y2, int& x3, int& y3, int& x4, int& y4);
+    int GetSrcRecogResultPos(int field, int character, int& x1, int& y1, int& x2, int& y2, int& x3, int& y3,
+                             int& x4, int& y4);
+    // The rectangle's corners LT, RB, LB, RT in the source image.
+    void MapToSource(const tagRECT& rect, int* corners);
+    int GetHeadImage(CRawImage& image);
+    int SetHeadImage(CRawImage& image);
+    int GetHeadImageData(unsigned char* buffer, int& width, int& height, int& bitCount, int& lineBytes);
+    int GetHeadImagePos(int& left, int& top, int& right, int& bottom);
+    int GetFieldRecogUnitsNum(int field);
+    int GetFieldRecogUnitPos(int field, int unit, int& left, int& top, int& right, int& bottom);
+    // buffer holds the unit's text and its terminating zero.
+    int GetFieldRecogUnitResult(int field, int unit, wchar_t* buffer);
+    int GetFieldRecogUnitCharsPos(int field, int unit, int character, int& left, int& top, int& right,
+                                  int& bottom);
+    int GetIDCardRecogResult(int mainID, int field, wchar_t* buffer, int& length);
+    int GetIDCardRecogFieldName(int mainID, int field, wchar_t* buffer, int& length);
+    int GetIDcardFieldRecogUnitsNum(int mainID, int field);
+    int GetIDcardFieldRecogUnitResult(int mainID, int field, int unit, wchar_t* buffer);
+    int GetIDcardFieldRecogUnitCharsPos(int mainID, int field, int unit, int character, int& left, int& top,
+                                        int& right, int& bottom);
+    int RegionPos4Cloud(int mainID, int field, int& left, int& top, int& right, int& bottom);
+    // The buffers hold the names and their terminating zeros.
+    void GetCardInfo(int index, wchar_t* cardName, wchar_t* regionName, int& mainID, int& regionCode,
+                     bool& autoClassify, int& sizeType);
+
+    // Card-border settings read by the card-border detection.
+    static int m_IP_nProdType;
+    static int m_IP_nWidth;
+    static int m_IP_nHeight;
+    // The region driver of the last recognition.
+    std::unique_ptr<CFullImage> m_pFullImage;
+    // Kept so that the detector models load once.
+    CDetectTextLineProcess m_DetectTextLine;
+    std::vector<RECOGRESULT> m_vecRecogResult;
+    std::vector<RECOGUNIT> m_vecRecogUnit;
 };
 
 // The engine of the card-recognition interface.

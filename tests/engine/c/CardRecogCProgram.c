@@ -1,6 +1,6 @@
 /* Starts the engine through the C header (on a folder without data: 3),
-   reads the version and resolves every name of the interface in the
-   library given as the first argument. */
+   reads the version, recognises with no kind named and resolves every
+   name of the interface in the library given as the first argument. */
 #include <dlfcn.h>
 #include <stdio.h>
 #include <wchar.h>
@@ -15,8 +15,11 @@ int main(int argc, char** argv) {
         "LoadImageToMemory", "LoadFileStream", "LoadImageData", "LoadImagePath", "LoadBufferImage", "LoadBufferImageAndroidEx",
         "LoadBufferImageMRZIOS", "LoadBufferImageEx", "LoadImageDataBackGround", "ResetImageData", "GetRequiredImageType", "SaveImage",
         "SaveRecogImage", "SaveRecogGrayImage", "SaveGrayImage", "SaveHeadImage", "SaveRecImg4Cloud",
-        "IDCopyPredict", "GetImageSourceType", "CompleteDetect"};
+        "IDCopyPredict", "GetImageSourceType", "CompleteDetect",
+        "SetIDCardID", "AddIDCardID", "SetIDCardRecogID", "ResetIDCardID", "SetRecogID", "AddRecogID", "RecogIDCard", "RecogIDCardEX", "RecognizeSpecifiedIDCard", "AcquireAndRecogIDCard", "Recog", "RecogEX", "RecogNV21ImageEx", "GetSubID", "GetClassifyResult", "GetRecogResult", "GetFieldName", "GetResultType", "GetFieldConf", "GetIDCardName", "GetRecogFieldPos", "GetSrcRecogFieldPos", "GetRecogResultPos", "GetSrcRecogResultPos", "GetHeadImageData", "GetHeadImagePos", "GetFieldRecogUnitsNum", "GetFieldRecogUnitPos", "GetFieldRecogUnitCharsPos", "GetFieldRecogUnitResult", "GetIDCardRecogResult", "GetIDCardRecogFieldName", "GetIDcardFieldRecogUnitsNum", "GetIDcardFieldRecogUnitCharsPos", "GetIDcardFieldRecogUnitResult", "RegionPos4Cloud", "GetCardInfo", "SetLanguage", "SetIDCardRejectType", "DisableRejectFunction", "SetParameter", "SetProcessType", "AutoProcessImage", "SetRotateType", "SetReadAllDG", "SetGpuID", "SetDLRecogAttribute", "SetCurrentRegionType", "SetExpandCardTypeEx"};
     wchar_t version[64];
+    wchar_t text[8];
+    int length = 7;
     wchar_t directory[] = L"/nonexistent-kernel-folder/";
     void* library;
     size_t i;
@@ -29,6 +32,11 @@ int main(int argc, char** argv) {
     }
     if (GetVersionInfo(version, 64) != 1 || wcscmp(version, L"Pelvarodinex SDK 6.8.1.5") != 0) {
         printf("wrong version text\n");
+        ++failures;
+    }
+    /* No kind named: nothing to recognise and no field to read. */
+    if (SetIDCardID(0, NULL, 0) != 0 || RecogIDCard() != -5 || GetRecogResult(0, text, &length) != 3) {
+        printf("kinds, recognition or results answered wrongly\n");
         ++failures;
     }
     FreeIDCard();
