@@ -19,7 +19,8 @@ using namespace libPelvarodinex;
 
 class TextFilterOnACard : public locatetest::KernelTest {};
 
-// enable when the road lands
+// The classification recognition answers, but field 0 then holds no
+// characters: to be looked into with the whole-card driver's classification.
 TEST_F(TextFilterOnACard, DISABLED_RanksByTheRecognisedLine) {
     CProcess engine;
     engine.m_strKernalDir = locatetest::Wide(locatetest::OcrBKernelDir()).c_str();

@@ -39,6 +39,24 @@ inline std::string GroupTemplate(int mainId, const std::vector<int>& subIds) {
     return pxtest::ToXml(pxtest::XmlTemplateFile({}, {tpl}));
 }
 
+// A general classifier that never decides: its text filter reads with a
+// classification template the kernel does not hold, so the road falls back
+// on the first requested kind.
+inline std::string NoVerdictClassifier() {
+    using pxtest::XmlElement;
+    XmlElement filter = pxtest::XmlClassifierFilter(2, 2, 0);
+    filter.Child(XmlElement("RecogInfo").Attr("MainID", 3000).Attr("SubID", 1).Child(
+        XmlElement("ValidFieldIndex").Text("0")));
+    filter.Child(XmlElement("ClassInfoList")
+                     .Child(XmlElement("ClassInfo").Attr("Type", 5).Child(XmlElement("TextLine").Text("P<"))));
+    XmlElement kind = pxtest::XmlClassTemplate(5, 1, "kind", false, true, 0);
+    XmlElement info = pxtest::XmlFilterInfo(2, 2);
+    info.Child(XmlElement("ClassInfo").Attr("Type", 5).Child(
+        XmlElement("TextInfo").Child(XmlElement("TextLine").Text("P<"))));
+    kind.Child(pxtest::XmlList("FilterInfoList", {info}));
+    return pxtest::ToXml(pxtest::XmlClassifierFile(0, 2, {filter}, true, {kind}));
+}
+
 class RoadEngine : public ::testing::Test {
 protected:
     pxtest::KernelDirWriter kernel{1, {1, 2, 3, 5, 13, 31, 77, 1015, 2011}};
@@ -51,6 +69,7 @@ protected:
         kernel.Replace("5.xml", GroupTemplate(5, {1, 2}));
         kernel.Replace("1015.xml", SingleTemplate(1015, {MainField(1)}));
         kernel.Replace("77.xml", "not a template");
+        kernel.Replace(pxtest::KernelSetFiles::GeneralClassifier(1), NoVerdictClassifier());
         Customise();
         folder = kernel.Write();
         std::wstring wide = pxtest::Wide(folder);

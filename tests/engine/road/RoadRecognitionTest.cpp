@@ -239,8 +239,7 @@ TEST_F(RoadEngine, StepCacheFollowsTheKindUntilTheReset) {
     EXPECT_FALSE(MainProcess.m_bClassified);
 }
 
-// enable when the road lands
-TEST_F(RoadEngine, DISABLED_GroupIsClassifiedByTheModelAndItsVerdictReused) {
+TEST_F(RoadEngine, GroupIsClassifiedByTheModelAndItsVerdictReused) {
     using pxtest::XmlClassTemplate;
     using pxtest::XmlFilterInfo;
     pxtest::XmlElement filter = pxtest::XmlClassifierFilter(1, 3, 0);
@@ -252,11 +251,14 @@ TEST_F(RoadEngine, DISABLED_GroupIsClassifiedByTheModelAndItsVerdictReused) {
     pxtest::WriteFileBytes(folder + "QRZClassifier.xml",
                            pxtest::ToXml(pxtest::XmlClassifierFile(0, 2, {filter}, true, {one, two})));
     pxtest::WriteFileBytes(folder + "svm.cfg", "class 7 3 1\nclass 7 5 2\n");
-    pxtest::WriteFileBytes(folder + "vorclassify_script.txt", "predict 0\nmain 5\nsub 2\n");
+    pxtest::WriteFileBytes(folder + "vorclassify_script.txt", "predict 1\nmain 5\nsub 2\n");
     std::wstring wide = pxtest::Wide(folder);
     ASSERT_EQ(InitIDCard(nullptr, 1, &wide[0]), 0);
     ASSERT_EQ(LoadCard(), 0);
-    EXPECT_EQ(RecogIDCardEX(5, 0), 5);
+    // Named by kind: the road first picks the model whose classes cover it.
+    int zero = 0;
+    ASSERT_EQ(SetIDCardID(5, &zero, 1), 0);
+    EXPECT_EQ(RecogIDCard(), 5);
     EXPECT_EQ(GetSubID(), 2);
     EXPECT_NE(pxtest::CallLog(folder).find("PredictImageMemory"), std::string::npos);
 
