@@ -15,6 +15,7 @@
 #include "engine/security/SecurityModels.h"
 #include "image/core/RawImage.h"
 #include "postproc/PostProcess.h"
+#include "postproc/mrz/AnalyseMRZ.h"
 #include "stdstr/StdStr.h"
 #include "template/files/IDCardTemplate.h"
 #include "template/records/Anchor.h"
@@ -266,6 +267,17 @@ public:
     // at exit is registered once, by the first start-up of MainProcess.
     bool m_bTearDownPending = false;
     bool m_bExitHookSet = false;
+
+    // ---- MRZ text analysis and detection (mrz/MrzAnalysisDrivers.cpp) ----
+    // The engine's language goes to the analyser first: 0 analysed, 1 an
+    // unsupported length.
+    int Analyse_MRZ(const wchar_t* text, int mainID, int subID);
+    int GetAnalyseMRZFieldName(int index, wchar_t* buffer, int& length);
+    int GetAnalyseMRZResult(int index, wchar_t* buffer, int& length);
+    // -1 not initialised; else a fresh detector's answer: 1 read, 0 no
+    // two-line zone, -1 buffer too short.
+    int DetectRecogMRZ(unsigned char** rows, int width, int height, int bitCount, wchar_t* text, int& length);
+    CAnalyse_MRZ m_AnalyseMRZ;
 };
 
 // The engine of the card-recognition interface.
