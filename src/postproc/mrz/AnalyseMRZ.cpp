@@ -176,8 +176,8 @@ int CAnalyse_MRZ::GetAnalyseMRZResult(int index, wchar_t* buffer, int& length) {
 int CAnalyse_MRZ::SexProcess(CStdStr<wchar_t>& sex) {
     static const wchar_t kSexes[] = L"男女";
     if (sex.IsEmpty() || m_nLanguage == 1) return 0;
-    if (sex[0] == L'M') sex = Text(1, kSexes[0]);
-    else if (sex[0] == L'F') sex = Text(1, kSexes[1]);
+    if (sex.GetAt(0) == L'M') sex = Text(1, kSexes[0]);
+    else if (sex.GetAt(0) == L'F') sex = Text(1, kSexes[1]);
     return 0;
 }
 
