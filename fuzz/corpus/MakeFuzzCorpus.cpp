@@ -1556,6 +1556,64 @@ void LineLocationSeeds() {
     Seed("fuzz_locate_detector", "failing", detector("init 1\ndetect 3\n", {0, 0, 10, 10, 0, 0, 0, 0}, {1, 5, 5, 0}));
 }
 
+// The zone analysis (layout length, document IDs, language, text, then
+// index and capacity pairs) and the one-shot detection (sizes, bit count,
+// room, pixels), in the order the targets consume them.
+void MrzAnalysisSeeds() {
+    auto code = [](char c) {
+        static const char kAlphabet[] = "<<<<0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ MF";
+        const char* at = std::strchr(kAlphabet, c);
+        return at ? static_cast<int>(at - kAlphabet) : 0;
+    };
+    struct Text {
+        const char* name;
+        int lengthPick, mainPick, sub, language;
+        std::string text;
+    };
+    const std::string td3 = pxtest::Td3Line1() + pxtest::Td3Line2();
+    std::string permit = td3;
+    permit.replace(72, 4, "MNPF");
+    const Text texts[] = {
+        {"td3-english", 1, 1, 0, 2, td3},
+        {"td3-permit", 1, 1, 260, 1, permit},
+        {"visa", 0, 0, 0, 1, "V<UTOERIKSSON<<ANNA<MARIA<<<<<<<<<<<" + pxtest::VisaLine2()},
+        {"three-lines-2009", 2, 8, 2, 1, std::string(90, '<').replace(5, 9, "C12345678")},
+    };
+    for (const Text& t : texts) {
+        ProviderBytes b;
+        b.Byte(t.lengthPick);
+        b.Byte(t.mainPick);
+        b.Byte(0);
+        b.U16(t.sub);
+        b.Byte(t.language);
+        for (char c : t.text) b.Byte(code(c));
+        for (int index = 0; index <= 12; ++index) {
+            b.Byte(0);
+            b.Byte(index + 1);
+            b.Byte(1);
+            b.Byte(index * 3 + 2);
+        }
+        Seed("fuzz_mrz_analysis", t.name, b.Bytes());
+    }
+    struct Image {
+        const char* name;
+        int width, height, bitsPick;
+    };
+    const Image images[] = {{"gray", 64, 32, 1}, {"colour", 40, 24, 2}, {"binary", 96, 40, 0}, {"bad-bits", 8, 8, 7}};
+    for (const Image& im : images) {
+        ProviderBytes b;
+        b.Byte(im.width + 2);
+        b.Byte(im.height + 2);
+        b.Byte(im.bitsPick);
+        b.Byte(100);
+        const int bits = im.bitsPick == 0 ? 1 : im.bitsPick == 1 ? 8 : 24;
+        const int stride = (im.width * bits + 31) / 32 * 4;
+        for (int y = 0; y < im.height; ++y)
+            for (int x = 0; x < stride; ++x) b.Byte((y / 4 + x / 6) % 2 ? 0xFF : 0x10);
+        Seed("fuzz_mrz_detect", im.name, b.Bytes());
+    }
+}
+
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: %s OUTDIR KERNELDIR\n", argv[0]);
@@ -1593,6 +1651,7 @@ int main(int argc, char** argv) {
     EngineImageSeeds();
     ModelCropSeeds();
     LineLocationSeeds();
+    MrzAnalysisSeeds();
     KernelData(argv[2]);
     return g_failures == 0 ? 0 : 1;
 }

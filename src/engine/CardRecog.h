@@ -197,6 +197,19 @@ PX_EXPORT int SetDLRecogAttribute(int mainID, int mode, int unused);
 /* -101 for an unsupported type. */
 PX_EXPORT int SetCurrentRegionType(int regionType);
 PX_EXPORT void SetExpandCardTypeEx(int productType, int width, int height);
+/* ---- MRZ text analysis and detection ----
+   Queries: the length is the room besides the terminator and comes back
+   as the text's length; 0 copied, 1 too short (nothing copied), 3 no such
+   field (length kept). A null length answers 1. */
+/* Lines joined without separators, 72, 88 or 90 characters: 0; else 1. */
+PX_EXPORT int Analyse_MRZ(wchar_t* text, int mainID, int subID);
+PX_EXPORT int GetAnalyseMRZFieldName(int field, wchar_t* buffer, int* length);
+PX_EXPORT int GetAnalyseMRZResult(int field, wchar_t* buffer, int* length);
+/* Reads a two-line zone from rows of width x bitCount / 8 bytes (rounded up
+   to 4): 1 read (lines joined by CR LF), 0 none, -1 not started or text
+   too short (length set). */
+PX_EXPORT int DetectRecogMRZ(unsigned char** rows, int width, int height, int bitCount, wchar_t* text,
+                             int* length);
 
 #ifdef __cplusplus
 }  /* extern "C" */

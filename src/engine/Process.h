@@ -19,6 +19,7 @@
 #include "engine/security/SecurityModels.h"
 #include "image/core/RawImage.h"
 #include "postproc/PostProcess.h"
+#include "postproc/mrz/AnalyseMRZ.h"
 #include "stdstr/StdStr.h"
 #include "template/files/IDCardTemplate.h"
 #include "template/records/Anchor.h"
@@ -374,6 +375,16 @@ public:
     CDetectTextLineProcess m_DetectTextLine;
     std::vector<RECOGRESULT> m_vecRecogResult;
     std::vector<RECOGUNIT> m_vecRecogUnit;
+    // ---- MRZ text analysis and detection (mrz/MrzAnalysisDrivers.cpp) ----
+    // The engine's language goes to the analyser first: 0 analysed, 1 an
+    // unsupported length.
+    int Analyse_MRZ(const wchar_t* text, int mainID, int subID);
+    int GetAnalyseMRZFieldName(int index, wchar_t* buffer, int& length);
+    int GetAnalyseMRZResult(int index, wchar_t* buffer, int& length);
+    // -1 not initialised; else a fresh detector's answer: 1 read, 0 no
+    // two-line zone, -1 buffer too short.
+    int DetectRecogMRZ(unsigned char** rows, int width, int height, int bitCount, wchar_t* text, int& length);
+    CAnalyse_MRZ m_AnalyseMRZ;
 };
 
 // The engine of the card-recognition interface.

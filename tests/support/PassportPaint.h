@@ -23,4 +23,18 @@ struct PassportPage {
 
 CardQuadScene PassportScene(const PassportPage& page);
 
+// A flat passport data page on white: zone lines in OCR-B (each from x0 at
+// firstTop, lineStep apart), a portrait block and short text lines above
+// them; turned by skew radians about the centre (size kept, white ground),
+// then given the bit count (1, 8 or 24).
+struct MrzPage {
+    int width = 1600, height = 1200, bitCount = 8;
+    double skew = 0;
+    std::vector<std::string> lines;  // empty: the helper's TD3 lines
+    int fontSize = 48, x0 = 30, firstTop = 960, lineStep = 90;
+    bool portrait = true;
+    std::vector<std::string> textLines = {"PASSPORT", "ERIKSSON", "ANNA MARIA", "UTOPIA"};
+};
+CRawImage DrawMrzPage(const MrzPage& page);
+
 }  // namespace pxtest
