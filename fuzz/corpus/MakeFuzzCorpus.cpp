@@ -846,6 +846,48 @@ private:
     std::string m_order;
 };
 
+// The engine's MRZ checks: a passport text checked as kind 13 with its
+// stated length, and a frame of two zone lines for each signal.
+void EngineMrzSeeds() {
+    const std::string td3 = pxtest::Td3Line1() + pxtest::Td3Line2();
+    const std::string td1 = pxtest::Td1Lines() + std::string(30, '<');
+    const struct {
+        const char* name;
+        int mainIndex, lengthIndex;
+        std::string text, line;
+    } texts[] = {{"td3", 4, 2, td3, pxtest::Td3Line2()}, {"td1", 13, 3, td1, pxtest::VisaLine2()}};
+    for (const auto& t : texts) {
+        ProviderBytes b;
+        b.Byte(t.mainIndex);
+        b.Byte(1);
+        b.Byte(3);
+        b.Byte(1);
+        b.Byte(t.lengthIndex);
+        b.Text(t.text);
+        b.Line(t.line);
+        Seed("fuzz_engine_mrz_text", t.name, b.Bytes());
+    }
+    // 401 x 121 pixels, blobs of 5 x 9 every 8 pixels.
+    const int width = 401, height = 121;
+    for (int which = 0; which < 3; ++which) {
+        std::string bytes;
+        bytes += static_cast<char>(which);
+        bytes += static_cast<char>(100);
+        bytes += static_cast<char>(60);
+        bytes += static_cast<char>(0);
+        bytes += static_cast<char>(1);
+        bytes += std::string(16, '\0');
+        const int channels = which == 2 ? 3 : 1;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const bool blob = x >= 20 && x < 20 + 44 * 8 && (x - 20) % 8 < 5 &&
+                                  ((y >= 40 && y < 49) || (y >= 60 && y < 69));
+                bytes += std::string(static_cast<size_t>(channels), static_cast<char>(blob ? 20 : 230));
+            }
+        Seed("fuzz_engine_mrz_signals", which == 0 ? "box" : (which == 1 ? "gray" : "rows"), bytes);
+    }
+}
+
 void PostprocSeeds() {
     const std::string td3 = pxtest::Td3Line2();
     const std::string td1 = pxtest::Td1Lines();
@@ -1542,6 +1584,7 @@ int main(int argc, char** argv) {
     TemplateFileSeeds();
     AutoStepSeeds();
     PostprocSeeds();
+    EngineMrzSeeds();
     AddressSeeds();
     PostprocDriverSeeds();
     NameFieldSeeds();
