@@ -4,8 +4,10 @@
 
 #include <vector>
 
+#include "engine/EngineTestSupport.h"
 #include "engine/Process.h"
 #include "engine/mrz/MrzBlobLines.h"
+#include "support/KernelDirWriter.h"
 
 using namespace libPelvarodinex;
 using pxtest::BlobPage;
@@ -135,4 +137,21 @@ TEST(MrzZoneSearch, NoZoneOrNoImage) {
     engine.m_bImageLoaded = true;
     EXPECT_EQ(engine.RecogMRZ(0, 0, 0, 0, true), -1);
     EXPECT_EQ(engine.RecogIDNumber(), -1);
+}
+
+// Enable when the road lands.
+TEST(MrzZoneSearch, DISABLED_PassportPageThroughTheFixedTemplate) {
+    pxtest::KernelDirWriter kernel(1, {1020});
+    const std::wstring folder = pxtest::Wide(kernel.Write());
+    CProcess engine;
+    ASSERT_EQ(engine.InitIDCard(nullptr, 1, folder.c_str()), 0);
+    pxtest::TempDir dir;
+    CRawImage page = Page({{20, 200}, {20, 300}, {44, 900}, {44, 960}});
+    ASSERT_EQ(page.Save(pxtest::Wide(dir.file("page.png")).c_str(), 2), 1);
+    ASSERT_EQ(engine.LoadImageToMemory(pxtest::Wide(dir.file("page.png")).c_str(), 1), 0);
+    EXPECT_EQ(engine.RecogMRZ(0, 0, 0, 0, true), 1020);
+    // The portrait rectangle of the quarter-size box (40, 225) - (345, 247).
+    EXPECT_NEAR(engine.m_imgHead.m_nWidth, (127 - 32) * 4, 12);
+    EXPECT_NEAR(engine.m_imgHead.m_nHeight, (201 - 93) * 4, 12);
+    EXPECT_EQ(engine.m_CurTemplate.nMainDocumentID, 1020);
 }
