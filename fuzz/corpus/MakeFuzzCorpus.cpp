@@ -867,21 +867,21 @@ void EngineMrzSeeds() {
         b.Line(t.line);
         Seed("fuzz_engine_mrz_text", t.name, b.Bytes());
     }
-    // 401 x 121 pixels, blobs of 5 x 9 every 8 pixels.
-    const int width = 401, height = 121;
+    // 201 x 49 pixels; the target repeats the pixel bytes, so 20 rows with
+    // one row of 44 blobs (3 x 9 every 4 pixels) make two zone lines.
+    const int width = 201, patternRows = 20;
     for (int which = 0; which < 3; ++which) {
         std::string bytes;
         bytes += static_cast<char>(which);
-        bytes += static_cast<char>(100);
-        bytes += static_cast<char>(60);
+        bytes += static_cast<char>(50);
+        bytes += static_cast<char>(24);
         bytes += static_cast<char>(0);
         bytes += static_cast<char>(1);
         bytes += std::string(16, '\0');
         const int channels = which == 2 ? 3 : 1;
-        for (int y = 0; y < height; ++y)
+        for (int y = 0; y < patternRows; ++y)
             for (int x = 0; x < width; ++x) {
-                const bool blob = x >= 20 && x < 20 + 44 * 8 && (x - 20) % 8 < 5 &&
-                                  ((y >= 40 && y < 49) || (y >= 60 && y < 69));
+                const bool blob = x >= 12 && x < 12 + 44 * 4 && (x - 12) % 4 < 3 && y >= 10 && y < 19;
                 bytes += std::string(static_cast<size_t>(channels), static_cast<char>(blob ? 20 : 230));
             }
         Seed("fuzz_engine_mrz_signals", which == 0 ? "box" : (which == 1 ? "gray" : "rows"), bytes);
