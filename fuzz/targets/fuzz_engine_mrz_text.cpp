@@ -4,6 +4,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<OCR_RESULT> line = pxfuzz::FuzzLine(in, 50);
 
     const int check = engine->CheckMRZ(text.c_str());
-    if (check < -1 || check > 5 || (text.size() != 44 && check != -1)) __builtin_trap();
+    // The text ends at its first zero.
+    if (check < -1 || check > 5 || (std::wcslen(text.c_str()) != 44 && check != -1)) __builtin_trap();
 
     int bits = 0;
     int pairs[11];
