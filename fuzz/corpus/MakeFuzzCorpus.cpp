@@ -846,6 +846,48 @@ private:
     std::string m_order;
 };
 
+// The engine's MRZ checks: a passport text checked as kind 13 with its
+// stated length, and a frame of two zone lines for each signal.
+void EngineMrzSeeds() {
+    const std::string td3 = pxtest::Td3Line1() + pxtest::Td3Line2();
+    const std::string td1 = pxtest::Td1Lines() + std::string(30, '<');
+    const struct {
+        const char* name;
+        int mainIndex, lengthIndex;
+        std::string text, line;
+    } texts[] = {{"td3", 4, 2, td3, pxtest::Td3Line2()}, {"td1", 13, 3, td1, pxtest::VisaLine2()}};
+    for (const auto& t : texts) {
+        ProviderBytes b;
+        b.Byte(t.mainIndex);
+        b.Byte(1);
+        b.Byte(3);
+        b.Byte(1);
+        b.Byte(t.lengthIndex);
+        b.Text(t.text);
+        b.Line(t.line);
+        Seed("fuzz_engine_mrz_text", t.name, b.Bytes());
+    }
+    // 201 x 49 pixels; the target repeats the pixel bytes, so 20 rows with
+    // one row of 44 blobs (3 x 9 every 4 pixels) make two zone lines.
+    const int width = 201, patternRows = 20;
+    for (int which = 0; which < 3; ++which) {
+        std::string bytes;
+        bytes += static_cast<char>(which);
+        bytes += static_cast<char>(50);
+        bytes += static_cast<char>(24);
+        bytes += static_cast<char>(0);
+        bytes += static_cast<char>(1);
+        bytes += std::string(16, '\0');
+        const int channels = which == 2 ? 3 : 1;
+        for (int y = 0; y < patternRows; ++y)
+            for (int x = 0; x < width; ++x) {
+                const bool blob = x >= 12 && x < 12 + 44 * 4 && (x - 12) % 4 < 3 && y >= 10 && y < 19;
+                bytes += std::string(static_cast<size_t>(channels), static_cast<char>(blob ? 20 : 230));
+            }
+        Seed("fuzz_engine_mrz_signals", which == 0 ? "box" : (which == 1 ? "gray" : "rows"), bytes);
+    }
+}
+
 void PostprocSeeds() {
     const std::string td3 = pxtest::Td3Line2();
     const std::string td1 = pxtest::Td1Lines();
@@ -1639,6 +1681,7 @@ int main(int argc, char** argv) {
     TemplateFileSeeds();
     AutoStepSeeds();
     PostprocSeeds();
+    EngineMrzSeeds();
     AddressSeeds();
     PostprocDriverSeeds();
     NameFieldSeeds();

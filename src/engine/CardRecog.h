@@ -210,6 +210,35 @@ PX_EXPORT int GetAnalyseMRZResult(int field, wchar_t* buffer, int* length);
    too short (length set). */
 PX_EXPORT int DetectRecogMRZ(unsigned char** rows, int width, int height, int bitCount, wchar_t* text,
                              int* length);
+/* ---- Machine-readable zones ----
+   Zone recognitions: -1 no image (RecogIDNumber: -2 not loaded, -1 no
+   input image), -10 no zone found, else the recognition's answer; every
+   loaded image is cut to the zone. */
+PX_EXPORT int RecogMRZ(int left, int top, int right, int bottom, bool findAutomatically);
+PX_EXPORT int RecogMRZEx(void);
+PX_EXPORT int RecogThreeLinesMRZ(void);
+PX_EXPORT int RecogTwoLines36MRZ(void);
+PX_EXPORT int RecogIDNumber(void);
+/* A passport second line of 44 characters: 0 pass; 1 number, 2 birth,
+   3 expiry, 4 optional data, 5 composite; -1 another length. */
+PX_EXPORT int CheckMRZ(wchar_t* text);
+/* `pairs` holds ten ints: up to five (start, length) pairs. 0 pass, 1 a
+   check failed (its bit set in `bits`), -1 unknown kind or length, -2 as
+   -1 with a character other than letters, digits and '<'. */
+PX_EXPORT int MrzVerify(int mainID, int subID, wchar_t* text, int length, int* bits, int* pairs, int spare);
+/* frame: width x height gray bytes. 1 and the zone's box, or 0. */
+PX_EXPORT int GetAcquireMRZSignal(unsigned char* frame, int width, int height, int* left, int* top, int* right,
+                                  int* bottom);
+/* Ex: width x height gray bytes; IOS: height rows of width 24-bit pixels.
+   The region is clamped to the frame. 1 two lines of 44, 2 two of 36,
+   3 three of 30, on the fourth steady sighting; else 0. */
+PX_EXPORT int GetAcquireMRZSignalEx(unsigned char* frame, int width, int height, int left, int right, int top,
+                                    int bottom, int rotation);
+PX_EXPORT int GetAcquireMRZSignalIOS(unsigned char** rows, int width, int height, int left, int right, int top,
+                                     int bottom, int rotation);
+/* mode 1 MRZ classification, 2 general, 3 by model; -6 another mode or a
+   failed classification. */
+PX_EXPORT int ClassifyIDCard(int mode, int* mainID, int* subID, int* rotation);
 
 #ifdef __cplusplus
 }  /* extern "C" */

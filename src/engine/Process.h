@@ -18,6 +18,7 @@
 #include "locate/lines/DetectTextLineProcess.h"
 #include "engine/security/SecurityModels.h"
 #include "image/core/RawImage.h"
+#include "locate/MrzOand0.h"
 #include "postproc/PostProcess.h"
 #include "postproc/mrz/AnalyseMRZ.h"
 #include "stdstr/StdStr.h"
@@ -385,6 +386,54 @@ public:
     // two-line zone, -1 buffer too short.
     int DetectRecogMRZ(unsigned char** rows, int width, int height, int bitCount, wchar_t* text, int& length);
     CAnalyse_MRZ m_AnalyseMRZ;
+    // ---- MRZ drivers (engine/mrz) ----
+    // A passport second line of exactly 44 characters: 0 pass; 1 number,
+    // 2 birth, 3 expiry, 4 optional data, 5 composite; -1 other lengths.
+    int CheckMRZ(const wchar_t* line);
+    // The checks of a document kind over a whole MRZ text; `pairs` takes up
+    // to five (start, length) pairs. 0 pass, 1 a check failed, -1 no entry
+    // for the kind or its length, -2 as -1 with a foreign character.
+    int MrzVerify(int mainID, int subID, const wchar_t* text, int length, int& bits, int* pairs, int spare);
+    // A gray frame of width x height bytes: 1 and the MRZ band, or 0.
+    int GetAcquireMRZSignal(unsigned char* frame, int width, int height, int& left, int& top, int& right,
+                            int& bottom);
+    // On the fourth steady sighting: 1 two lines of 44, 2 two of 36, 3 three
+    // of 30; else 0. Ex reads width x height gray bytes, IOS height rows of
+    // width 24-bit pixels.
+    int GetAcquireMRZSignalEx(unsigned char* frame, int width, int height, int left, int right, int top,
+                              int bottom, int rotation);
+    int GetAcquireMRZSignalIOS(unsigned char** rows, int width, int height, int left, int right, int top,
+                               int bottom, int rotation);
+    // -1 no image, -10 no zone, else the fixed template's recognition.
+    int RecogMRZ(int left, int top, int right, int bottom, bool findAutomatically);
+    int RecogMRZEx();
+    int RecogThreeLinesMRZ();
+    int RecogTwoLines36MRZ();
+    // -2 no image loaded, -1 no input image, -10 no number line.
+    int RecogIDNumber();
+    int ClassifyIDCard(int mode, int& mainID, int& subID, int& rotation);
+    int DetectRecognizeMRZ(int& mainID, int& subID);
+    int ClassifyIDCardML(int mode, int& mainID, int& subID);
+    int ClassifyAllCard(int mode, int& mainID, int& subID, int& rotation);
+    // 1 the classification's MRZ lines are in the current template; 0 a
+    // check failed.
+    int IntegrateMRZ(int skipCheck);
+    // A 44- or 36-character second line, read from a copy.
+    int CheckMRZ2(const std::vector<OCR_RESULT>& line);
+    int CheckMRZ2Visa(const std::vector<OCR_RESULT>& line);
+    // The classification refinements' recognition: the hook when one is set
+    // (tests), else RecogActual.
+    int RecogActualForRefinement(const std::vector<CID>& kinds);
+    // The verdict's second look: main 2 may become 31, main 22 or 29 either
+    // of the two, by a recognition of the judging template.
+    void RefineClassifiedKind();
+    // The verdict's template becomes the current one: 0, or -5 without one.
+    int SelectClassifiedTemplate();
+    using RecogActualHook = int (*)(CProcess& engine, const std::vector<CID>& kinds, void* data);
+    RecogActualHook m_pRecogActualHook = nullptr;
+    void* m_pRecogActualHookData = nullptr;
+    // The O/0 decision of the integrated MRZ lines.
+    CMRZ_O_0_Processor m_MRZOand0;
 };
 
 // The engine of the card-recognition interface.

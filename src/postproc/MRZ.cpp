@@ -1,6 +1,7 @@
 #include "postproc/MRZ.h"
 
 #include <cwchar>
+#include <utility>
 
 namespace libPelvarodinex {
 
@@ -149,40 +150,57 @@ void CMRZ::OcrResult2Str(const std::vector<OCR_RESULT>& line, CStdStr<wchar_t>& 
 }
 
 int CMRZ::CheckPPMRZ2(std::vector<OCR_RESULT>& line) {
-    ValueReader values;
-    int number = 0, birth = 0, expiry = 0, optional = 0, composite = 0;
-    int compositeIndex = 0;
-    const int n = static_cast<int>(line.size());
-    for (int i = 0; i <= 43; ++i) {
-        if (i >= n) return 7;
-        const wchar_t c = Best(line[static_cast<size_t>(i)]);
-        const int v = values.Read(c);
-        const bool inComposite = (i <= 9) || (i >= 13 && i <= 19) || (i >= 21 && i <= 42);
-        if (inComposite) composite += v * kWeights[compositeIndex++ % 3];
-        if (i <= 8) {
-            number += v * kWeights[i % 3];
-        } else if (i == 9) {
-            if (c != DigitChar(number)) return 1;
-        } else if (i >= 13 && i <= 18) {
-            birth += v * kWeights[(i - 13) % 3];
-        } else if (i == 19) {
-            if (c != DigitChar(birth)) return 2;
-        } else if (i >= 21 && i <= 26) {
-            expiry += v * kWeights[(i - 21) % 3];
-        } else if (i == 27) {
-            if (c != DigitChar(expiry)) return 3;
-        } else if (i >= 28 && i <= 41) {
-            optional += v * kWeights[(i - 28) % 3];
-        } else if (i == 42) {
-            if (v != optional % 10) return 4;
-        } else if (i == 43) {
-            if (c == DigitChar(composite)) return 0;
-            const CStdStr<wchar_t> nationality = Group(line, 10);
-            if (nationality != L"ISR" && nationality != L"IRN") SetBest(line[43], DigitChar(composite));
-            return 5;
-        }
+    CStdStr<wchar_t> text;
+    OcrResult2Str(line, text);
+    const std::vector<int> values = CheckValues(text);
+    const int head = CheckTD3Head(text, values);
+    if (head != 0) return head;
+    const int n = text.GetLength();
+    if (n <= 42) return 7;
+    if (!TD3OptionalPasses(values)) return 4;
+    if (n <= 43) return 7;
+    const wchar_t composite = TD3CompositeDigit(values);
+    if (text.GetAt(43) == composite) return 0;
+    const CStdStr<wchar_t> nationality = Group(line, 10);
+    if (nationality != L"ISR" && nationality != L"IRN") SetBest(line[43], composite);
+    return 5;
+}
+
+std::vector<int> CMRZ::CheckValues(const CStdStr<wchar_t>& text) {
+    ValueReader reader;
+    std::vector<int> values(static_cast<size_t>(text.GetLength()));
+    for (size_t i = 0; i < values.size(); ++i) values[i] = reader.Read(text[i]);
+    return values;
+}
+
+int CMRZ::StretchSum(const std::vector<int>& values, int first, int last) {
+    int sum = 0;
+    for (int i = first; i <= last; ++i) sum += values[static_cast<size_t>(i)] * kWeights[(i - first) % 3];
+    return sum;
+}
+
+int CMRZ::CheckTD3Head(const CStdStr<wchar_t>& text, const std::vector<int>& values) {
+    static const struct {
+        int first, last, code;
+    } kFields[3] = {{0, 8, 1}, {13, 18, 2}, {21, 26, 3}};
+    const int n = text.GetLength();
+    for (const auto& f : kFields) {
+        if (n <= f.last + 1) return 7;
+        if (text.GetAt(f.last + 1) != DigitChar(StretchSum(values, f.first, f.last))) return f.code;
     }
-    return 7;
+    return 0;
+}
+
+bool CMRZ::TD3OptionalPasses(const std::vector<int>& values) {
+    return values[42] == StretchSum(values, 28, 41) % 10;
+}
+
+wchar_t CMRZ::TD3CompositeDigit(const std::vector<int>& values) {
+    // The weights run on across the stretches.
+    int sum = 0, k = 0;
+    for (const auto& s : {std::make_pair(0, 9), std::make_pair(13, 19), std::make_pair(21, 42)})
+        for (int i = s.first; i <= s.second; ++i) sum += values[static_cast<size_t>(i)] * kWeights[k++ % 3];
+    return DigitChar(sum);
 }
 
 int CMRZ::CheckTD1(std::vector<OCR_RESULT>& line) {

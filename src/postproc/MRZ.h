@@ -52,6 +52,20 @@ public:
     int ModifyPPMRZ2(std::vector<OCR_RESULT>& line2, CStdStr<wchar_t> country);
     int ModifyPPMRZ(std::vector<OCR_RESULT>& line1, std::vector<OCR_RESULT>& line2, bool stopAt41);
     int ModifyVSMRZ(std::vector<OCR_RESULT>& line1, std::vector<OCR_RESULT>& line2, bool unused);
+
+    // ---- Pieces of every TD3 second-line check ----
+    // Check-digit values of each character (a foreign one takes the value
+    // of the one before it, 0 first).
+    static std::vector<int> CheckValues(const CStdStr<wchar_t>& text);
+    // Weighted sum of values first..last, the weights starting at 7.
+    static int StretchSum(const std::vector<int>& values, int first, int last);
+    // Positions 0-27, check characters compared as digits: 1 document
+    // number, 2 birth date, 3 expiry; 0 all pass; 7 the text ends first.
+    static int CheckTD3Head(const CStdStr<wchar_t>& text, const std::vector<int>& values);
+    // Position 42 as a value against 28-41 (44 characters at least).
+    static bool TD3OptionalPasses(const std::vector<int>& values);
+    // The composite digit over 0-9, 13-19 and 21-42.
+    static wchar_t TD3CompositeDigit(const std::vector<int>& values);
 };
 
 struct CCharInfoCheck {

@@ -140,18 +140,17 @@ int CPostProcess::CheckMRZ2(const wchar_t* line) {
     if (line == nullptr) return -1;
     const size_t length = std::wcslen(line);
     if (length != 36 && length != 44) return -1;
-    const int n = static_cast<int>(length);
-    const std::vector<int> v = LineValues(line, n);
-    if (!DigitIs(line[9], StretchSum(v, 0, 8))) return 1;
-    if (!DigitIs(line[19], StretchSum(v, 13, 18))) return 2;
-    if (!DigitIs(line[27], StretchSum(v, 21, 26))) return 3;
-    if (n == 36) {
+    const CStdStr<wchar_t> text(line);
+    const std::vector<int> v = CMRZ::CheckValues(text);
+    const int head = CMRZ::CheckTD3Head(text, v);
+    if (head != 0) return head;
+    if (length == 36) {
         // Visa lines carry no composite digit.
-        if (v[35] != StretchSum(v, 28, 34) % 10) return 4;
+        if (v[35] != CMRZ::StretchSum(v, 28, 34) % 10) return 4;
         return 7;
     }
-    if (v[42] != StretchSum(v, 28, 41) % 10) return 4;
-    return DigitIs(line[43], CompositeSum(v, {{0, 9}, {13, 19}, {21, 42}})) ? 0 : 5;
+    if (!CMRZ::TD3OptionalPasses(v)) return 4;
+    return line[43] == CMRZ::TD3CompositeDigit(v) ? 0 : 5;
 }
 
 int CPostProcess::CheckTD1(const wchar_t* text) {
