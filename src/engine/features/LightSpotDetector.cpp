@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/features/FeatureImages.h"
+#include "image/geometry/GeomSimd.h"
 
 namespace libPelvarodinex {
 
@@ -35,6 +36,61 @@ int64_t NV21FrameBytes(int width, int height) {
     const int64_t luma = static_cast<int64_t>(width) * height;
     return luma + luma / 2;
 }
+
+
+#if PX_GEOM_AVX2
+
+PX_GEOM_AVX2_FN inline __m256i Fixed8(__m256i a) {
+    a = _mm256_min_epi32(_mm256_max_epi32(a, _mm256_setzero_si256()), _mm256_set1_epi32(kFixedMax));
+    return _mm256_srai_epi32(a, 10);
+}
+
+// Nearly saturated: 247 to 254, where the table passes 253.
+PX_GEOM_AVX2_FN inline __m256i Near8(__m256i c) {
+    return _mm256_and_si256(_mm256_cmpgt_epi32(c, _mm256_set1_epi32(246)), _mm256_cmpgt_epi32(_mm256_set1_epi32(255), c));
+}
+
+// Lanes 0..3 to 0, 0, 1, 1, 2, 2, 3, 3: a pair's term for both its pixels.
+PX_GEOM_AVX2_FN inline __m256i Spread(__m128i perPair) {
+    return _mm256_permutevar8x32_epi32(_mm256_castsi128_si256(perPair), _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3));
+}
+
+// Glare mask of 8 pixels from x (even) of a row whose chroma pairs at
+// chroma + x .. chroma + x + 7 all lie inside the frame: bit i for pixel
+// x + i, by the same rule as the plain collector.
+PX_GEOM_AVX2_FN inline int GlareMask8(const unsigned char* luma, const unsigned char* chroma) {
+    const __m256i lum = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(luma)));
+    const __m256i bright = _mm256_cmpgt_epi32(lum, _mm256_set1_epi32(kColourFromY));
+    if (_mm256_testz_si256(bright, bright)) return 0;
+    const __m256i saturated = _mm256_cmpgt_epi32(lum, _mm256_set1_epi32(kGlareY - 1));
+    // The chroma terms of the 4 pairs, (v, u) as 16-bit lanes, then each
+    // term given to both pixels of its pair.
+    const __m128i pairs = _mm_sub_epi16(_mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(chroma))),
+                                        _mm_set1_epi16(128));
+    const __m256i tr = Spread(_mm_madd_epi16(pairs, _mm_setr_epi16(1634, 0, 1634, 0, 1634, 0, 1634, 0)));
+    const __m256i tg = Spread(_mm_madd_epi16(pairs, _mm_setr_epi16(-833, -400, -833, -400, -833, -400, -833, -400)));
+    const __m256i tb = Spread(_mm_madd_epi16(pairs, _mm_setr_epi16(0, 2066, 0, 2066, 0, 2066, 0, 2066)));
+    // (Y - 16) sits in the low half of each lane with its sign in the high
+    // half, which the zero coefficient drops.
+    const __m256i l = _mm256_madd_epi16(_mm256_sub_epi32(lum, _mm256_set1_epi32(16)), _mm256_set1_epi32(1192));
+    const __m256i red = Fixed8(_mm256_add_epi32(l, tr));
+    const __m256i green = Fixed8(_mm256_add_epi32(l, tg));
+    const __m256i blue = Fixed8(_mm256_add_epi32(l, tb));
+    const __m256i count = _mm256_add_epi32(_mm256_add_epi32(Near8(red), Near8(green)), Near8(blue));
+    const __m256i oneOrTwo = _mm256_or_si256(_mm256_cmpeq_epi32(count, _mm256_set1_epi32(-1)),
+                                             _mm256_cmpeq_epi32(count, _mm256_set1_epi32(-2)));
+    const __m256i margin = _mm256_set1_epi32(30);
+    const __m256i reddish = _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_sub_epi32(red, green), margin),
+                                             _mm256_cmpgt_epi32(_mm256_sub_epi32(red, blue), margin));
+    const __m256i full = _mm256_set1_epi32(255);
+    const __m256i white = _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi32(red, full), _mm256_cmpeq_epi32(green, full)),
+                                           _mm256_cmpeq_epi32(blue, full));
+    const __m256i colour = _mm256_and_si256(_mm256_or_si256(_mm256_andnot_si256(reddish, oneOrTwo), white), bright);
+    const __m256i glare = _mm256_or_si256(saturated, colour);
+    return _mm256_movemask_ps(_mm256_castsi256_ps(glare));
+}
+
+#endif
 
 }  // namespace
 
@@ -107,33 +163,30 @@ void CLightSpotDetector::DetectLightPointNV21(const unsigned char* frame, int wi
     const tagRECT r = features::ClipRect(region.left, region.top, region.right, region.bottom, width, height);
     const int64_t luma = static_cast<int64_t>(width) * height;
     const int64_t lastPair = NV21FrameBytes(width, height) - 2;
-    // The chroma terms are worked out once per pair of columns.
+#if PX_GEOM_AVX2
+    const bool avx2 = pxgeom::HasAvx2();
+#endif
     for (int y = r.top; y < r.bottom; ++y) {
         const unsigned char* lumaRow = frame + static_cast<int64_t>(y) * width;
         const int64_t chromaRow = luma + static_cast<int64_t>(width) * (y / 2);
         // Pairs wholly inside the kept bytes are read directly.
         const bool rowInside = chromaRow >= luma && chromaRow + ((r.right - 1) & ~1) <= lastPair;
+        // The chroma terms are worked out once per pair of columns.
         int pairX = -2, tr = 0, tg = 0, tb = 0;
-        for (int x = r.left; x < r.right; ++x) {
+        auto pixel = [&](int x) {
             const int lum = lumaRow[x];
-            if (lum <= kColourFromY) continue;
+            if (lum <= kColourFromY) return;
             if (lum >= kGlareY) {
                 points.push_back(tagPOINT{x, y});
-                continue;
+                return;
             }
             if ((x & ~1) != pairX) {
                 pairX = x & ~1;
                 int v = 0, u = 0;
-                if (rowInside) {
-                    const unsigned char* pair = frame + chromaRow + pairX;
-                    v = pair[0] - 128;
-                    u = pair[1] - 128;
-                } else {
-                    const int64_t pair = std::min<int64_t>(chromaRow + pairX, lastPair);
-                    if (pair >= luma) {
-                        v = frame[pair] - 128;
-                        u = frame[pair + 1] - 128;
-                    }
+                const int64_t pair = std::min<int64_t>(chromaRow + pairX, lastPair);
+                if (pair >= luma) {
+                    v = frame[pair] - 128;
+                    u = frame[pair + 1] - 128;
                 }
                 tr = 1634 * v;
                 tg = -833 * v - 400 * u;
@@ -141,7 +194,27 @@ void CLightSpotDetector::DetectLightPointNV21(const unsigned char* frame, int wi
             }
             const int l = (lum - 16) * 1192;
             if (ColourGlare(Fixed(l + tb), Fixed(l + tg), Fixed(l + tr), 30)) points.push_back(tagPOINT{x, y});
+        };
+        int x = r.left;
+#if PX_GEOM_AVX2
+        if (rowInside && avx2) {
+            if (x & 1) pixel(x++);
+            for (; x + 8 <= r.right; x += 8) {
+                int mask = GlareMask8(lumaRow + x, frame + chromaRow + x);
+                if (!mask) continue;
+                // Room for every set bit, then filled in column order.
+                size_t at = points.size();
+                points.resize(at + static_cast<size_t>(__builtin_popcount(static_cast<unsigned>(mask))));
+                while (mask) {
+                    points[at++] = tagPOINT{x + __builtin_ctz(static_cast<unsigned>(mask)), y};
+                    mask &= mask - 1;
+                }
+            }
         }
+#else
+        (void)rowInside;
+#endif
+        for (; x < r.right; ++x) pixel(x);
     }
 }
 
