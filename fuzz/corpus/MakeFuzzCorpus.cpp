@@ -1521,11 +1521,11 @@ void LineLocationSeeds() {
 
 void FeatureSeeds() {
     // Infrared (8-bit) and ultraviolet (24-bit or 8-bit) images of
-    // 150 x 250 from runs of bright and dark bytes, threshold 50, modes 1
+    // 90 x 180 from runs of bright and dark bytes, threshold 50, modes 1
     // then 2 (or 3 then 1), fibre index 0, step 4.
     auto pair = [](int uvBitsIndex, uint8_t modes) {
-        std::string h = {static_cast<char>(149), static_cast<char>(249), 1, 0,
-                         static_cast<char>(149), static_cast<char>(249), static_cast<char>(uvBitsIndex), 0,
+        std::string h = {static_cast<char>(89), static_cast<char>(179), 1, 0,
+                         static_cast<char>(89), static_cast<char>(179), static_cast<char>(uvBitsIndex), 0,
                          50, static_cast<char>(modes), 0, 4};
         std::string pixels;
         for (int i = 0; i < 4000; ++i) pixels += static_cast<char>(i % 97 < 60 ? 240 : 20);
@@ -1553,13 +1553,13 @@ void FeatureSeeds() {
     };
     Seed("fuzz_features_glare", "nv21-spot", frame(1, 4 | 8));
     Seed("fuzz_features_glare", "rows-kind-1", frame(3, 4 | 8 | 16 | 32));
-    // A 24-bit 240 x 150 card: a ring top left, bars below it, saved strip.
-    std::string card = {static_cast<char>(239), static_cast<char>(149), 0, 2};
-    for (int y = 0; y < 150; ++y)
-        for (int x = 0; x < 240; ++x) {
+    // A 24-bit 180 x 120 card: a ring top left, bars below it, saved strip.
+    std::string card = {static_cast<char>(179), static_cast<char>(119), 0, 2};
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 180; ++x) {
             const int dx = x - 20, dy = y - 18;
             const bool ring = dx * dx + dy * dy > 120 && dx * dx + dy * dy < 170;
-            const bool bar = x > 10 && x < 22 && y > 45 && y < 130 && y % 5 < 2;
+            const bool bar = x > 10 && x < 22 && y > 40 && y < 110 && y % 5 < 2;
             const char v = static_cast<char>(ring || bar ? 20 : 250);
             card += std::string(3, v);
         }

@@ -6,6 +6,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -58,8 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         detector.DetectLightPointNV21(frame.data(), width, height, shrunk, fast);
         detector.DetectLightPointNV21Plain(frame.data(), width, height, shrunk, plain);
         if (fast.size() != plain.size() ||
-            (!fast.empty() && std::memcmp(fast.data(), plain.data(), fast.size() * sizeof(tagPOINT)) != 0))
+            (!fast.empty() && std::memcmp(fast.data(), plain.data(), fast.size() * sizeof(tagPOINT)) != 0)) {
+            std::fprintf(stderr, "%d x %d frame: %zu points against %zu\n", width, height, fast.size(), plain.size());
             std::abort();
+        }
     }
     MainProcess.ResetImageData(0);
     MainProcess.m_nFrameKind = 0;

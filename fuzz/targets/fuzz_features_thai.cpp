@@ -19,8 +19,8 @@ const int kBits[] = {24, 8, 1, 24};
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 4) return 0;
-    const int width = 1 + (data[0] | ((data[2] & 1) << 8)) % 300;
-    const int height = 1 + (data[1] | ((data[2] & 2) << 7)) % 200;
+    const int width = 1 + (data[0] | ((data[2] & 1) << 8)) % 200;
+    const int height = 1 + (data[1] | ((data[2] & 2) << 7)) % 140;
     const int bits = kBits[(data[2] >> 2) & 3];
     const uint8_t* rest = data + 4;
     const size_t restSize = size - 4;

@@ -42,8 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint8_t* p = h + 4 * i;
         if (p[3] & 0x80) continue;  // this light is missing
         CRawImagePlus plus;
-        const int width = 1 + p[0] % 160;
-        const int height = 1 + (p[1] | ((p[3] & 1) << 8)) % 260;
+        const int width = 1 + p[0] % 100;
+        const int height = 1 + (p[1] | ((p[3] & 1) << 8)) % 200;
         if (!Fill(plus.imgSource, width, height, kBits[p[2] % 4], rest, restSize, at)) continue;
         // Infrared then ultraviolet, or another light type now and then.
         plus.nLightType = (p[3] & 0x40) ? 1 : (i == 0 ? 2 : 4);

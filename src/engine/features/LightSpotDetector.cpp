@@ -198,7 +198,7 @@ void CLightSpotDetector::DetectLightPointNV21(const unsigned char* frame, int wi
         int x = r.left;
 #if PX_GEOM_AVX2
         if (rowInside && avx2) {
-            if (x & 1) pixel(x++);
+            if ((x & 1) && x < r.right) pixel(x++);
             for (; x + 8 <= r.right; x += 8) {
                 int mask = GlareMask8(lumaRow + x, frame + chromaRow + x);
                 if (!mask) continue;

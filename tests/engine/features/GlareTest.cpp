@@ -74,7 +74,8 @@ TEST(GlarePoints, FramePathAgreesWithThePixelByPixelRuleAndStaysInTheFrame) {
     };
     const Case cases[] = {{64, 48, {0, 0, 64, 48}},     {5, 3, {0, 0, 5, 3}},       {7, 5, {-100, -100, 100, 100}},
                           {33, 17, {3, 2, 31, 17}},     {1, 1, {0, 0, 1, 1}},       {2, 1, {0, 0, 2, 1}},
-                          {9, 9, {INT32_MIN, 0, INT32_MAX, 9}}};
+                          {9, 9, {INT32_MIN, 0, INT32_MAX, 9}}, {7, 80, {7, 5, 7, 39}},
+                          {40, 20, {9, 0, 9, 20}}};
     size_t total = 0;
     for (const Case& c : cases) {
         const std::vector<unsigned char> frame = NoiseFrame(c.w, c.h, static_cast<uint32_t>(c.w * 31 + c.h));
