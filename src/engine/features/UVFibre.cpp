@@ -129,12 +129,16 @@ int CUVFibre::PairCandidates(const std::vector<tagRECT>& edges, const std::vecto
             const int64_t top = std::min(b.top, q.top);
             const int64_t right = std::max(b.right, q.right);
             const int64_t bottom = std::max(b.bottom, q.bottom);
-            const int64_t ow = Width(b) + Width(q) - (right - left);
-            const int64_t oh = Height(b) + Height(q) - (bottom - top);
+            // Limited to +-2^31 so that the product stays in 64 bits: no
+            // sign and no comparison with a box's area changes.
+            auto limit = [](int64_t v) { return std::min<int64_t>(std::max<int64_t>(v, -(int64_t(1) << 31)), int64_t(1) << 31); };
+            const int64_t ow = limit(Width(b) + Width(q) - (right - left));
+            const int64_t oh = limit(Height(b) + Height(q) - (bottom - top));
             int64_t threshold = 0;
             if (mode == 2) {
-                const double smaller = static_cast<double>(std::min(Width(b) * Height(b), Width(q) * Height(q)));
-                threshold = static_cast<int64_t>(0.3 * smaller);
+                const double areaB = static_cast<double>(Width(b)) * static_cast<double>(Height(b));
+                const double areaQ = static_cast<double>(Width(q)) * static_cast<double>(Height(q));
+                threshold = static_cast<int64_t>(0.3 * std::min(areaB, areaQ));
             }
             if (!(ow * oh > threshold && (ow > 0 || oh > 0))) continue;
             // Back to ultraviolet image pixels, saturated at the int range.
