@@ -1654,6 +1654,54 @@ void MrzAnalysisSeeds() {
             for (int x = 0; x < stride; ++x) b.Byte((y / 4 + x / 6) % 2 ? 0xFF : 0x10);
         Seed("fuzz_mrz_detect", im.name, b.Bytes());
     }
+// ---- ultraviolet, fibre, glare and Thai-card checks ----
+
+void FeatureSeeds() {
+    // Infrared (8-bit) and ultraviolet (24-bit or 8-bit) images of
+    // 90 x 180 from runs of bright and dark bytes, threshold 50, modes 1
+    // then 2 (or 3 then 1), fibre index 0, step 4.
+    auto pair = [](int uvBitsIndex, uint8_t modes) {
+        std::string h = {static_cast<char>(89), static_cast<char>(179), 1, 0,
+                         static_cast<char>(89), static_cast<char>(179), static_cast<char>(uvBitsIndex), 0,
+                         50, static_cast<char>(modes), 0, 4};
+        std::string pixels;
+        for (int i = 0; i < 4000; ++i) pixels += static_cast<char>(i % 97 < 60 ? 240 : 20);
+        return h + pixels;
+    };
+    Seed("fuzz_features_uv_fibre", "colour-modes-1-2", pair(0, 0x4));
+    Seed("fuzz_features_uv_fibre", "gray-mode-3", pair(1, 0x2));
+    // NV21 frame 100 x 80 kept (mode 0) with a saturated square; region of
+    // interest (0, 0, 100, 80) through the small-region flag; kind 2.
+    auto frame = [](uint8_t bits, uint8_t flags) {
+        std::string h(20, '\0');
+        h[0] = 99;
+        h[1] = 79;
+        h[2] = static_cast<char>(bits);
+        h[3] = static_cast<char>(flags);
+        h[4] = 8;
+        h[5] = 8;
+        h[6] = 100;
+        h[7] = 80;
+        std::string pixels;
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 100; ++x) pixels += static_cast<char>(x > 30 && x < 60 && y > 20 && y < 50 ? 255 : 120);
+        pixels += std::string(4000, static_cast<char>(128));
+        return h + pixels;
+    };
+    Seed("fuzz_features_glare", "nv21-spot", frame(1, 4 | 8));
+    Seed("fuzz_features_glare", "rows-kind-1", frame(3, 4 | 8 | 16 | 32));
+    // A 24-bit 180 x 120 card: a ring top left, bars below it, saved strip.
+    std::string card = {static_cast<char>(179), static_cast<char>(119), 0, 2};
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 180; ++x) {
+            const int dx = x - 20, dy = y - 18;
+            const bool ring = dx * dx + dy * dy > 120 && dx * dx + dy * dy < 170;
+            const bool bar = x > 10 && x < 22 && y > 40 && y < 110 && y % 5 < 2;
+            const char v = static_cast<char>(ring || bar ? 20 : 250);
+            card += std::string(3, v);
+        }
+    Seed("fuzz_features_thai", "card", card);
+    Seed("fuzz_features_thai", "gray", std::string("\x40\x30\x04\x00") + std::string(3000, static_cast<char>(200)));
 }
 
 int main(int argc, char** argv) {
@@ -1692,6 +1740,7 @@ int main(int argc, char** argv) {
     RoadSeeds();
     FieldLocationSeeds();
     EngineImageSeeds();
+    FeatureSeeds();
     ModelCropSeeds();
     LineLocationSeeds();
     MrzAnalysisSeeds();

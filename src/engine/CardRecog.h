@@ -239,6 +239,54 @@ PX_EXPORT int GetAcquireMRZSignalIOS(unsigned char** rows, int width, int height
 /* mode 1 MRZ classification, 2 general, 3 by model; -6 another mode or a
    failed classification. */
 PX_EXPORT int ClassifyIDCard(int mode, int* mainID, int* subID, int* rotation);
+/* ---- Ultraviolet, fibres, glare, Thai card, text and text blocks ---- */
+/* 1 genuine ultraviolet document (dark or coloured under ultraviolet light
+   where the infrared image is blank, scoring above the threshold 1..99);
+   0 otherwise or without an infrared and an ultraviolet image. */
+PX_EXPORT int CheckUVDoc(int threshold);
+/* mode 1 or 2 chooses the parameter set once for the engine's life. The
+   number of fibres, 0 too few, -1 no ultraviolet or infrared image, -2 no
+   parameter set chosen and the mode is neither 1 nor 2. */
+PX_EXPORT int FibreDetect(int mode);
+/* Box of fibre `index` (from 0) of the last detection in ultraviolet image
+   pixels: 0, or 1 for an index outside the list (nothing written). */
+PX_EXPORT int GetFibrePos(int index, int* left, int* top, int* right, int* bottom);
+/* Six x and six y: centres of emblem, barcode, chip and title, top-left
+   corners of name and digit field; -1 where not found. 0, or 1 without an
+   image. */
+PX_EXPORT int GetThaiFeaturePos(int* x, int* y);
+/* 0 glare in the region of interest, -2 none, -3 no frame or image, -1 not
+   started. */
+PX_EXPORT int DetectLightspot(void);
+/* The barcode strip of the first image turned upright as JPEG: 0, or 1
+   when there is none. */
+PX_EXPORT int SaveThaiIDBarCodeImage(wchar_t* path);
+/* UTF-8 into at most `length` wide characters: 0, or the characters needed
+   (out untouched) when they do not fit. */
+PX_EXPORT int UTF8CharToWChar(wchar_t* out, char* text, int length);
+/* Zero-terminated UTF-8 into `size` bytes; the bytes written. */
+PX_EXPORT int WCharToUTF8Char(char* out, wchar_t* text, int size);
+/* Grows the seed rectangle to its text block in the image file and saves
+   the block as JPEG: 0, or 1 (also when the file does not load). */
+PX_EXPORT int GetRectPos(wchar_t* imagePath, int* left, int* top, int* right, int* bottom, int mode,
+                         wchar_t* outputPath);
+/* The same for vehicle plates; the rectangle comes back in the
+   coordinates of the window cut around the seed. */
+PX_EXPORT int GetRectPosVehicleNum(wchar_t* imagePath, int* left, int* top, int* right, int* bottom, int mode,
+                                   wchar_t* outputPath);
+
+/* ---- Business cards: not supported, always -1 ---- */
+PX_EXPORT int RecogBusinessCard(void);
+PX_EXPORT int GetBusinessCardResult(void);
+PX_EXPORT int GetBusinessCardFieldName(void);
+PX_EXPORT int GetBusinessCardPosition(void);
+PX_EXPORT int GetBusinessCardResultCount(void);
+PX_EXPORT int RecogBusinessImage(void);
+PX_EXPORT int GetBCardCharCount(void);
+PX_EXPORT int GetBCardCharPosition(void);
+PX_EXPORT int SetBCardSaveImagePath(void);
+/* 0. */
+PX_EXPORT int InheritCurrentAnchors(void);
 
 #ifdef __cplusplus
 }  /* extern "C" */

@@ -16,6 +16,7 @@
 #include "engine/road/ResultRecords.h"
 #include "locate/card/FullImage.h"
 #include "locate/lines/DetectTextLineProcess.h"
+#include "engine/features/UVFibre.h"
 #include "engine/security/SecurityModels.h"
 #include "image/core/RawImage.h"
 #include "locate/MrzOand0.h"
@@ -434,6 +435,29 @@ public:
     void* m_pRecogActualHookData = nullptr;
     // The O/0 decision of the integrated MRZ lines.
     CMRZ_O_0_Processor m_MRZOand0;
+    // ---- Ultraviolet, fibre, glare and card features (features/) ----
+    // 1 genuine ultraviolet document; 0 otherwise, for a threshold outside
+    // 1..99 or without both an infrared and an ultraviolet image.
+    int CheckUVDocEx(int threshold);
+    // The single 24-bit image test, sampling every step-th row and column;
+    // 0 for a step below 1.
+    int CheckUVDoc(unsigned char** rows, int width, int height, int bitCount, int step);
+    // The number of fibres, 0 too few, -1 no ultraviolet or infrared image,
+    // -2 no parameter set for the mode.
+    int FibreDetect(int mode);
+    // 0 with the box of fibre `index` of the last detection; 1 for an index
+    // outside the list (nothing written).
+    int GetFibrePos(int index, int& left, int& top, int& right, int& bottom);
+    // 0 glare, -2 none or another frame kind, -3 no frame or image, -1 not
+    // started.
+    int DetectLightspot();
+    // Six feature positions of the first working image: 0, or 1 when it has
+    // no pixels.
+    int GetThaiFeaturePos(int* x, int* y);
+    // 0 saved, 1 no barcode strip (or not written).
+    int SaveThaiIDBarCodeImage(const wchar_t* path);
+
+    CUVFibre m_UVFibre;
 };
 
 // The engine of the card-recognition interface.
