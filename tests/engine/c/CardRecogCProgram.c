@@ -15,7 +15,13 @@ int main(int argc, char** argv) {
         "LoadImageToMemory", "LoadFileStream", "LoadImageData", "LoadImagePath", "LoadBufferImage", "LoadBufferImageAndroidEx",
         "LoadBufferImageMRZIOS", "LoadBufferImageEx", "LoadImageDataBackGround", "ResetImageData", "GetRequiredImageType", "SaveImage",
         "SaveRecogImage", "SaveRecogGrayImage", "SaveGrayImage", "SaveHeadImage", "SaveRecImg4Cloud",
-        "IDCopyPredict", "GetImageSourceType", "CompleteDetect"};
+        "IDCopyPredict", "GetImageSourceType", "CompleteDetect",
+        "SetPixClearEx", "SetVideoStreamCropTypeEx", "SetROI", "SetConfirmSideMethod", "IsDetectRegionValid",
+        "IsDetect180Rotate", "SetDetectIDCardType", "GetAcquireSignalType", "GetAcquireSignalTypeEx",
+        "GetAcquireSignalTypeExt", "ConfirmSideLine", "ConfirmSideLineEx", "CropBySideLine", "CheckPicIsClear",
+        "CheckPicIsClearEx", "GetRealTimeFourConersEx", "GetFourSideLines", "DetectCardBorderEx", "AutoCropImage",
+        "SpecialAutoCropImage", "SpecialAutoCropImageEx", "SpecialAutoCropImageExt", "CroppingImagePassportReader",
+        "AutoRotateImage", "ProcessImage", "GetCropPos18"};
     wchar_t version[64];
     wchar_t directory[] = L"/nonexistent-kernel-folder/";
     void* library;
