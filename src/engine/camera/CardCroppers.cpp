@@ -36,10 +36,28 @@ float RowMean(const CRawImage& gray, int64_t row, int64_t x0, int64_t x1) {
     return mean;
 }
 
-CRawImage GrayCopy(const CRawImage& source) {
-    CRawImage gray(source);
-    if (gray.m_nBitCount == 24) gray.TrueColorToGray(nullptr, -1);
-    return gray;
+// The gray working image: the source itself when it is gray already.
+class GrayView {
+public:
+    explicit GrayView(const CRawImage& source) : m_source(source) {
+        if (source.m_nBitCount == 24) {
+            m_copy = source;
+            m_copy.TrueColorToGray(nullptr, -1);
+            m_own = true;
+        }
+    }
+    const CRawImage& get() const { return m_own ? m_copy : m_source; }
+
+private:
+    const CRawImage& m_source;
+    CRawImage m_copy;
+    bool m_own = false;
+};
+
+// out becomes the rectangle of source (clamped), or all of it when the
+// rectangle is refused. Cropping into another image only reads the source.
+void CropInto(const CRawImage& source, CRawImage& out, tagRECT rect) {
+    if (!const_cast<CRawImage&>(source).Crop(&out, rect)) out = source;
 }
 
 // One strip scan: a step from a dark strip towards the card qualifies when
@@ -72,8 +90,8 @@ tagRECT Rect(int64_t l, int64_t t, int64_t r, int64_t b) {
 }  // namespace
 
 int CProcess::SpecialCropImageEx(const CRawImage& source, CRawImage& out) {
-    out = source;
-    const CRawImage gray = GrayCopy(source);
+    const GrayView view(source);
+    const CRawImage& gray = view.get();
     const int64_t W = gray.m_nWidth, H = gray.m_nHeight;
     const float ref = Mean(gray, 2 * W / 5, 3 * H / 10, 2 * W / 5, 3 * H / 10);
 
@@ -111,14 +129,14 @@ int CProcess::SpecialCropImageEx(const CRawImage& source, CRawImage& out) {
         StepScan s{ref};
         for (int64_t x = l0; x <= 45 * W / 100; x += 3) s.Visit(Mean(gray, x, 3 * H / 10, 3, 3 * H / 10), x, true, left);
     }
-    out.Crop(nullptr, Rect(left, top, right, bottom));
+    CropInto(source, out, Rect(left, top, right, bottom));
     if (tall) out.Rotate(nullptr, 1, 0);
     return 1;
 }
 
 int CProcess::SpecialCropImageEx3(const CRawImage& source, CRawImage& out) {
-    out = source;
-    const CRawImage gray = GrayCopy(source);
+    const GrayView view(source);
+    const CRawImage& gray = view.get();
     const int64_t W = gray.m_nWidth, H = gray.m_nHeight;
     const float ref = Mean(gray, 35 * W / 100, H / 10, W / 2, 9 * H / 10);
 
@@ -176,7 +194,7 @@ int CProcess::SpecialCropImageEx3(const CRawImage& source, CRawImage& out) {
             prev = cur;
         }
     }
-    out.Crop(nullptr, Rect(left, top, right, bottom));
+    CropInto(source, out, Rect(left, top, right, bottom));
     if (out.m_nWidth < out.m_nHeight) out.Rotate(nullptr, 1, 0);
     const double w = out.m_nWidth, h = out.m_nHeight;
     if (tall && h > 0.8 * w)
@@ -185,8 +203,8 @@ int CProcess::SpecialCropImageEx3(const CRawImage& source, CRawImage& out) {
 }
 
 int CProcess::SpecialCropImage(const CRawImage& source, CRawImage& out) {
-    out = source;
-    const CRawImage gray = GrayCopy(source);
+    const GrayView view(source);
+    const CRawImage& gray = view.get();
     const int64_t W = gray.m_nWidth, H = gray.m_nHeight;
     // The reference rectangle reaches past the right edge: it is clipped.
     const float ref = Mean(gray, 2 * W / 5, 2 * H / 5, 7 * W / 10, 2 * H / 5);
@@ -243,7 +261,7 @@ int CProcess::SpecialCropImage(const CRawImage& source, CRawImage& out) {
     const int64_t p = H > 0 ? 100 * h / H : 0;
     const int64_t factor = llabs(p - 72) < llabs(p - 82) ? 15401 : 14512;
     const int64_t left = std::max<int64_t>(0, right - h * factor / 10000);
-    out.Crop(nullptr, Rect(left, top, right, bottom));
+    CropInto(source, out, Rect(left, top, right, bottom));
     return 1;
 }
 
