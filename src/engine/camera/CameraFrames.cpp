@@ -6,6 +6,7 @@
 
 #include "engine/Process.h"
 #include "engine/camera/CameraCalls.h"
+#include "engine/camera/FrameSums.h"
 #include "template/steps/PerspectiveSteps.h"
 #include "util/StaticTime.h"
 
@@ -127,15 +128,8 @@ int CProcess::GetAcquireSignalType(unsigned char* frame, int width, int height) 
     const int64_t w = width, h = height;
     const int64_t top = h / 10, bottom = 4 * h / 5, left = w / 5, right = 9 * w / 10;
     // Exact sums: a float sum of squares drifts over a large frame.
-    uint64_t sum = 0, squares = 0;
-    for (int64_t y = top; y < bottom; ++y) {
-        const unsigned char* row = frame + y * w;
-        for (int64_t x = left; x < right; ++x) {
-            const uint32_t v = row[x];
-            sum += v;
-            squares += v * v;
-        }
-    }
+    const FrameSums sums = SumFrameRect(frame, w, left, top, right, bottom);
+    const uint64_t sum = sums.sum, squares = sums.squares;
     int64_t area = (bottom - top) * (right - left);
     if (area < 1) area = 1;
     const int64_t mean = static_cast<int64_t>(sum) / area;
