@@ -87,11 +87,11 @@ TEST_F(Croppers, AutomaticChoiceByTheLowerRightPart) {
         engine.m_vecImages.clear();
         AddImage(*c.image);
         AddImage(*c.image, 2);
-        CRawImage expected;
-        if (c.lightCropper)
-            CProcess::SpecialCropImage(*c.image, expected);
-        else
-            CProcess::SpecialCropImageEx3(*c.image, expected);
+        CRawImage light, dark;
+        CProcess::SpecialCropImage(*c.image, light);
+        CProcess::SpecialCropImageEx3(*c.image, dark);
+        ASSERT_FALSE(pxtest::SamePixels(light, dark));
+        const CRawImage& expected = c.lightCropper ? light : dark;
         EXPECT_EQ(engine.SpecialAutoCropImage(), 1);
         for (const auto& plus : engine.m_vecImages) EXPECT_TRUE(pxtest::SamePixels(plus.imgSource, expected));
     }
