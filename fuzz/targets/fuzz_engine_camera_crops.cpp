@@ -32,7 +32,8 @@ CRawImagePlus Image(int width, int height, int bits, int light, const uint8_t* f
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 8) return 0;
     const int op = data[0] % 4;
-    const bool large = data[1] & 1;
+    // Large images are slow on the real layer: one input in eight.
+    const bool large = (data[1] & 7) == 1;
     const int width = large ? 1100 + (data[2] | (data[3] << 8)) % 220 : 1 + data[2] % 120;
     const int height = large ? 870 + (data[4] | (data[5] << 8)) % 140 : 1 + data[4] % 120;
     const int bits = data[6] & 1 ? 24 : 8;
