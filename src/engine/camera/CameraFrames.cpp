@@ -239,11 +239,15 @@ int CProcess::ConfirmSideLineEx(int stripMode) {
                 IpVoid(ip.IPSetPixClear, m_nSharpnessThreshold);
                 Ip(ip.IPSetROI, m_rcROI.left, m_rcROI.top, m_rcROI.right, m_rcROI.bottom);
                 std::vector<CRawImage> scratch;
-                CStdStringW model = info->strModel;
-                r = Ip(ip.IPPTFindEightCornersDL, &m_strKernalDir[0], scratch, &images[0].imgSource,
+                // Writable zero-terminated copies for the facade.
+                const std::wstring dirText = m_strKernalDir, modelText = info->strModel;
+                std::vector<wchar_t> directory(dirText.begin(), dirText.end()), model(modelText.begin(), modelText.end());
+                directory.push_back(0);
+                model.push_back(0);
+                r = Ip(ip.IPPTFindEightCornersDL, directory.data(), scratch, &images[0].imgSource,
                        static_cast<int>(step->nType), static_cast<int>(step->nWidth),
                        static_cast<int>(step->nHeight), static_cast<int>(info->nID),
-                       static_cast<int>(info->nIndex), m_nGpuID, &model[0]);
+                       static_cast<int>(info->nIndex), m_nGpuID, model.data());
                 if (r == -301) continue;
                 if (r < 1) return r;
                 m_bPerspectiveBlock = true;
