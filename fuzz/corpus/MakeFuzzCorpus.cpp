@@ -1702,6 +1702,40 @@ void FeatureSeeds() {
         }
     Seed("fuzz_features_thai", "card", card);
     Seed("fuzz_features_thai", "gray", std::string("\x40\x30\x04\x00") + std::string(3000, static_cast<char>(200)));
+// Frames and loaded images for the engine's camera helpers.
+void CameraSeeds() {
+    // check, width, height, bits, mode, big-coordinate mask, 4 x int32, then pixels.
+    auto frame = [](int check, int w, int h, int bits, int mode) {
+        std::string b;
+        b += static_cast<char>(check);
+        b += static_cast<char>(w);
+        b += static_cast<char>(h);
+        b += static_cast<char>(bits);
+        b += static_cast<char>(mode);
+        b += static_cast<char>(0);
+        const int32_t coords[4] = {10, 5, 90, 60};
+        for (int32_t c : coords) b.append(reinterpret_cast<const char*>(&c), sizeof c);
+        for (int i = 0; i < 400; ++i) b += static_cast<char>(i % 20 < 10 ? 190 : 230);
+        return b;
+    };
+    Seed("fuzz_engine_camera_frames", "signal", frame(0, 100, 80, 0, 0));
+    Seed("fuzz_engine_camera_frames", "black-share", frame(2, 100, 80, 0, 3));
+    Seed("fuzz_engine_camera_frames", "side-line", frame(3, 120, 90, 1, 0));
+    Seed("fuzz_engine_camera_frames", "border", frame(5, 140, 100, 0, 3));
+    // op, large flag, width (2 bytes), height (2 bytes), bits, then pixels.
+    auto image = [](int op, bool large, int bits) {
+        std::string b;
+        b += static_cast<char>(op);
+        b += static_cast<char>(large ? 1 : 0);
+        b += std::string("\x50\x00\x40\x00", 4);
+        b += static_cast<char>(bits == 24 ? 1 : 0);
+        for (int i = 0; i < 300; ++i) b += static_cast<char>(i % 37 < 12 ? 20 : 200);
+        return b;
+    };
+    Seed("fuzz_engine_camera_crops", "auto-choice", image(0, true, 8));
+    Seed("fuzz_engine_camera_crops", "kind-3", image(1, false, 24));
+    Seed("fuzz_engine_camera_crops", "auto-crop", image(2, false, 8));
+    Seed("fuzz_engine_camera_crops", "passport-reader", image(3, false, 8));
 }
 
 int main(int argc, char** argv) {
@@ -1744,6 +1778,7 @@ int main(int argc, char** argv) {
     ModelCropSeeds();
     LineLocationSeeds();
     MrzAnalysisSeeds();
+    CameraSeeds();
     KernelData(argv[2]);
     return g_failures == 0 ? 0 : 1;
 }

@@ -287,6 +287,50 @@ PX_EXPORT int GetBCardCharPosition(void);
 PX_EXPORT int SetBCardSaveImagePath(void);
 /* 0. */
 PX_EXPORT int InheritCurrentAnchors(void);
+/* ---- Camera frames and loaded-image crops ----
+   Frames are width x height bytes of 8-bit gray. Corners are left-top x, y,
+   right-top x, y, left-bottom x, y, right-bottom x, y. */
+PX_EXPORT void SetPixClearEx(int threshold);
+/* 0 guided corner finding, other values real-time corner finding. */
+PX_EXPORT void SetVideoStreamCropTypeEx(int cropType);
+PX_EXPORT int SetROI(int left, int top, int right, int bottom);
+PX_EXPORT int SetConfirmSideMethod(int method);
+PX_EXPORT int IsDetectRegionValid(bool on);
+PX_EXPORT int IsDetect180Rotate(bool on);
+PX_EXPORT int SetDetectIDCardType(int cardType);
+/* 1 once a card has been steady for five frames in a row, else 0. */
+PX_EXPORT int GetAcquireSignalType(unsigned char* frame, int width, int height);
+PX_EXPORT int GetAcquireSignalTypeEx(unsigned char* frame, int width, int height);
+/* 0 at once unless mode is 3. */
+PX_EXPORT int GetAcquireSignalTypeExt(unsigned char* frame, int width, int height, int mode);
+PX_EXPORT int ConfirmSideLine(unsigned char* frame, int width, int height, int bitCount, float* a1, float* a2,
+                              float* a3, float* a4);
+/* 0 or a side code; -1 not started or no image, -2 no template group, -3
+   frame refused, -4 not confirmed. */
+PX_EXPORT int ConfirmSideLineEx(int stripMode);
+PX_EXPORT int CropBySideLine(void);
+/* 1 sharp, 0 not. */
+PX_EXPORT int CheckPicIsClear(unsigned char* frame, int width, int height, int bitCount);
+/* 0 sharp, -2 not sharp, -1 not started. */
+PX_EXPORT int CheckPicIsClearEx(void);
+/* 1, or -1 and eight zeros without real-time corners. */
+PX_EXPORT int GetRealTimeFourConersEx(int* ltx, int* lty, int* rtx, int* rty, int* lbx, int* lby, int* rbx,
+                                      int* rby);
+PX_EXPORT int GetFourSideLines(int* v0, int* v1, int* v2, int* v3, int* v4, int* v5, int* v6, int* v7, int* v8,
+                               int* v9, int* v10, int* v11, int* v12, int* v13, int* v14, int* v15);
+PX_EXPORT int DetectCardBorderEx(unsigned char** rows, int width, int height, int bitCount, bool* perspective,
+                                 bool* second, int* ltx, int* lty, int* rtx, int* rty, int* lbx, int* lby, int* rbx,
+                                 int* rby, bool scaled, float scale, int* direction, float* angle, bool noAngle);
+PX_EXPORT int AutoCropImage(int type);
+PX_EXPORT int SpecialAutoCropImage(void);
+PX_EXPORT int SpecialAutoCropImageEx(void);
+PX_EXPORT int SpecialAutoCropImageExt(int kind);
+/* 0 cropped; 1 fewer than two images; 2 no border in the infrared image. */
+PX_EXPORT int CroppingImagePassportReader(void);
+PX_EXPORT int AutoRotateImage(int mode);
+PX_EXPORT int ProcessImage(int kind);
+/* Copies 9 or 18 crop positions (room for 18) once. */
+PX_EXPORT void GetCropPos18(int* positions);
 
 #ifdef __cplusplus
 }  /* extern "C" */

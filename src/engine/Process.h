@@ -458,6 +458,49 @@ public:
     int SaveThaiIDBarCodeImage(const wchar_t* path);
 
     CUVFibre m_UVFibre;
+    // ---- Camera frames and loaded-image crops (camera/) ----
+    // Steady-card signal, shared by both signal checks and every engine:
+    // 0 idle, 1 counting, -1 signalled; passing frames counted in state 1.
+    static int m_nStatus;
+    static int m_nFramesCount;
+    int SetROI(int left, int top, int right, int bottom);
+    void SetPixClear(int threshold);
+    void SetVideoStreamCropType(int type);
+    int SetConfirmSideMethod(int method);
+    int IsDetectRegionValid(bool on);
+    int IsDetect180Rotate(bool on);
+    int SetDetectIDCardType(int cardType);
+    int CheckColor();
+    int ProcessImage(int kind);
+    int GetFourSideLines(int& v0, int& v1, int& v2, int& v3, int& v4, int& v5, int& v6, int& v7, int& v8, int& v9,
+                         int& v10, int& v11, int& v12, int& v13, int& v14, int& v15);
+    int GetRealTimeFourConersEx(int& ltx, int& lty, int& rtx, int& rty, int& lbx, int& lby, int& rbx, int& rby);
+    // Copies 9 or 18 crop positions once; out holds 18 ints.
+    void GetCropPos(int* out);
+    int CropBySideLine();
+    // Frames are width x height 8-bit bytes.
+    int GetAcquireSignalType(unsigned char* frame, int width, int height);
+    int GetAcquireSignalTypeEx(unsigned char* frame, int width, int height);
+    int GetAcquireSignalTypeEx(unsigned char* frame, int width, int height, int mode);
+    int ConfirmSideLine(unsigned char* frame, int width, int height, int bitCount, float& a1, float& a2, float& a3,
+                        float& a4);
+    int ConfirmSideLineEx(int stripMode);
+    int CheckPicIsClear(unsigned char* frame, int width, int height, int bitCount);
+    int CheckPicIsClearEx();
+    int DetectCardBorderEx(unsigned char** rows, int width, int height, int bitCount, bool& perspective,
+                           bool& second, int& ltx, int& lty, int& rtx, int& rty, int& lbx, int& lby, int& rbx,
+                           int& rby, bool scaled, float scale, int& direction, float& angle, bool noAngle);
+    int AutoCropImage(int type);
+    int AutoRotateImage(int mode);
+    int RotateImage();
+    int SpecialAutoCropImage();
+    int SpecialAutoCropImageEx();
+    int SpecialAutoCropImageEx(int kind);
+    // Always 1.
+    static int SpecialCropImage(const CRawImage& source, CRawImage& out);
+    static int SpecialCropImageEx(const CRawImage& source, CRawImage& out);
+    static int SpecialCropImageEx3(const CRawImage& source, CRawImage& out);
+    int CroppingImagePassportReader();
 };
 
 // The engine of the card-recognition interface.

@@ -39,6 +39,32 @@ AutoStepCalls DefaultCalls() {
     calls.IPPTFindFourPointCornersDL = ::IPPTFindFourPointCornersDL;
     calls.IPPTFindFourCornersObjDet = ::IPPTFindFourCornersObjDet;
     calls.AutoRotate = RotateOnFreshStep;
+    calls.IPSetROI = ::IPSetROI;
+    calls.IPSetMinRegionInfo = ::IPSetMinRegionInfo;
+    calls.IPSetDetectSideLineMethod = ::IPSetDetectSideLineMethod;
+    calls.IPIsDetectRegionValid = ::IPIsDetectRegionValid;
+    calls.IPIsDetect180Rotate = ::IPIsDetect180Rotate;
+    calls.IPIsRotateConfirmRegion = ::IPIsRotateConfirmRegion;
+    calls.IPSetIDCardType = ::IPSetIDCardType;
+    calls.IPConfirmSideLine = ::IPConfirmSideLine;
+    calls.IPConfirmSideLineEx = ::IPConfirmSideLineEx;
+    calls.IPGetConfirmRegion = ::IPGetConfirmRegion;
+    calls.IPGetSideLine = ::IPGetSideLine;
+    calls.IPLoadImageData = ::IPLoadImageData;
+    calls.IPSetVideoStreamDetectSideLineMethod = ::IPSetVideoStreamDetectSideLineMethod;
+    calls.IPSetPixClear = ::IPSetPixClear;
+    calls.IPSetCardScale = ::IPSetCardScale;
+    calls.IPGetFourCorners = ::IPGetFourCorners;
+    calls.IPGetFourCornersRT = ::IPGetFourCornersRT;
+    calls.IPGetDrawCorners = ::IPGetDrawCorners;
+    calls.IPGetCropPos = ::IPGetCropPos;
+    calls.IPSetGradientRegion = ::IPSetGradientRegion;
+    calls.IPGetRegionGradient = ::IPGetRegionGradient;
+    calls.IPGetRegionGradientEx = ::IPGetRegionGradientEx;
+    calls.IPSetTiltCorrectionInfo = ::IPSetTiltCorrectionInfo;
+    calls.IPDetectCardBorderEx = ::IPDetectCardBorderEx;
+    calls.IPSetExpandCardType = ::IPSetExpandCardType;
+    calls.IPGetProdDirectAngle = ::IPGetProdDirectAngle;
     return calls;
 }
 
