@@ -73,6 +73,14 @@ pxtest::CardQuadScene FrontScene() {
 
 constexpr tagRECT kGuide{220, 190, 805, 545};
 
+void ExpectCorners(const CConfirmIDCardCorners& finder, const pxtest::CardQuadScene& scene, int tolerance) {
+    ASSERT_EQ(finder.m_vecCorners.size(), 4u);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(finder.m_vecCorners[i].x, scene.x[i], tolerance) << i;
+        EXPECT_NEAR(finder.m_vecCorners[i].y, scene.y[i], tolerance) << i;
+    }
+}
+
 TEST_F(OlderCornersTest, FrontFoundFromItsNumberLine) {
     FrontReader::Install();
     const pxtest::CardQuadScene scene = FrontScene();
@@ -81,11 +89,7 @@ TEST_F(OlderCornersTest, FrontFoundFromItsNumberLine) {
     CConfirmIDCardCorners finder;
     ASSERT_EQ(finder.FindCorners(frame, kGuide, 4, false), 4);
     EXPECT_EQ(finder.m_nCardDirect, 0);
-    ASSERT_EQ(finder.m_vecCorners.size(), 4u);
-    for (int i = 0; i < 4; ++i) {
-        EXPECT_NEAR(finder.m_vecCorners[i].x, scene.x[i], 4) << i;
-        EXPECT_NEAR(finder.m_vecCorners[i].y, scene.y[i], 4) << i;
-    }
+    ExpectCorners(finder, scene, 4);
 }
 
 TEST_F(OlderCornersTest, SideAndDirectionAnswers) {
@@ -100,17 +104,21 @@ TEST_F(OlderCornersTest, SideAndDirectionAnswers) {
         tagRECT guide;
         int side;
         bool check180;
-        int result;
+        int result, direct;  // -1: not set
     } table[] = {
-        {&frame, kGuide, 3, false, -1},           // no such side
-        {&turned, turnedGuide, 4, false, -102},   // upside down without the check
-        {&blank, kGuide, 4, false, -121},         // no number
-        {&frame, kGuide, 0, false, 4},            // a number makes side 0 a front
+        {&frame, kGuide, 3, false, -1, -1},          // no such side
+        {&turned, turnedGuide, 4, false, -102, -1},  // upside down without the check
+        {&turned, turnedGuide, 4, true, 4, 2},       // ... and with it
+        {&blank, kGuide, 4, false, -121, -1},        // no number
+        {&blank, kGuide, 5, false, -104, -1},        // a back needs side lines in the guide
+        {&frame, kGuide, 0, false, 4, 0},            // a number makes side 0 a front
     };
     for (const auto& row : table) {
         CConfirmIDCardCorners finder;
+        finder.m_nCardDirect = -1;
         EXPECT_EQ(finder.FindCorners(*row.image, row.guide, row.side, row.check180), row.result)
             << row.side << " " << row.result;
+        EXPECT_EQ(finder.m_nCardDirect, row.direct) << row.side << " " << row.result;
     }
 }
 
@@ -183,6 +191,42 @@ TEST_F(OlderCornersTest, RatioFormsRefuseEmptyImagesAndMissingRatios) {
         EXPECT_EQ(call(page, nullptr, &outer, &roi), -123);
         EXPECT_EQ(call(page, &inner, &outer, nullptr), -123);
     }
+}
+
+TEST_F(OlderCornersTest, CardBetweenTheSelectionRectangles) {
+    FrontReader::Install();
+    using Ratio = CConfirmIDCardCorners::ROI_Select_Region_ratio;
+    const pxtest::CardQuadScene scene = FrontScene();
+    CRawImage frame;
+    pxtest::DrawCardQuadScene(frame, scene);
+    const Ratio inner{0.30f, 0.33f, 0.70f, 0.62f}, outer{0.12f, 0.15f, 0.88f, 0.85f}, roi{0.2f, 0.22f, 0.8f, 0.75f};
+    for (bool businessCard : {false, true}) {
+        CConfirmIDCardCorners finder;
+        finder.m_nCardDirect = -1;
+        const int r = businessCard ? finder.FindCornersBC(frame, 4, false, &inner, &outer, &roi, false)
+                                   : finder.FindCornersEX(frame, 4, false, &inner, &outer, &roi, false);
+        EXPECT_EQ(r, 4) << businessCard;
+        EXPECT_EQ(finder.m_nCardDirect, 0) << businessCard;
+        ExpectCorners(finder, scene, 4);
+    }
+}
+
+TEST_F(OlderCornersTest, CardAroundTheTextOfTheGuide) {
+    pxtest::CardQuadScene scene = FrontScene();
+    CRawImage inner, filling;
+    pxtest::DrawCardQuadScene(inner, scene);
+    CConfirmIDCardCorners far;
+    // The number and label rows lie too far inside for the side strips.
+    EXPECT_EQ(far.FindCornersEX(inner, kGuide, 4, false), -104);
+    pxtest::BlobRow top, bottom;
+    top.x = bottom.x = 40, top.y = 30, bottom.y = 480;
+    top.codes = bottom.codes = "ABCDEFGHIJKLMNOPQRSTUVWXY";
+    scene.rows = {top, bottom};
+    pxtest::DrawCardQuadScene(filling, scene);
+    CConfirmIDCardCorners finder;
+    EXPECT_EQ(finder.FindCornersEX(filling, kGuide, 4, false), 3);
+    EXPECT_EQ(finder.m_nCardDirect, 0);
+    ExpectCorners(finder, scene, 4);
 }
 
 TEST_F(OlderCornersTest, SmallTextRegionGrowsWithinTheGuide) {
