@@ -335,10 +335,14 @@ public:
     // bottom) with score 10000.
     static void SetEdgeLineInfo(LIINE_INFO& line, tagRECT rect, int edge);
     int setXY_offScale(int divisor);
+    // Reading: the earlier per-side filters are the video-stream length and
+    // score filters.
     void VsFilter(std::vector<LIINE_INFO>& left, std::vector<LIINE_INFO>& top, std::vector<LIINE_INFO>& right,
                   std::vector<LIINE_INFO>& bottom) const { VsFilterByLength(left, top, right, bottom); }
     static void VsFilterLines(std::vector<LIINE_INFO>& list) { VsFilterLinesByScore(list); }
 
+    // Reading: orders by the names (right descending, bottom and top
+    // ascending; line groups and text lines largest first).
     static bool CompareRight(const tagRECT& a, const tagRECT& b) { return a.right > b.right; }
     static bool CompareBottom(const tagRECT& a, const tagRECT& b) { return a.bottom < b.bottom; }
     static bool sort_yy(const tagRECT& a, const tagRECT& b) { return a.top < b.top; }
