@@ -243,6 +243,114 @@ public:
                                const LIINE_INFO& left, const LIINE_INFO& top, const LIINE_INFO& right,
                                const LIINE_INFO& bottom, int direction) const;
 
+    // ---- Older corner finders (NumberLineCorners.cpp, LayoutRatioCorners.cpp,
+    // OlderCornerSteps.cpp); nothing in the library calls them ----
+
+    // Fractions of the image width and height.
+    struct ROI_Select_Region_ratio {
+        float left, top, right, bottom;
+    };
+    // The ratio record as a rectangle clamped to width x height.
+    static tagRECT GetSelectRect(const ROI_Select_Region_ratio& ratio, int width, int height);
+
+    // Side 0, 4 or 5: 4 front, 5 back, a negative code of the side step.
+    int FindCorners(CRawImage& frame, tagRECT guide, int side, bool check180);
+    // Components of the widened guide in image coordinates.
+    bool FindIDRegion(CRawImage& gray, tagRECT guide, std::vector<tagRECT>& rects);
+    // The number run of the text lines; direction 1 reads a line above the
+    // guide's middle right to left.
+    bool CalIDPos(CRawImage& gray, tagRECT guide, const std::vector<tagRECT>& rects, std::vector<tagRECT>& number);
+    static int CalCardDirect(const std::vector<tagRECT>& number, tagRECT guide);
+    bool CalCardRegionByID(const std::vector<tagRECT>& number, int direct, tagRECT& card) const;
+    bool DetectSideLine(CRawImage& gray, tagRECT region, std::vector<LIINE_INFO>& left, std::vector<LIINE_INFO>& top,
+                        std::vector<LIINE_INFO>& right, std::vector<LIINE_INFO>& bottom);
+    // Index of the chosen line, -1 for none; side is the region's extent
+    // along the line.
+    static int SelectLineForIDCard(const std::vector<LIINE_INFO>& lines, int side);
+    static int SelectLineForIDCard_Back(const std::vector<LIINE_INFO>& lines, int side);
+    // Corners of one line per side into m_vecCorners; false for a missing
+    // side or crossing.
+    bool GetLineCornersEX(tagRECT region, const std::vector<LIINE_INFO>& left, const std::vector<LIINE_INFO>& top,
+                          const std::vector<LIINE_INFO>& right, const std::vector<LIINE_INFO>& bottom);
+    bool GetBackLineCornersEx(tagRECT region, const std::vector<LIINE_INFO>& left, const std::vector<LIINE_INFO>& top,
+                              const std::vector<LIINE_INFO>& right, const std::vector<LIINE_INFO>& bottom);
+    int FindFrontCorners(CRawImage& gray, tagRECT guide, const std::vector<tagRECT>& number, bool check180);
+    int FindBackCorners(CRawImage& gray, tagRECT guide, const std::vector<tagRECT>& rects);
+    int JudgeCardBackDirect(CRawImage& gray, tagRECT guide, const std::vector<tagRECT>& rects);
+    // The video-stream identity check on real-time candidates.
+    int RTIDCardProcess(CRawImage gray, std::vector<FOUR_POINTS> points, int side);
+
+    // Guide form: 3, or a non-zero selection code, or a negative code.
+    int FindCornersEX(CRawImage& image, tagRECT guide, int side, bool check180);
+    // Ratio form; the ratio pointers may be null (-123).
+    int FindCornersEX(CRawImage& image, int side, bool check180, const ROI_Select_Region_ratio* minRatio,
+                      const ROI_Select_Region_ratio* maxRatio, const ROI_Select_Region_ratio* roiRatio,
+                      bool allowUpsideDown);
+    int FindCornersBC(CRawImage& image, int side, bool check180, const ROI_Select_Region_ratio* minRatio,
+                      const ROI_Select_Region_ratio* maxRatio, const ROI_Select_Region_ratio* roiRatio,
+                      bool allowUpsideDown);
+    tagRECT expandROIRegion(tagRECT guide) const;
+    int confirmCardDirect(CRawImage& gray, libIPLayout::CAutoLayout& layout,
+                          std::vector<libIPLayout::TextLineInfo>& lines);
+    static void deleteLine(std::vector<libIPLayout::TextLineInfo>& lines);
+    static bool judgeBlockOverlap(const std::vector<tagRECT>& blocks);
+    static void adjustTextRegion(tagRECT& text, tagRECT guide);
+    bool selectLine(tagRECT region, std::vector<LIINE_INFO>& left, std::vector<LIINE_INFO>& top,
+                    std::vector<LIINE_INFO>& right, std::vector<LIINE_INFO>& bottom, LIINE_INFO chosen[4]) const;
+    bool selectLeftOrRightLine(tagRECT region, std::vector<LIINE_INFO>& lines, int side) const;
+    bool selectTopOrBottomLine(tagRECT region, std::vector<LIINE_INFO>& lines, int side) const;
+    // Lines left, top, right, bottom crossed into m_vecCorners: 0, or -1
+    // for a crossing that does not exist.
+    int confirmCardCorner(const LIINE_INFO chosen[4]);
+    void adjustRegionEdge(const tagRECT* text, int width, int height);
+    int calCardAngle(const std::vector<libIPLayout::TextLineInfo>& lines, bool horizontal);
+    int calLineScore(const LIINE_INFO& line, tagRECT band, int side) const;
+    bool selectFourEdgeLine(std::vector<LIINE_INFO>& left, std::vector<LIINE_INFO>& top, std::vector<LIINE_INFO>& right,
+                            std::vector<LIINE_INFO>& bottom) const;
+    bool filterFourEdgeLine(std::vector<LIINE_INFO>& left, std::vector<LIINE_INFO>& top, std::vector<LIINE_INFO>& right,
+                            std::vector<LIINE_INFO>& bottom, LIINE_INFO chosen[4]) const;
+    static bool filterSingleEdgeLine(std::vector<LIINE_INFO>& lines);
+
+    // Halved LSD lines of 8-bit rows sorted into the two lists, linked and
+    // merged; ends in full-size pixels.
+    void DetectLines4BL(unsigned char** rows, int width, int height, std::vector<LIINE_INFO>& horizontal,
+                        std::vector<LIINE_INFO>& vertical);
+    // Direction of a segment in whole degrees (0 right, 90 up) and its kind:
+    // 1 horizontal, 2 vertical, 0 neither.
+    static int BLLineDirection(int x1, int y1, int x2, int y2);
+    static int BLLineKind(int degrees);
+    static void MergeHorLine(std::vector<LIINE_INFO>& lines);
+    static void MergeVerLine(std::vector<LIINE_INFO>& lines);
+    // 0, or -101 for an empty image.
+    static int IsPassportAfterPTTilt(CRawImage& image);
+    // Angle in degrees of the mean slope; 0 when no slope exists.
+    static void CalPassportAngleBaseMRZ(double& angle, const ZoneRows& zone, int offsetX, int offsetY);
+    // Text lines of CalWordLinePos: the components overlapping each band.
+    static void WordLines(CRawImage& image, std::vector<tagRECT>& rects, std::vector<std::vector<tagRECT>>& lines);
+    static bool VsCheckHorValid(CRawImage& image, std::vector<tagRECT>& rects,
+                                std::vector<std::vector<tagRECT>>& lines);
+    static bool AnalyseConnect(CRawImage& image, tagRECT rect, std::vector<std::vector<tagRECT>>& lines);
+    void JudgeTextRegionValid(std::vector<tagRECT>& texts, tagRECT card, int direct) const;
+    // A side line along one rectangle edge (1 left, 2 right, 3 top, 4
+    // bottom) with score 10000.
+    static void SetEdgeLineInfo(LIINE_INFO& line, tagRECT rect, int edge);
+    int setXY_offScale(int divisor);
+    // Reading: the earlier per-side filters are the video-stream length and
+    // score filters.
+    void VsFilter(std::vector<LIINE_INFO>& left, std::vector<LIINE_INFO>& top, std::vector<LIINE_INFO>& right,
+                  std::vector<LIINE_INFO>& bottom) const { VsFilterByLength(left, top, right, bottom); }
+    static void VsFilterLines(std::vector<LIINE_INFO>& list) { VsFilterLinesByScore(list); }
+
+    // Reading: orders by the names (right descending, bottom and top
+    // ascending; line groups and text lines largest first).
+    static bool CompareRight(const tagRECT& a, const tagRECT& b) { return a.right > b.right; }
+    static bool CompareBottom(const tagRECT& a, const tagRECT& b) { return a.bottom < b.bottom; }
+    static bool sort_yy(const tagRECT& a, const tagRECT& b) { return a.top < b.top; }
+    static bool sort_ccn(const std::vector<tagRECT>& a, const std::vector<tagRECT>& b) { return a.size() > b.size(); }
+    static bool reSort_line_blocks(const libIPLayout::TextLineInfo& a, const libIPLayout::TextLineInfo& b) {
+        return a.m_vecBlocks.size() > b.m_vecBlocks.size();
+    }
+
     // ---- State ----
 
     std::vector<tagPOINT> m_vecCorners;  // left-top, right-top, left-bottom, right-bottom
