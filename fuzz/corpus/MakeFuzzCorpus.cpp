@@ -1654,6 +1654,8 @@ void MrzAnalysisSeeds() {
             for (int x = 0; x < stride; ++x) b.Byte((y / 4 + x / 6) % 2 ? 0xFF : 0x10);
         Seed("fuzz_mrz_detect", im.name, b.Bytes());
     }
+}
+
 // ---- ultraviolet, fibre, glare and Thai-card checks ----
 
 void FeatureSeeds() {

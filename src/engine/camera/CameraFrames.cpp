@@ -342,9 +342,7 @@ int CProcess::DetectCardBorderEx(unsigned char** rows, int width, int height, in
                                  bool& second, int& ltx, int& lty, int& rtx, int& rty, int& lbx, int& lby, int& rbx,
                                  int& rby, bool scaled, float scale, int& direction, float& angle, bool noAngle) {
     CStaticTime scope("CProcess::DetectCardBorderEx");
-    // The card-border settings belong to the recognition road; until they
-    // land the facade gets their initial values.
-    IpVoid(StepCalls().IPSetExpandCardType, 0, 0, 0);
+    IpVoid(StepCalls().IPSetExpandCardType, m_IP_nProdType, m_IP_nWidth, m_IP_nHeight);
     int r;
     {
         CStaticTime facade("CProcess::IPDetectCardBorderEx");

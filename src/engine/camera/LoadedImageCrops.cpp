@@ -178,8 +178,7 @@ int CProcess::CroppingImagePassportReader() {
         return 0;
     }
     const int xDpi = infrared->imgSource.m_nXDpi, yDpi = infrared->imgSource.m_nYDpi;
-    // The recognition road's SetExpandCardType(0, 0, 0) comes down to this.
-    IpVoid(StepCalls().IPSetExpandCardType, 0, 0, 0);
+    SetExpandCardType(0, 0, 0);
     CRawImage copy(infrared->imgSource);
     bool perspective = false, second = false;
     Corners c = {{0, 0, 0, 0, 0, 0, 0, 0}};

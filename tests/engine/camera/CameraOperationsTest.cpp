@@ -159,9 +159,13 @@ TEST_F(CameraOperations, CardBorderPassesTheFacadeAnswers) {
     int c[8] = {};
     int direction = 0;
     float angle = 0;
+    // The card-border settings of the road go to the facade first.
+    engine.SetExpandCardType(7, 860, 540);
     EXPECT_EQ(engine.DetectCardBorderEx(image.m_lpRows, 50, 40, 8, perspective, second, c[0], c[1], c[2], c[3], c[4],
                                         c[5], c[6], c[7], true, 0.5f, direction, angle, false),
               2);
+    EXPECT_EQ(ip.Calls("IPSetExpandCardType"), Calls{"IPSetExpandCardType(7,860,540)"});
+    engine.SetExpandCardType(0, 0, 0);
     EXPECT_TRUE(perspective);
     EXPECT_FALSE(second);
     EXPECT_EQ(c[7], 8);
