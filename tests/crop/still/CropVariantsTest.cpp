@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cardfind/ScriptedKernel.h"
+#include "cardfind/autocrop/AutoCrop.h"
 #include "crop/CloudPTIDCard.h"
 #include "crop/ScanScale.h"
 #include "crop/still/CloudGeneral.h"
@@ -220,6 +221,58 @@ TEST(CropVariants, FallbackCropSecondConstructor) {
     EXPECT_TRUE(CloudPTIDCard::RcIsEmpty(card.m_rcKeyLine));
 }
 
+TEST(CropVariants, LiveMendsHoldForTheVariants) {
+    // An estimate the clamp leaves no strip of: nothing searched, and the
+    // key-line choice falls back on a crop the clamp leaves empty.
+    CCloudGeneral cg = Card();
+    cg.m_vecKeyLineRects = {tagRECT{300, 450, 700, 480}, tagRECT{300, 450, 330, 480}, tagRECT{670, 450, 700, 480}};
+    CRawImage gray = cg.m_imgWork;
+    std::vector<tagRECT> outside{tagRECT{5000, 5000, 6000, 5600}};
+    std::vector<CRawImage> crops;
+    EXPECT_EQ(cg.GetDstImgJPDLCard(crops, gray, outside, 7), 7);
+    ASSERT_EQ(crops.size(), 1u);
+    EXPECT_TRUE(crops[0].IsEmpty());
+    // No working size to divide by: the whole-image test is skipped.
+    CCloudGeneral none = Card();
+    none.m_nWorkWidth = none.m_nWorkHeight = 0;
+    std::vector<tagRECT> whole{tagRECT{0, 0, 999, 699}};
+    crops.clear();
+    none.GetHKBDstRcFast(crops, gray, whole, 7);
+    for (const CRawImage& c : crops) EXPECT_FALSE(c.m_nWidth == 1000 && c.m_nHeight == 700);
+}
+
+TEST(CropVariants, PipelineRefusals) {
+    CRawImage small;
+    pxtest::MakeGray(small, 50, 400, 200);
+    std::vector<CRawImage> crops;
+    CCloudGeneral cg;
+    EXPECT_EQ(cg.ProcessHU_KOU_BEN(crops, &small, 7, 270, 428), -1);
+    EXPECT_EQ(cg.ProcessHU_KOU_BEN(crops, nullptr, 7, 270, 428), -1);
+    EXPECT_EQ(cg.ProcessJPDLCardFast(crops, &small, 7, 270, 428), -1);
+    // A blank page: no text, no rectangle, no crop.
+    CRawImage blank;
+    pxtest::MakeGray(blank, 640, 480, 220);
+    EXPECT_EQ(cg.ProcessHU_KOU_BEN(crops, &blank, 7, 270, 428), -5);
+    EXPECT_EQ(cg.ProcessJPDLCardFast(crops, &blank, 7, 270, 428), -5);
+}
+
+TEST(CropVariants, LicenceTextRegion) {
+    CCloudGeneral cg = Card();
+    CRawImage gray = cg.m_imgWork;
+    tagRECT region{1, 2, 3, 4};
+    std::vector<tagRECT> none;
+    EXPECT_EQ(cg.CalVLTextLineRegion(gray, none, region, false), 0);
+    // Mean box 20 x 20: an isolated square takes no part, two overlapping
+    // ones do, and a box under 8 long never does; a plain page has no side
+    // lines to refine the region with.
+    std::vector<tagRECT> boxes{{100, 100, 120, 120}, {300, 300, 320, 320}, {310, 305, 330, 325}, {400, 400, 406, 420}};
+    ASSERT_EQ(cg.CalVLTextLineRegion(gray, boxes, region, false), 1);
+    EXPECT_EQ(region.left, 300);
+    EXPECT_EQ(region.top, 300);
+    EXPECT_EQ(region.right, 330);
+    EXPECT_EQ(region.bottom, 325);
+}
+
 // ---- Component tools ----
 
 TEST(CropVariants, CharacterSizedComponents) {
@@ -372,6 +425,26 @@ TEST_F(VariantSearch, DateLabels) {
     // No label read: nothing.
     codes.clear();
     EXPECT_EQ(cloud.GetJPDLCardNameRect(gray, bin, U, first, second, true), 0);
+}
+
+TEST_F(VariantSearch, OlderBackSearchKeepsTheRegionWithoutALabel) {
+    // Lines wider than high and under 100 high are handed to the auto-crop's
+    // back region; nothing read keeps that region.
+    std::vector<TextLineInfo> lines(3);
+    lines[0].m_rcLine = tagRECT{100, 100, 400, 130};
+    lines[1].m_rcLine = tagRECT{100, 200, 400, 230};
+    lines[2].m_rcLine = tagRECT{100, 300, 130, 500};  // taller than wide
+    codes.clear();
+    std::vector<tagRECT> boxes{lines[0].m_rcLine, lines[1].m_rcLine};
+    tagRECT region{0, 0, 0, 0};
+    CRawImage g(gray);
+    ASSERT_EQ(CAutoCrop().AutoCalVLCardBackRect(g, boxes, region), 1);
+    tagRECT back{0, 0, 0, 0};
+    EXPECT_EQ(cloud.GetVLCardBackRectFast(lines, gray, bin, back), 1);
+    EXPECT_EQ(back.left, region.left);
+    EXPECT_EQ(back.top, region.top);
+    EXPECT_EQ(back.right, region.right);
+    EXPECT_EQ(back.bottom, region.bottom);
 }
 
 TEST_F(VariantSearch, OlderBackSearchWithoutLines) {
