@@ -84,6 +84,7 @@ int CCloudGeneral::CardFrame(int type, std::vector<CRawImage>& crops, CRawImage*
         bin.Rotate(nullptr, code, 0.0);
     }
 
+    // The ruling-line skew stands in for the text-line skew of the others.
     const int tilted = jpdl ? 0 : licence ? GetAngleDVCard(gray, bin) : GetAngleIDCard(gray, bin);
     if (tilted) {
         m_bDeskewed = true;

@@ -118,6 +118,8 @@ int CCloudGeneral::CalVLTextLineRegion(CRawImage& image, std::vector<tagRECT>& b
     auto across = [vertical](const tagRECT& b) {
         return vertical ? static_cast<int64_t>(b.right) - b.left : static_cast<int64_t>(b.bottom) - b.top;
     };
+    // Read as: along the text is the width of horizontal text and the
+    // height of vertical text, across the other side.
     std::vector<tagRECT> kept;
     for (size_t i = 0; i < boxes.size(); ++i) {
         const tagRECT& b = boxes[i];
