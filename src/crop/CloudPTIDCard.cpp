@@ -41,6 +41,30 @@ CloudPTIDCard::CloudPTIDCard()
       m_bHorizontal(false),
       m_fScale(1.0f) {}
 
+CloudPTIDCard::CloudPTIDCard(CRawImage* image)
+    : m_pSrcImg(nullptr),
+      m_nWidth(0),
+      m_nHeight(0),
+      m_bHasBack(false),
+      m_nSide(0),
+      m_nDstWidth(0),
+      m_nDstHeight(0),
+      m_rcMinROI{0, 0, 0, 0},
+      m_rcMaxROI{0, 0, 0, 0},
+      m_cardInfo{tagRECT{0, 0, 0, 0}, 0.0f, 0, false, 0},
+      m_pAutoCrop(nullptr),
+      m_rcKeyLine{0, 0, 0, 0},
+      m_nCardCount(0),
+      m_bHorizontal(false),
+      m_fScale(0.0f) {
+    if (!image || !image->HasPixels()) return;
+    m_pSrcImg = image;
+    m_nWidth = image->m_nWidth;
+    m_nHeight = image->m_nHeight;
+    m_fScale = 1.0f;
+    m_pAutoCrop = new CAutoCrop;
+}
+
 CloudPTIDCard::~CloudPTIDCard() { delete m_pAutoCrop; }
 
 bool CloudPTIDCard::Process(int type, CRawImage& image, int dstHeight, int dstWidth) {
@@ -97,7 +121,8 @@ int CloudPTIDCard::ImageScale(CRawImage& detection) {
 }
 
 int CloudPTIDCard::GetAutoCropResult(CRawImage& detection) {
-    if (!m_pAutoCrop->AutoCrop(detection, 0)) return -1;
+    // The image constructor leaves no auto-crop for a null image.
+    if (!m_pAutoCrop || !m_pAutoCrop->AutoCrop(detection, 0)) return -1;
     m_vecCardRect = m_pAutoCrop->m_vecCardRect;
     m_vecCardKind = m_pAutoCrop->m_vecCardKind;
     m_vecCardAngle = m_pAutoCrop->m_vecCardAngle;

@@ -28,6 +28,9 @@ struct IDCardInfo {
 class CloudPTIDCard {
 public:
     CloudPTIDCard();
+    // Takes a non-empty image and its size at scale 1.0 and creates the
+    // auto-crop; a null or empty image leaves the members unset.
+    explicit CloudPTIDCard(CRawImage* image);
     ~CloudPTIDCard();
     CloudPTIDCard(const CloudPTIDCard&) = delete;
     CloudPTIDCard& operator=(const CloudPTIDCard&) = delete;

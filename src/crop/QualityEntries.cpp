@@ -9,6 +9,7 @@
 #include "crop/CallerImage.h"
 #include "crop/ConfirmIDCardCorners.h"
 #include "crop/ImageProcess.h"
+#include "crop/still/CloudGeneral.h"
 #include "image/geometry/ImageScale.h"
 #include "image/measures/RegionGradient.h"
 #include "image/measures/SkewEstimation.h"
@@ -91,22 +92,5 @@ int CImageProcess::DetectLightspot(int& left, int& top, int& right, int& bottom)
 
 int CImageProcess::JudgeTextDirect(unsigned char* buffer, int width, int height, int bitCount, int kind,
                                    int& direction) {
-    direction = 0;
-    if (!buffer || width < 1 || height < 1 || bitCount < 1) return 0;
-    if (kind < 1 || kind > 3) return 1;
-    CRawImage image;
-    if (!pxcrop::ImageFromBuffer(image, buffer, width, height, bitCount)) return 0;
-    if (bitCount == 24) image.TrueColorToGray(nullptr, -1);
-    // Light print on a dark card reads as its inverse.
-    if (kind == 1 || kind == 2) CConfirmIDCardCorners().IsBlackImageEx(image);
-    CRawImage gray, binary;
-    if (image.m_nBitCount == 8) {
-        gray = image;
-        image.GrayToBinary(&binary, 6);
-    } else {
-        binary = image;
-        image.BinToGray(&gray);
-    }
-    direction = CDetectDirectNew().CheckDirect2017(gray, binary, false, kind == 3 ? 7 : 12);
-    return 1;
+    return CCloudGeneral::JudgeTextDirect(buffer, width, height, bitCount, kind, direction);
 }

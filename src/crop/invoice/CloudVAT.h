@@ -54,6 +54,23 @@ public:
     static bool sort_x(const LIINE_INFO& a, const LIINE_INFO& b) { return a.x1 + a.x2 < b.x1 + b.x2; }
     static bool sort_y(const LIINE_INFO& a, const LIINE_INFO& b) { return a.y1 + a.y2 < b.y1 + b.y2; }
 
+    // ---- The older frame search no entry calls (CloudVATFrameSearch.cpp) ----
+
+    // Frame lines by their touching line ends alone, crossed into corners
+    // LT, RT, LB, RB (out, working pixels); with direction 0 the working
+    // image is warped from them to 1280 x 720 into page. 1 found, 0 not.
+    int SelectLinesEx(std::vector<LIINE_INFO>& horizontal, std::vector<LIINE_INFO>& vertical, int out[8],
+                      CRawImage& page);
+    // Indices into vertical (left, right) or horizontal (top, bottom); -1.
+    int pxfindLeftVerline(const std::vector<LIINE_INFO>& H, const std::vector<LIINE_INFO>& V) const;
+    int pxfindRightVerline(const std::vector<LIINE_INFO>& H, const std::vector<LIINE_INFO>& V) const;
+    int pxfindTopHorline(const std::vector<LIINE_INFO>& H, const std::vector<LIINE_INFO>& V) const;
+    int pxfindBottomHorline(const std::vector<LIINE_INFO>& H, const std::vector<LIINE_INFO>& V) const;
+    static void pxfindFramelineCornersEx(const LIINE_INFO& left, const LIINE_INFO& right, const LIINE_INFO& top,
+                                         const LIINE_INFO& bottom, tagPOINT corners[4]);
+    static bool sort_LineScore(const LIINE_INFO& a, const LIINE_INFO& b) { return a.score > b.score; }
+    static bool sort_Para_Score(const PARALLEL_2LINES& a, const PARALLEL_2LINES& b) { return a.score > b.score; }
+
     CRawImage m_imgWork;
     int32_t m_nWorkHeight = 0;
     int32_t m_nWorkWidth = 0;

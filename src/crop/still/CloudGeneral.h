@@ -409,6 +409,56 @@ public:
     // 75 % quantile rectangle of the boxes' edges; 0 when not analysed.
     static int AutoLayout(CRawImage& bin, std::vector<libIPLayout::TextLineInfo>& lines, std::vector<tagRECT>& chars,
                           tagRECT& quantile);
+    // ---- Crop variants no entry calls (CropVariants.cpp) ----
+
+    int GetHKBDstRcFast(std::vector<CRawImage>& crops, CRawImage& gray, std::vector<tagRECT> estimates, int type);
+    int GetDstImgHKB(std::vector<CRawImage>& crops, CRawImage& gray, std::vector<tagRECT>& estimates, int type);
+    // The licence choice; the fallback crop is appended even when empty.
+    int SelectLineHKB(tagRECT estimate, std::vector<LIINE_INFO>& left, std::vector<LIINE_INFO>& right,
+                      std::vector<LIINE_INFO>& top, std::vector<LIINE_INFO>& bottom, std::vector<CRawImage>& crops,
+                      bool useKeyLine);
+    int GetJPDLCardDstRcFast(std::vector<CRawImage>& crops, CRawImage& gray, std::vector<tagRECT> estimates,
+                             int type);
+    int GetDstImgJPDLCard(std::vector<CRawImage>& crops, CRawImage& gray, std::vector<tagRECT>& estimates, int type);
+    int SelectLineJPDLCard(tagRECT estimate, std::vector<LIINE_INFO>& left, std::vector<LIINE_INFO>& right,
+                           std::vector<LIINE_INFO>& top, std::vector<LIINE_INFO>& bottom,
+                           std::vector<CRawImage>& crops, bool useKeyLine);
+    int ProcessEx(std::vector<CRawImage>& crops, CRawImage& image, int type, int dstHeight, int dstWidth);
+    // 1 with region set from the text boxes (and the first quadrilateral
+    // when side lines give one); 0 without usable boxes.
+    int CalVLTextLineRegion(CRawImage& image, std::vector<tagRECT>& boxes, tagRECT& region, bool vertical);
+    // 0 no text line, 1 one card, else 0 (two cards).
+    int CheckIsSingleEx();
+    // 1 with one crop appended; 0 refused rows or nothing found.
+    static int CropVLCardByAutoCrop(unsigned char** rows, int width, int height, int bitCount, int type,
+                                    std::vector<CRawImage>& crops);
+    // Modes 1 to 3 judge the text direction of caller pixels (padded rows);
+    // the facade's entry is this one.
+    static int JudgeTextDirect(unsigned char* pixels, int width, int height, int bitCount, int mode, int& direction);
+    static int JudgeTextDirect(CRawImage image, int mode, int& direction);
+    static bool IsBlackImageEx(CRawImage& gray) { return IsBlackImage(gray); }
+
+    // ---- Pipelines no entry calls (PipelineVariants.cpp; the title searches
+    // in LicenceSearch.cpp) ----
+
+    int ProcessHU_KOU_BEN(std::vector<CRawImage>& crops, CRawImage* image, int type, int height, int width);
+    int ProcessHKBFast(std::vector<CRawImage>& crops, CRawImage* image, int type, int height, int width);
+    int GetHKBRectFast(CRawImage gray, CRawImage oneBit, bool& single, std::vector<tagRECT>& rects);
+    int GetHKBCardNameRect(std::vector<libIPLayout::TextLineInfo>& lines, CRawImage& gray, CRawImage& oneBit,
+                           tagRECT textBox, tagRECT& rect);
+    int ProcessJPDLCardFast(std::vector<CRawImage>& crops, CRawImage* image, int type, int height, int width);
+    int GetJPDLCardRectFast(CRawImage gray, CRawImage oneBit, bool& single, std::vector<tagRECT>& rects);
+    int GetJPDLCardNameRect(CRawImage& gray, CRawImage& oneBit, tagRECT textBox, tagRECT& first, tagRECT& second,
+                            bool single);
+    // The older back search: the auto-crop's back region, then the label
+    // inside it; the region search's result.
+    int GetVLCardBackRectFast(std::vector<libIPLayout::TextLineInfo>& lines, CRawImage& gray, CRawImage& oneBit,
+                              tagRECT& back);
+    // Character-sized components of an image made 1-bit in place; 1 with
+    // at least one.
+    static int AutoLayout(CRawImage& image, std::vector<tagRECT>& rects);
+    static bool JudgeKeyWordIsValid(CRawImage& image, tagRECT rect, int type, bool flag);
+
     // Stored by nothing in the library; zero.
     tagPOINT m_ptDLLeftTop{};
     tagPOINT m_ptDLRightTop{};
@@ -417,7 +467,7 @@ public:
 
 private:
     // Strips and side choice shared by the card kinds.
-    enum class CardKind { kIDCard, kTemporaryID, kLicence };
+    enum class CardKind { kIDCard, kTemporaryID, kLicence, kHouseholdRegister, kJPDLCard };
     int DetectCardStrips(tagRECT estimate, CRawImage& gray, float zoom, bool deepBottom,
                          std::vector<LIINE_INFO>& top, std::vector<LIINE_INFO>& bottom,
                          std::vector<LIINE_INFO>& left, std::vector<LIINE_INFO>& right);
@@ -450,7 +500,9 @@ private:
     static bool SidesBalanced(const FOUR_POINTS& p, float limit = 1.4f);
     static bool LinesContain(const FOUR_LIINES& fl);
     // The card frame shared by types 0, 4, 5 and 6.
-    int CardFrame(int type, std::vector<CRawImage>& crops, CRawImage* image, int height, int width);
+    enum class FrameVariant { kCard, kHouseholdRegister, kJPDLCard };
+    int CardFrame(int type, std::vector<CRawImage>& crops, CRawImage* image, int height, int width,
+                  FrameVariant variant = FrameVariant::kCard);
     // The general and type-2051 pipelines; jpdl selects the latter.
     int GeneralFrame(bool jpdl, std::vector<CRawImage>& crops, CRawImage* image, int type, int height, int width);
     // The shared corner search of the business-card and HCP entries.

@@ -34,7 +34,8 @@ void CCloudGeneral::ResizeToTarget(std::vector<CRawImage>& crops, int dstWidth) 
     }
 }
 
-int CCloudGeneral::CardFrame(int type, std::vector<CRawImage>& crops, CRawImage* image, int height, int width) {
+int CCloudGeneral::CardFrame(int type, std::vector<CRawImage>& crops, CRawImage* image, int height, int width,
+                             FrameVariant variant) {
     if (!image || image->IsEmpty() || image->m_nHeight < 51 || image->m_nWidth < 51) return -1;
     m_bWarped = false;
     m_bBigAngle = false;
@@ -54,14 +55,28 @@ int CCloudGeneral::CardFrame(int type, std::vector<CRawImage>& crops, CRawImage*
     if (PreProcess(resized, scale) < 0) return -2;
     m_fScale = scale;
 
+    const bool household = variant == FrameVariant::kHouseholdRegister;
+    const bool jpdl = variant == FrameVariant::kJPDLCard;
     CRawImage gray, bin;
-    if (type == 4) GetGrayBinImgTemporaryID(gray, bin);
-    else if (type == 5 || type == 6) GetGrayBinImgDV(gray, bin);
+    if (jpdl) GetGrayBinImg(gray, bin);
+    else if (type == 4) GetGrayBinImgTemporaryID(gray, bin);
+    else if (type == 5 || type == 6 || household) GetGrayBinImgDV(gray, bin);
     else GetGrayBinImg(gray, bin);
 
-    const bool licence = type == 5 || type == 6;
+    const bool licence = (type == 5 || type == 6 || household) && !jpdl;
+    if (jpdl) {
+        // The ruling lines give the skew, before the direction is judged.
+        float angle = 0.0f;
+        if (GetJapDriveAngle(gray, bin, angle) == 0) {
+            m_bDeskewed = true;
+            m_fAngle = angle;
+            m_imgSrc.RotateEx(nullptr, 0, angle, 1, 0, 1);
+            gray.RotateEx(nullptr, 0, angle, 1, 0, 1);
+            bin.RotateEx(nullptr, 0, angle, 1, 0, 1);
+        }
+    }
     CDetectDirectNew direct;
-    m_nDirect = direct.CheckDirect2017(gray, bin, true, licence ? 17 : 18);
+    m_nDirect = direct.CheckDirect2017(gray, bin, true, jpdl ? 21 : licence ? 17 : 18);
     if (m_nDirect != 0) {
         const unsigned long code = static_cast<unsigned long>(m_nDirect);
         m_imgSrc.Rotate(nullptr, code, 0.0);
@@ -69,7 +84,8 @@ int CCloudGeneral::CardFrame(int type, std::vector<CRawImage>& crops, CRawImage*
         bin.Rotate(nullptr, code, 0.0);
     }
 
-    const int tilted = licence ? GetAngleDVCard(gray, bin) : GetAngleIDCard(gray, bin);
+    // The ruling-line skew stands in for the text-line skew of the others.
+    const int tilted = jpdl ? 0 : licence ? GetAngleDVCard(gray, bin) : GetAngleIDCard(gray, bin);
     if (tilted) {
         m_bDeskewed = true;
         gray.RotateEx(nullptr, 0, m_fAngle, 1, 0, 1);
@@ -80,7 +96,7 @@ int CCloudGeneral::CardFrame(int type, std::vector<CRawImage>& crops, CRawImage*
     m_nWorkWidth = m_imgWork.m_nWidth;
     m_nWorkHeight = m_imgWork.m_nHeight;
 
-    if (type == 0 && m_bBigAngle) {
+    if (type == 0 && variant == FrameVariant::kCard && m_bBigAngle) {
         CRawImage out;
         if (ToBigAngle(*image, out, height, width) && !out.IsEmpty()) {
             crops.push_back(out);
@@ -91,6 +107,14 @@ int CCloudGeneral::CardFrame(int type, std::vector<CRawImage>& crops, CRawImage*
 
     bool single = true;
     std::vector<tagRECT> rects;
+    if (household) {
+        GetHKBRectFast(gray, bin, single, rects);
+        return GetHKBDstRcFast(crops, gray, rects, type);
+    }
+    if (jpdl) {
+        GetJPDLCardRectFast(gray, bin, single, rects);
+        return GetJPDLCardDstRcFast(crops, gray, rects, type);
+    }
     switch (type) {
         case 4:
             GetTemporaryIDCardRectFast(gray, bin, single, rects);

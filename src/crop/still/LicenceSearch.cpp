@@ -6,6 +6,7 @@
 
 #include "cardfind/AutoLayout.h"
 #include "cardfind/IPRecog.h"
+#include "cardfind/autocrop/AutoCrop.h"
 #include "crop/still/CloudGeneral.h"
 
 using libIPLayout::TextLineInfo;
@@ -17,6 +18,8 @@ const wchar_t kDLTitles[] =
     L"\u4e2d\u534e\u4eba\u6c11\u5171\u548c\u56fd\u673a\u52a8\u8f66\u9a7e\u9a76\u8bc1\u526f\u9875";
 const wchar_t kVLTitle[] = L"\u4e2d\u534e\u4eba\u6c11\u5171\u548c\u56fd\u673a\u52a8\u8f66\u884c\u9a76\u8bc1";
 const wchar_t kVLBackLabel[] = L"\u68c0\u9a8c\u6709\u6548\u671f\u81f3";
+const wchar_t kHKBTitle[] = L"\u5e38\u4f4f\u4eba\u53e3\u767b\u8bb0\u5361";
+const wchar_t kJPDLDateLabels[] = L"\u5e74\u6708\u65e5\u6709";
 constexpr uint16_t kPerson = 0x4EBA;
 constexpr uint16_t kDeputy = 0x526F, kPage = 0x9875;
 
@@ -149,6 +152,67 @@ void StoreIfBetter(std::pair<OCR_RESULT, int>& entry, const OCR_RESULT& r) {
         entry.first = r;
         entry.second = 1;
     }
+}
+
+// The title characters of text among the candidates of U (aspect limit
+// 1.3, sorted by top), filtered and passed as a 13-character title with
+// entries of height/width <= 1.5 and width/height <= 1.2; the key line
+// stored. False when no entry was used.
+bool MatchTitle(CCloudGeneral& cg, const wchar_t* text, int sub, int p1, int p2, bool skipPerson, CRawImage& gray,
+                CRawImage& oneBit, const tagRECT& U, CCloudGeneral::KeyCharMap& map, TitlePass& p) {
+    CRawImage binCrop, grayCrop;
+    if (!oneBit.Crop(&binCrop, U) || !gray.Crop(&grayCrop, U)) return false;
+    std::vector<tagRECT> cands = Candidates(binCrop, 1.3);
+    std::stable_sort(cands.begin(), cands.end(), CCloudGeneral::sort_rcy);
+    CIPRecog recog;
+    recog.RecogKernerInit(KERNAL_GRAY, sub, p1, p2);
+    map = MakeMap(text);
+    bool filled = false;
+    for (const tagRECT& c : cands) {
+        OCR_RESULT r{};
+        if (recog.RecogChar(&grayCrop, r, c) != 0) continue;
+        // The character common to many lines of the licence is never matched.
+        if (skipPerson && r.wCode[0] == kPerson) continue;
+        for (auto& entry : map) {
+            if (entry.first.wCode[0] != r.wCode[0]) continue;
+            StoreIfBetter(entry, r);
+            filled = true;
+            break;
+        }
+    }
+    if (!filled) return false;
+    cg.FilterKeyWords(map, static_cast<int>(map.size()));
+    p = Pass(map, 1, 1.2f, 13, U, 0.3);
+    if (p.n == 0) return false;
+    KeyLine(cg.m_vecKeyLineRects, p, map, U);
+    return true;
+}
+
+// The back label among the candidates of the crops (aspect limit 1.3,
+// lowest first). replaceWorse: every filled entry is replaced by a result
+// at least as good; otherwise only that, too. filter runs FilterKeyWords.
+bool MatchBackLabel(CCloudGeneral& cg, CRawImage& grayCrop, CRawImage& binCrop, int sub, int p1, int p2, bool filter,
+                    CCloudGeneral::KeyCharMap& map) {
+    map = MakeMap(kVLBackLabel);
+    std::vector<tagRECT> cands = Candidates(binCrop, 1.3);
+    std::stable_sort(cands.begin(), cands.end(), [](const tagRECT& a, const tagRECT& b) { return a.bottom > b.bottom; });
+    CIPRecog recog;
+    recog.RecogKernerInit(KERNAL_GRAY, sub, p1, p2);
+    bool found = false;
+    for (const tagRECT& c : cands) {
+        OCR_RESULT r{};
+        if (recog.RecogChar(&grayCrop, r, c) != 0) continue;
+        for (auto& entry : map) {
+            if (entry.first.wCode[0] != r.wCode[0]) continue;
+            if (entry.second == 0 || r.wScore[0] <= entry.first.wScore[0]) {
+                entry.first = r, entry.second = 1;
+                found = true;
+            }
+            break;
+        }
+    }
+    if (found && filter) cg.FilterKeyWords(map, 6);
+    return found;
 }
 
 }  // namespace
@@ -286,32 +350,10 @@ int CCloudGeneral::GetVLCardRectFast(CRawImage gray, CRawImage oneBit, bool& sin
 int CCloudGeneral::GetCardNameRect(std::vector<TextLineInfo>& lines, CRawImage& gray, CRawImage& oneBit, tagRECT U,
                                    tagRECT& front) {
     if (lines.empty()) return 0;
+    TitlePass p;
+    KeyCharMap map;
+    if (!MatchTitle(*this, kVLTitle, 18, 257, 0, true, gray, oneBit, U, map, p)) return 0;
     const int W = m_nWorkWidth, H = m_nWorkHeight;
-    CRawImage binCrop, grayCrop;
-    if (!oneBit.Crop(&binCrop, U) || !gray.Crop(&grayCrop, U)) return 0;
-    std::vector<tagRECT> cands = Candidates(binCrop, 1.3);
-    std::stable_sort(cands.begin(), cands.end(), sort_rcy);
-    CIPRecog recog;
-    recog.RecogKernerInit(KERNAL_GRAY, 18, 257, 0);
-    KeyCharMap map = MakeMap(kVLTitle);
-    bool filled = false;
-    for (const tagRECT& c : cands) {
-        OCR_RESULT r{};
-        if (recog.RecogChar(&grayCrop, r, c) != 0) continue;
-        // The character common to many lines of the card is never matched.
-        if (r.wCode[0] == kPerson) continue;
-        for (auto& entry : map) {
-            if (entry.first.wCode[0] != r.wCode[0]) continue;
-            StoreIfBetter(entry, r);
-            filled = true;
-            break;
-        }
-    }
-    if (!filled) return 0;
-    FilterKeyWords(map, 13);
-    const TitlePass p = Pass(map, 1, 1.2f, 13, U, 0.3);
-    if (p.n == 0) return 0;
-    KeyLine(m_vecKeyLineRects, p, map, U);
     front = p.n == 1 ? U : PageRect(p, U, 15, 3, W, H);
     return Valid(front) ? 1 : 0;
 }
@@ -325,29 +367,8 @@ int CCloudGeneral::GetVLCardBackRectFast(CRawImage& gray, CRawImage& oneBit, tag
         b.EraseRect(nullptr, front, 0, 1);
     }
     CRawImage grayCrop, binCrop;
-    int found = 0;
     KeyCharMap map = MakeMap(kVLBackLabel);
-    if (g.Crop(&grayCrop, U) && b.Crop(&binCrop, U)) {
-        std::vector<tagRECT> cands = Candidates(binCrop, 1.3);
-        // Lowest on the page first.
-        std::stable_sort(cands.begin(), cands.end(),
-                         [](const tagRECT& a, const tagRECT& b) { return a.bottom > b.bottom; });
-        CIPRecog recog;
-        recog.RecogKernerInit(KERNAL_GRAY, 17, 1, 0);
-        for (const tagRECT& c : cands) {
-            OCR_RESULT r{};
-            if (recog.RecogChar(&grayCrop, r, c) != 0) continue;
-            for (auto& entry : map) {
-                if (entry.first.wCode[0] != r.wCode[0]) continue;
-                if (entry.second == 0 || r.wScore[0] <= entry.first.wScore[0]) {
-                    entry.first = r, entry.second = 1;
-                    found = 1;
-                }
-                break;
-            }
-        }
-    }
-    if (found) FilterKeyWords(map, 6);
+    if (g.Crop(&grayCrop, U) && b.Crop(&binCrop, U)) MatchBackLabel(*this, grayCrop, binCrop, 17, 1, 0, true, map);
     const TitlePass p = Pass(map, 1, 0.0f, 6, U, 0.2);
     if (p.n > 0) {
         // Crop coordinates here: the pass added U's corner.
@@ -382,4 +403,126 @@ int CCloudGeneral::GetAngleDVCard(const CRawImage& gray, const CRawImage& oneBit
     GetValidHorTextLine(g, boxes, lines);
     if (lines.empty()) return 0;
     return CalDVCardAngle(lines, true, m_fAngle) ? 1 : 0;
+}
+
+// ---- Title searches of the pipelines no entry calls ----
+
+int CCloudGeneral::GetHKBCardNameRect(std::vector<TextLineInfo>& lines, CRawImage& gray, CRawImage& oneBit,
+                                      tagRECT U, tagRECT& rect) {
+    if (lines.empty()) return 0;
+    TitlePass p;
+    KeyCharMap map;
+    if (!MatchTitle(*this, kHKBTitle, 7, 3, 0, false, gray, oneBit, U, map, p)) return 0;
+    if (p.n < 3) {
+        rect = U;
+    } else {
+        const int H = m_nWorkHeight;
+        const int64_t step = 11 * ((p.R - p.L) / 13);
+        rect.top = Sat(std::max<int64_t>(1, U.top + p.Bm - p.Hm));
+        rect.bottom = Sat(std::min<int64_t>(H - 1, U.top + p.Bm + 20 * p.Hm));
+        rect.left = Sat(std::max<int64_t>(U.left, p.L - step));
+        rect.right = Sat(std::min<int64_t>(U.right, p.R + step));
+    }
+    return Valid(rect) ? 1 : 0;
+}
+
+int CCloudGeneral::GetJPDLCardNameRect(CRawImage& gray, CRawImage& oneBit, tagRECT U, tagRECT& first,
+                                       tagRECT& second, bool single) {
+    (void)second;
+    (void)single;
+    const int W = m_nWorkWidth, H = m_nWorkHeight;
+    CRawImage binCrop, grayCrop;
+    if (!oneBit.Crop(&binCrop, U) || !gray.Crop(&grayCrop, U) || binCrop.m_nBitCount != 1) return 0;
+    std::vector<CBlockConnect> cands;
+    {
+        CConnectAnalyzer analyzer(&binCrop);
+        if (!analyzer.Analyse(nullptr)) return 0;
+        for (int i = 0; i < analyzer.m_BlockList.m_nCount; ++i) {
+            const CBlockConnect& b = analyzer.m_BlockList.m_pData[i];
+            const int w = b.right - b.left, h = b.bottom - b.top;
+            if (w >= 9 && w <= 99 && h >= 9 && h <= 99) cands.push_back(b);
+        }
+    }
+    std::stable_sort(cands.begin(), cands.end(), sort_block_size);
+    CIPRecog recog;
+    recog.RecogKernerInit(KERNAL_GRAY, 7, 3, 0);
+    KeyCharMap map = MakeMap(kJPDLDateLabels);
+    for (const CBlockConnect& c : cands) {
+        OCR_RESULT r{};
+        if (recog.RecogChar(&grayCrop, r, tagRECT{c.left, c.top, c.right, c.bottom}) != 0) continue;
+        for (auto& entry : map) {
+            if (entry.first.wCode[0] != r.wCode[0]) continue;
+            if (entry.second == 0) entry.first = r, entry.second = 1;
+            break;
+        }
+    }
+    // The tallest label is the reference; the ones level with it are used.
+    int ref = -1;
+    for (size_t i = 0; i < map.size(); ++i) {
+        if (map[i].second == 0) continue;
+        const tagRECT& r = map[i].first.rc;
+        if (ref < 0 || r.bottom - r.top > map[ref].first.rc.bottom - map[ref].first.rc.top) ref = static_cast<int>(i);
+    }
+    if (ref < 0) return 0;
+    const tagRECT R0 = map[ref].first.rc;
+    int n = 0, kf = 0, kl = 0;
+    int64_t sumB = 0, sumH = 0;
+    tagRECT f{0, 0, 0, 0}, l{0, 0, 0, 0};
+    for (size_t i = 0; i < map.size(); ++i) {
+        if (map[i].second == 0) continue;
+        const tagRECT& r = map[i].first.rc;
+        if (std::abs(static_cast<int64_t>(r.top) - R0.top) > 9 || std::abs(static_cast<int64_t>(r.bottom) - R0.bottom) > 9)
+            continue;
+        if (n == 0) f = r, kf = static_cast<int>(i);
+        l = r, kl = static_cast<int>(i);
+        sumB += r.bottom;
+        sumH += static_cast<int64_t>(r.bottom) - r.top;
+        ++n;
+    }
+    const int64_t Bm = sumB / n, Hm = sumH / n;
+    int64_t pitch = ((static_cast<int64_t>(f.right) - f.left) + (static_cast<int64_t>(l.right) - l.left)) / 2;
+    pitch += static_cast<int64_t>(0.3 * static_cast<double>(pitch));
+    const int64_t L = static_cast<int64_t>(U.left) + f.left - (3 * kf + 4) * pitch;
+    const int64_t R = static_cast<int64_t>(U.left) + l.right + (18 - 3 * kl) * pitch;
+    m_vecKeyLineRects.assign(1, tagRECT{Sat(L), Sat(static_cast<int64_t>(U.top) + std::min(f.top, l.top)), Sat(R),
+                                        Sat(static_cast<int64_t>(U.top) + std::max(f.bottom, l.bottom))});
+    for (const auto& e : map)
+        if (e.second != 0)
+            m_vecKeyLineRects.push_back(tagRECT{Sat(static_cast<int64_t>(e.first.rc.left) + U.left),
+                                                Sat(static_cast<int64_t>(e.first.rc.top) + U.top),
+                                                Sat(static_cast<int64_t>(e.first.rc.right) + U.left),
+                                                Sat(static_cast<int64_t>(e.first.rc.bottom) + U.top)});
+    first.top = Sat(std::max<int64_t>(1, U.top + Bm - (11 * Hm) / 2));
+    first.bottom = Sat(std::min<int64_t>(H - 1, U.top + Bm + 8 * Hm));
+    first.left = Sat(std::max<int64_t>(1, L));
+    first.right = Sat(std::min<int64_t>(W - 1, R));
+    return Valid(first) ? 1 : 0;
+}
+
+int CCloudGeneral::GetVLCardBackRectFast(std::vector<TextLineInfo>& lines, CRawImage& gray, CRawImage& oneBit,
+                                         tagRECT& back) {
+    std::vector<tagRECT> boxes;
+    for (const TextLineInfo& l : lines) {
+        const int64_t w = static_cast<int64_t>(l.m_rcLine.right) - l.m_rcLine.left;
+        const int64_t h = static_cast<int64_t>(l.m_rcLine.bottom) - l.m_rcLine.top;
+        if (w > 5 && h < 100 && w >= h) boxes.push_back(l.m_rcLine);
+    }
+    tagRECT region{0, 0, 0, 0};
+    const int found = CAutoCrop().AutoCalVLCardBackRect(gray, boxes, region);
+    if (!found) return found;
+    back = region;
+    CRawImage grayCrop, binCrop;
+    if (!gray.Crop(&grayCrop, region) || !oneBit.Crop(&binCrop, region)) return found;
+    KeyCharMap map;
+    // Every filled entry counts: no filter here.
+    MatchBackLabel(*this, grayCrop, binCrop, 18, 257, 1, false, map);
+    const TitlePass p = Pass(map, 1, 1.2f, 6, region, 0.1);
+    if (p.n == 0) return found;
+    const int W = gray.m_nWidth, H = gray.m_nHeight;
+    const double Wt = static_cast<double>(p.R - p.L), h = static_cast<double>(p.B - p.T);
+    back.left = TruncSat(std::max(0.0, static_cast<double>(p.L) - 0.85 * Wt));
+    back.right = TruncSat(std::min(static_cast<double>(W - 1), static_cast<double>(p.R) + 2.2 * Wt));
+    back.top = TruncSat(std::max(0.0, static_cast<double>(p.T) - 12.0 * h));
+    back.bottom = TruncSat(std::min(static_cast<double>(H - 1), static_cast<double>(p.B) + 4.0 * h));
+    return found;
 }

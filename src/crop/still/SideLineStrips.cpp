@@ -170,7 +170,9 @@ int CCloudGeneral::SelectCardLines(CardKind kind, tagRECT e, std::vector<LIINE_I
         for (LIINE_INFO& l : *list) l.score = kUnscored;
 
     bool foundL = false, foundR = false, foundT = false, foundB = false;
-    if (kind != CardKind::kLicence) {
+    const bool licence =
+        kind == CardKind::kLicence || kind == CardKind::kHouseholdRegister || kind == CardKind::kJPDLCard;
+    if (!licence) {
         // Bottom first, in the given order.
         const bool temporary = kind == CardKind::kTemporaryID;
         const double below = K.bottom + 3.0 * m_fCharHeight;
@@ -225,7 +227,7 @@ int CCloudGeneral::SelectCardLines(CardKind kind, tagRECT e, std::vector<LIINE_I
         }
     } else {
         // Licences key on the top side.
-        const double above = K.top - 2.0 * m_fCharHeight;
+        const double above = K.top - (kind == CardKind::kJPDLCard ? 10.0 : 2.0) * m_fCharHeight;
         for (LIINE_INFO& l : top) {
             if (!keyLine) {
                 if (std::abs(l.angle) >= 15) continue;
@@ -261,6 +263,7 @@ int CCloudGeneral::SelectCardLines(CardKind kind, tagRECT e, std::vector<LIINE_I
                          bottom.end());
         for (LIINE_INFO& l : bottom) {
             if (std::abs(l.angle) >= 16 || l.length < cw / 4) continue;
+            if (kind == CardKind::kJPDLCard && (!(l.length > 0.8 * cw) || l.length > 1.2 * cw)) continue;
             const int d = std::max(std::abs(l.y1 - e.bottom), std::abs(l.y2 - e.bottom));
             l.score = straight ? 1000 - d : l.length - 6 * d;
             foundB = true;
@@ -296,6 +299,7 @@ int CCloudGeneral::SelectCardLines(CardKind kind, tagRECT e, std::vector<LIINE_I
     int cb = foundB ? std::max(bottom[0].y1, bottom[0].y2) : e.bottom;
     CRawImage crop;
     m_imgSrc.Crop(&crop, tagRECT{toSource(cl), toSource(ct), toSource(cr), toSource(cb)});
+    // The household-register and second licence kinds keep an empty crop.
     if (kind == CardKind::kLicence && crop.IsEmpty()) return 0;
     crops.push_back(crop);
     return 1;

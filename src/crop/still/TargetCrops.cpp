@@ -26,7 +26,7 @@ void ClampOuter(FOUR_POINTS& q, int maxX, int maxY) {
 int CCloudGeneral::DstRcFast(CardKind kind, std::vector<CRawImage>& crops, std::vector<tagRECT>& estimates, int type,
                              CRawImage& gray) {
     if (estimates.empty()) return -5;
-    const float limit = kind == CardKind::kTemporaryID ? 0.88f : 0.95f;
+    const float limit = kind == CardKind::kTemporaryID ? 0.88f : kind == CardKind::kJPDLCard ? 0.96f : 0.95f;
     if (estimates.size() == 1 && m_nWorkWidth > 0 && m_nWorkHeight > 0) {
         const tagRECT& e = estimates[0];
         const float area = static_cast<float>(static_cast<int64_t>(e.right - e.left) * (e.bottom - e.top));
@@ -36,7 +36,8 @@ int CCloudGeneral::DstRcFast(CardKind kind, std::vector<CRawImage>& crops, std::
             return type;
         }
     }
-    const int r = DstImg(kind, crops, gray, estimates, type);
+    const int r = kind == CardKind::kJPDLCard ? GetDstImgJPDLCard(crops, gray, estimates, type)
+                                               : DstImg(kind, crops, gray, estimates, type);
     return crops.empty() ? -5 : r;
 }
 
@@ -73,8 +74,8 @@ int CCloudGeneral::DstImg(CardKind kind, std::vector<CRawImage>& crops, CRawImag
             SelectLineTemporaryIDCard(estimates[i], left, right, top, bottom, crops, useKeyLine);
         } else {
             DetectLineIDCard(estimates[i], gray, 0.5f, top, bottom, left, right);
-            if (kind == CardKind::kLicence)
-                SelectLineDVCard(estimates[i], left, right, top, bottom, crops, useKeyLine);
+            if (kind == CardKind::kLicence || kind == CardKind::kHouseholdRegister)
+                SelectCardLines(kind, estimates[i], left, right, top, bottom, crops, useKeyLine);
             else
                 SelectLineIDCard(estimates[i], left, right, top, bottom, crops, useKeyLine);
         }
