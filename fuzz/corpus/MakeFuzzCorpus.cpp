@@ -1704,6 +1704,8 @@ void FeatureSeeds() {
         }
     Seed("fuzz_features_thai", "card", card);
     Seed("fuzz_features_thai", "gray", std::string("\x40\x30\x04\x00") + std::string(3000, static_cast<char>(200)));
+}
+
 // Frames and loaded images for the engine's camera helpers.
 void CameraSeeds() {
     // check, width, height, bits, mode, big-coordinate mask, 4 x int32, then pixels.
