@@ -187,6 +187,12 @@ public:
         UnionRect(r, a, b);
         return r;
     }
+    // The box around every line; the list must not be empty.
+    static tagRECT LinesUnion(const std::vector<TextLineInfo>& lines) {
+        tagRECT u = lines.front().m_rcLine;
+        for (const TextLineInfo& l : lines) UnionRect(u, u, l.m_rcLine);
+        return u;
+    }
     static bool Overlap(const tagRECT& a, const tagRECT& b) { return OverlapH(a, b) && OverlapV(a, b); }
     static bool OverlapV(const tagRECT& a, const tagRECT& b) { return a.bottom >= b.top && b.bottom >= a.top; }
     static bool OverlapH(const tagRECT& a, const tagRECT& b) { return a.right >= b.left && b.right >= a.left; }

@@ -19,16 +19,7 @@ int64_t Area(const tagRECT& r) {
 int CentreX(const tagRECT& r) { return static_cast<int>((static_cast<int64_t>(r.left) + r.right) / 2); }
 int CentreY(const tagRECT& r) { return static_cast<int>((static_cast<int64_t>(r.top) + r.bottom) / 2); }
 
-tagRECT Union(const std::vector<TextLineInfo>& lines) {
-    tagRECT u = lines.front().m_rcLine;
-    for (const TextLineInfo& l : lines) {
-        u.left = std::min(u.left, l.m_rcLine.left);
-        u.top = std::min(u.top, l.m_rcLine.top);
-        u.right = std::max(u.right, l.m_rcLine.right);
-        u.bottom = std::max(u.bottom, l.m_rcLine.bottom);
-    }
-    return u;
-}
+tagRECT Union(const std::vector<TextLineInfo>& lines) { return libIPLayout::CCommonTool::LinesUnion(lines); }
 
 // area(a) / area(b) > limit; a box without area is exceeded by any other.
 bool AreaRatioAbove(const tagRECT& a, const tagRECT& b, double limit) {

@@ -27,16 +27,7 @@ int64_t Area(const tagRECT& r) {
     return (static_cast<int64_t>(r.right) - r.left) * (static_cast<int64_t>(r.bottom) - r.top);
 }
 
-tagRECT Union(const std::vector<TextLineInfo>& lines) {
-    tagRECT u = lines.front().m_rcLine;
-    for (const TextLineInfo& l : lines) {
-        u.left = std::min(u.left, l.m_rcLine.left);
-        u.top = std::min(u.top, l.m_rcLine.top);
-        u.right = std::max(u.right, l.m_rcLine.right);
-        u.bottom = std::max(u.bottom, l.m_rcLine.bottom);
-    }
-    return u;
-}
+tagRECT Union(const std::vector<TextLineInfo>& lines) { return libIPLayout::CCommonTool::LinesUnion(lines); }
 
 bool AreaRatioAbove(const tagRECT& a, const tagRECT& b, double limit) {
     const int64_t A = Area(a), B = Area(b);

@@ -9,16 +9,7 @@ using libIPLayout::TextLineInfo;
 
 namespace {
 
-tagRECT Union(const std::vector<TextLineInfo>& lines) {
-    tagRECT u = lines.front().m_rcLine;
-    for (const TextLineInfo& l : lines) {
-        u.left = std::min(u.left, l.m_rcLine.left);
-        u.top = std::min(u.top, l.m_rcLine.top);
-        u.right = std::max(u.right, l.m_rcLine.right);
-        u.bottom = std::max(u.bottom, l.m_rcLine.bottom);
-    }
-    return u;
-}
+tagRECT Union(const std::vector<TextLineInfo>& lines) { return libIPLayout::CCommonTool::LinesUnion(lines); }
 
 // 24-bit to gray, then gray to 1-bit by method 6, in place; false when no
 // 1-bit image results.
