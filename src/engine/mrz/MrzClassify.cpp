@@ -17,19 +17,6 @@ bool HasGroup(const CProcess& engine, int mainID) {
     return false;
 }
 
-// The engine's global steps over every input image; the largest ratio
-// above 1 is kept as the global step ratio.
-void RunGlobalSteps(CProcess& engine) {
-    if (engine.m_vecImages.empty()) return;
-    for (CProcessImage& step : engine.m_vecGlobalProcessImage) {
-        const CRawImagePlus& first = engine.m_vecImages[0];
-        step.SetResolution(first.nResolutionX, first.nResolutionY);
-        step.Convert(first.imgWork.m_nWidth, first.imgWork.m_nHeight);
-        step.ProcessImageALL(engine.m_vecImages, 0);
-        if (step.GetRatio() > 1) engine.m_nGlobalStepRatio = step.GetRatio();
-    }
-}
-
 // One recognition of kind (mainID, 1) with region type 1 added for the
 // call: the first output field's text when it answered positively.
 bool RecogniseForRefinement(CProcess& engine, int mainID, std::wstring& firstField) {
@@ -107,7 +94,7 @@ int CProcess::ClassifyIDCardML(int mode, int& mainID, int& subID) {
 
     for (CRawImagePlus& image : m_vecImages)
         if (image.imgWork.IsEmpty()) image.imgWork = image.imgSource;
-    RunGlobalSteps(*this);
+    prerocessImageGlobal(m_vecImages, m_nGlobalStepRatio);
     if (m_bIDsNamedByKind) SetSVMIDForCard();
 
     int answer = 0;

@@ -19,9 +19,7 @@ using namespace libPelvarodinex;
 
 class TextFilterOnACard : public locatetest::KernelTest {};
 
-// The classification recognition answers, but field 0 then holds no
-// characters: to be looked into with the whole-card driver's classification.
-TEST_F(TextFilterOnACard, DISABLED_RanksByTheRecognisedLine) {
+TEST_F(TextFilterOnACard, RanksByTheRecognisedLine) {
     CProcess engine;
     engine.m_strKernalDir = locatetest::Wide(locatetest::OcrBKernelDir()).c_str();
     CIDCardTemplate classification = passportpage::Template(1);
@@ -30,6 +28,7 @@ TEST_F(TextFilterOnACard, DISABLED_RanksByTheRecognisedLine) {
     engine.m_vecIDCardTemplates.push_back({classification});
     engine.m_vecImages = {passportpage::Page()};
     engine.m_bImageLoaded = true;
+    engine.m_vecRegionTypes = {1};  // the zone's region is of type 1
 
     CTextClassifier filter;
     filter.SetBaseParams(2, 2, 0);

@@ -270,4 +270,33 @@ TEST_F(RoadEngine, GroupIsClassifiedByTheModelAndItsVerdictReused) {
     EXPECT_EQ(pxtest::CallLog(folder), log);
 }
 
+// A model verdict with bits 16 and 17 at 1, 0 is upside down: the entry
+// turns the source and working image of every input by 180 degrees.
+TEST_F(RoadEngine, UpsideDownVerdictTurnsTheImagesOfTheNextEntry) {
+    pxtest::XmlElement filter = pxtest::XmlClassifierFilter(1, 3, 0);
+    filter.Child(pxtest::XmlSvmList({7}, "svm.cfg"));
+    pxtest::XmlElement kind = pxtest::XmlClassTemplate(5, 2, "b", false, true, 0);
+    kind.Child(pxtest::XmlList("FilterInfoList", {pxtest::XmlFilterInfo(1, 3, 7)}));
+    pxtest::WriteFileBytes(folder + "QRZClassifier.xml",
+                           pxtest::ToXml(pxtest::XmlClassifierFile(0, 2, {filter}, true, {kind})));
+    pxtest::WriteFileBytes(folder + "svm.cfg", "class 7 5 2\n");
+    pxtest::WriteFileBytes(folder + "vorclassify_script.txt", "predict 1\nmain 5\nsub 65538\n");  // 0x10002
+    std::wstring wide = pxtest::Wide(folder);
+    ASSERT_EQ(InitIDCard(nullptr, 1, &wide[0]), 0);
+    ASSERT_EQ(LoadCard(), 0);
+    int zero = 0;
+    ASSERT_EQ(SetIDCardID(5, &zero, 1), 0);
+    EXPECT_EQ(RecogIDCard(), 5);
+    EXPECT_EQ(GetSubID(), 2);
+    // The card's dark left half is now on the right, in both images.
+    EXPECT_EQ(TopLeft(), 220);
+    EXPECT_EQ(MainProcess.m_vecImages[0].imgWork.m_lpRows[0][0], 220);
+    EXPECT_EQ(MainProcess.m_nLastRotate, 2);
+    // The kept verdict turns them back first; one kind needs no verdict.
+    EXPECT_EQ(RecogIDCardEX(5, 2), 5);
+    EXPECT_EQ(TopLeft(), 30);
+    EXPECT_EQ(MainProcess.m_vecImages[0].imgWork.m_lpRows[0][0], 30);
+    EXPECT_EQ(MainProcess.m_nLastRotate, 0);
+}
+
 }  // namespace
