@@ -5,6 +5,7 @@
 // credibility check fails when the kind is in the reject list (1015), and
 // a listed kind whose file cannot be read (77).
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -94,6 +95,32 @@ protected:
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) rows[static_cast<size_t>(y) * stride + x] = x < w / 2 ? 30 : 220;
         return LoadImageData(rows.data(), w, h, 8, 1, 300, 300, 0);
+    }
+
+    // A general classifier with one model filter (model 7, classes as in
+    // `classes`, one class template per entry of `kinds`, main and sub ID) and
+    // the plug-in stand-in's script; the engine started on it, the card loaded,
+    // and kind 5 named by kind, so the road first picks the model.
+    void StartOnModel(const std::vector<std::pair<int, int>>& kinds, const std::string& script) {
+        pxtest::XmlElement filter = pxtest::XmlClassifierFilter(1, 3, 0);
+        filter.Child(pxtest::XmlSvmList({7}, "svm.cfg"));
+        std::vector<pxtest::XmlElement> templates;
+        std::string classes;
+        for (const auto& k : kinds) {
+            pxtest::XmlElement one = pxtest::XmlClassTemplate(k.first, k.second, "kind", false, true, 0);
+            one.Child(pxtest::XmlList("FilterInfoList", {pxtest::XmlFilterInfo(1, 3, 7)}));
+            templates.push_back(one);
+            classes += "class 7 " + std::to_string(k.first) + " " + std::to_string(k.second) + "\n";
+        }
+        pxtest::WriteFileBytes(folder + "QRZClassifier.xml",
+                               pxtest::ToXml(pxtest::XmlClassifierFile(0, 2, {filter}, true, templates)));
+        pxtest::WriteFileBytes(folder + "svm.cfg", classes);
+        pxtest::WriteFileBytes(folder + "vorclassify_script.txt", script);
+        std::wstring wide = pxtest::Wide(folder);
+        ASSERT_EQ(InitIDCard(nullptr, 1, &wide[0]), 0);
+        ASSERT_EQ(LoadCard(), 0);
+        int zero = 0;
+        ASSERT_EQ(SetIDCardID(5, &zero, 1), 0);
     }
 
     std::vector<int> ListedKinds() const {

@@ -240,24 +240,7 @@ TEST_F(RoadEngine, StepCacheFollowsTheKindUntilTheReset) {
 }
 
 TEST_F(RoadEngine, GroupIsClassifiedByTheModelAndItsVerdictReused) {
-    using pxtest::XmlClassTemplate;
-    using pxtest::XmlFilterInfo;
-    pxtest::XmlElement filter = pxtest::XmlClassifierFilter(1, 3, 0);
-    filter.Child(pxtest::XmlSvmList({7}, "svm.cfg"));
-    pxtest::XmlElement one = XmlClassTemplate(3, 1, "a", false, true, 0);
-    one.Child(pxtest::XmlList("FilterInfoList", {XmlFilterInfo(1, 3, 7)}));
-    pxtest::XmlElement two = XmlClassTemplate(5, 2, "b", false, true, 0);
-    two.Child(pxtest::XmlList("FilterInfoList", {XmlFilterInfo(1, 3, 7)}));
-    pxtest::WriteFileBytes(folder + "QRZClassifier.xml",
-                           pxtest::ToXml(pxtest::XmlClassifierFile(0, 2, {filter}, true, {one, two})));
-    pxtest::WriteFileBytes(folder + "svm.cfg", "class 7 3 1\nclass 7 5 2\n");
-    pxtest::WriteFileBytes(folder + "vorclassify_script.txt", "predict 1\nmain 5\nsub 2\n");
-    std::wstring wide = pxtest::Wide(folder);
-    ASSERT_EQ(InitIDCard(nullptr, 1, &wide[0]), 0);
-    ASSERT_EQ(LoadCard(), 0);
-    // Named by kind: the road first picks the model whose classes cover it.
-    int zero = 0;
-    ASSERT_EQ(SetIDCardID(5, &zero, 1), 0);
+    StartOnModel({{3, 1}, {5, 2}}, "predict 1\nmain 5\nsub 2\n");
     EXPECT_EQ(RecogIDCard(), 5);
     EXPECT_EQ(GetSubID(), 2);
     EXPECT_NE(pxtest::CallLog(folder).find("PredictImageMemory"), std::string::npos);
@@ -273,19 +256,7 @@ TEST_F(RoadEngine, GroupIsClassifiedByTheModelAndItsVerdictReused) {
 // A model verdict with bits 16 and 17 at 1, 0 is upside down: the entry
 // turns the source and working image of every input by 180 degrees.
 TEST_F(RoadEngine, UpsideDownVerdictTurnsTheImagesOfTheNextEntry) {
-    pxtest::XmlElement filter = pxtest::XmlClassifierFilter(1, 3, 0);
-    filter.Child(pxtest::XmlSvmList({7}, "svm.cfg"));
-    pxtest::XmlElement kind = pxtest::XmlClassTemplate(5, 2, "b", false, true, 0);
-    kind.Child(pxtest::XmlList("FilterInfoList", {pxtest::XmlFilterInfo(1, 3, 7)}));
-    pxtest::WriteFileBytes(folder + "QRZClassifier.xml",
-                           pxtest::ToXml(pxtest::XmlClassifierFile(0, 2, {filter}, true, {kind})));
-    pxtest::WriteFileBytes(folder + "svm.cfg", "class 7 5 2\n");
-    pxtest::WriteFileBytes(folder + "vorclassify_script.txt", "predict 1\nmain 5\nsub 65538\n");  // 0x10002
-    std::wstring wide = pxtest::Wide(folder);
-    ASSERT_EQ(InitIDCard(nullptr, 1, &wide[0]), 0);
-    ASSERT_EQ(LoadCard(), 0);
-    int zero = 0;
-    ASSERT_EQ(SetIDCardID(5, &zero, 1), 0);
+    StartOnModel({{5, 2}}, "predict 1\nmain 5\nsub 65538\n");  // 0x10002
     EXPECT_EQ(RecogIDCard(), 5);
     EXPECT_EQ(GetSubID(), 2);
     // The card's dark left half is now on the right, in both images.
