@@ -41,28 +41,17 @@ CloudPTIDCard::CloudPTIDCard()
       m_bHorizontal(false),
       m_fScale(1.0f) {}
 
-CloudPTIDCard::CloudPTIDCard(CRawImage* image)
-    : m_pSrcImg(nullptr),
-      m_nWidth(0),
-      m_nHeight(0),
-      m_bHasBack(false),
-      m_nSide(0),
-      m_nDstWidth(0),
-      m_nDstHeight(0),
-      m_rcMinROI{0, 0, 0, 0},
-      m_rcMaxROI{0, 0, 0, 0},
-      m_cardInfo{tagRECT{0, 0, 0, 0}, 0.0f, 0, false, 0},
-      m_pAutoCrop(nullptr),
-      m_rcKeyLine{0, 0, 0, 0},
-      m_nCardCount(0),
-      m_bHorizontal(false),
-      m_fScale(0.0f) {
-    if (!image || !image->HasPixels()) return;
+// Only an image with pixels gets its size, scale 1 and an auto-crop.
+CloudPTIDCard::CloudPTIDCard(CRawImage* image) : CloudPTIDCard() {
+    if (!image || !image->HasPixels()) {
+        delete m_pAutoCrop;
+        m_pAutoCrop = nullptr;
+        m_fScale = 0.0f;
+        return;
+    }
     m_pSrcImg = image;
     m_nWidth = image->m_nWidth;
     m_nHeight = image->m_nHeight;
-    m_fScale = 1.0f;
-    m_pAutoCrop = new CAutoCrop;
 }
 
 CloudPTIDCard::~CloudPTIDCard() { delete m_pAutoCrop; }
