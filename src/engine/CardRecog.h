@@ -287,6 +287,13 @@ PX_EXPORT int GetBCardCharPosition(void);
 PX_EXPORT int SetBCardSaveImagePath(void);
 /* 0. */
 PX_EXPORT int InheritCurrentAnchors(void);
+/* ---- Multi-card recognition ----
+   The main ID of the first kept card, else the last recognition's answer;
+   -1 no image, -2 the crop failed, -3 no card recognised, -4 no requested
+   kind, -5 the general classifier failed (IDSFZ, IDW). */
+PX_EXPORT int RecogIDCardID(void);
+PX_EXPORT int RecogIDCardIDSFZ(void);
+PX_EXPORT int RecogIDCardIDW(void);
 /* ---- Camera frames and loaded-image crops ----
    Frames are width x height bytes of 8-bit gray. Corners are left-top x, y,
    right-top x, y, left-bottom x, y, right-bottom x, y. */

@@ -501,6 +501,10 @@ public:
     static int SpecialCropImageEx(const CRawImage& source, CRawImage& out);
     static int SpecialCropImageEx3(const CRawImage& source, CRawImage& out);
     int CroppingImagePassportReader();
+    // ---- Multi-card recognition (multicard/) ----
+    int RecogIDCardID();
+    int RecogIDCardIDSFZ();
+    int RecogIDCardIDW();
 };
 
 // The engine of the card-recognition interface.
