@@ -29,6 +29,13 @@ struct ClassEntry {
 
 pxdouble::StaticText g_directory;
 std::map<int, std::vector<ClassEntry>> g_models;
+// The library's exit-time tear-down may free the classifier after the
+// stand-in's static destructors ran; the guard, destroyed before the map,
+// marks it gone.
+bool g_modelsGone = false;
+struct ModelsGuard {
+    ~ModelsGuard() { g_modelsGone = true; }
+} g_modelsGuard;
 int g_mainID = 0;
 int g_subID = 0;
 
@@ -229,7 +236,7 @@ PX_VC_EXPORT int GetOutputID(int* mainID, int* subID) {
 #ifndef PX_VORCLASSIFY_OMIT_FreeMLClassifier
 PX_VC_EXPORT void FreeMLClassifier(void) {
     Log("FreeMLClassifier");
-    g_models.clear();
+    if (!g_modelsGone) g_models.clear();
 }
 #endif
 
