@@ -1742,6 +1742,75 @@ void CameraSeeds() {
     Seed("fuzz_engine_camera_crops", "passport-reader", image(3, false, 8));
 }
 
+// ---- multi-card recognition ----
+
+// A kernel folder of template set 1 in KERNELDIR/multicard/: kinds 2, 3, 4,
+// a group of two (5), crop templates with no crop step (80), a corner
+// finder (115) and a corner model (119), and a general classifier with one
+// model filter; then the seeds.
+void MultiCardSeeds(const std::string& kernelDir) {
+    using pxtest::XmlElement;
+    const std::string dir = kernelDir + "/multicard/";
+    MakeFolder(dir);
+    auto single = [](int id) {
+        return pxtest::ToXml(pxtest::XmlTemplateFile({}, {pxtest::XmlCardTemplate(id, "Card", "Card", "0", 0)}));
+    };
+    auto crop = [](int id, int type, const char* element) {
+        XmlElement tpl = pxtest::XmlCardTemplate(id, "Card", "Card", "0", 0);
+        XmlElement step(element);
+        step.Attr("nType", 2).Attr("nWidth", 96).Attr("nHeight", 60);
+        step.Child(pxtest::XmlList("vecDLKernalInfo", {XmlElement("CDLKernalInfo").Attr("nType", 1).Attr("nID", 1)
+                                                           .Attr("nIndex", 2).Attr("strModel", "none.bin")}));
+        XmlElement block("vecProcessMode");
+        block.Attr("nMode", 1).Child(XmlElement("CAutoProcess").Attr("processType", type).Child(step));
+        tpl.Child(XmlElement("vecAutoProcess").Child(block));
+        return pxtest::ToXml(pxtest::XmlTemplateFile({}, {tpl}));
+    };
+    WriteText(dir + "IDCARDS.xml", pxtest::ToXml(pxtest::XmlTemplateListFile(
+                                       {}, {"2.xml", "3.xml", "4.xml", "5.xml", "80.xml", "115.xml", "119.xml"})));
+    WriteText(dir + "2.xml", crop(2, 25, "PerspectiveTransformEx"));
+    WriteText(dir + "3.xml", single(3));
+    WriteText(dir + "4.xml", single(4));
+    XmlElement group = pxtest::XmlCardTemplate(5, "Card", "Card", "0", 0);
+    group.Child(pxtest::XmlList("vecSubTemplate", {pxtest::XmlSubTemplate(1, "A", "A", "0"),
+                                                   pxtest::XmlSubTemplate(2, "B", "B", "0")}));
+    WriteText(dir + "5.xml", pxtest::ToXml(pxtest::XmlTemplateFile({}, {group})));
+    XmlElement none = pxtest::XmlCardTemplate(80, "Card", "Card", "0", 0);
+    none.Child(XmlElement("vecAutoProcess").Child(XmlElement("vecProcessMode").Attr("nMode", 1)));
+    WriteText(dir + "80.xml", pxtest::ToXml(pxtest::XmlTemplateFile({}, {none})));
+    WriteText(dir + "115.xml", crop(115, 25, "PerspectiveTransformEx"));
+    WriteText(dir + "119.xml", crop(119, 29, "PerspectiveEightCornersDL"));
+    const std::pair<const char*, int> fixed[] = {
+        {"IDCMRZ2.xml", 1033}, {"IDCMRZ3.xml", 1034}, {"Judge2_31.xml", 1020}, {"Judge22_29.xml", 1102}};
+    for (const auto& f : fixed) WriteText(dir + f.first, single(f.second));
+    WriteText(dir + "CARDINFO.xml", pxtest::ToXml(pxtest::XmlCardInfoFile({{"Card", "Card", "1", 2, 156, 1}})));
+    WriteText(dir + "COUNTRY_REGION_INFO.xml", pxtest::ToXml(pxtest::XmlRegionInfoFile({{"Region", "Region", 156}})));
+    XmlElement filter = pxtest::XmlClassifierFilter(1, 3, 0);
+    filter.Child(pxtest::XmlSvmList({7, 1005, 1015}, "svm.cfg"));
+    WriteText(dir + "QRZClassifier.xml", pxtest::ToXml(pxtest::XmlClassifierFile(0, 1, {filter}, false, {})));
+    WriteText(dir + "QRZClassifierMRZ.xml", pxtest::ToXml(pxtest::XmlClassifierFile(1, 1, {}, true, {})));
+    WriteText(dir + "svm.cfg", "class 7 2 1\nclass 7 3 1\nclass 1005 2 1\nclass 1005 3 1\nclass 1015 2 1\n"
+                               "class 1015 3 1\nclass 1015 4 1\n");
+    WriteText(dir + "vorclassify_script.txt", "predict 1\nmain 2\nsub 1\n");
+    WriteText(dir + "PelvarodinexConf.dat",
+              pxtest::ToXml(XmlElement("Config").Child(XmlElement("DLKernalInfoType").Attr("value", 1))));
+
+    // driver, kinds, verdict, width, height, bits; then the pixels: a light
+    // card on a dark ground.
+    auto input = [](int op, int kinds, int verdict, int w, int h, int bits) {
+        std::string b;
+        for (int v : {op, kinds, verdict, w - 1, h - 1, bits}) b += static_cast<char>(v);
+        for (int i = 0; i < 600; ++i) b += static_cast<char>(i % 50 < 35 ? 210 : 30);
+        return b;
+    };
+    Seed("fuzz_engine_multicard", "whole-image", input(0, 2, 1, 40, 30, 1));
+    Seed("fuzz_engine_multicard", "finder", input(1, 3, 0, 120, 80, 0));
+    Seed("fuzz_engine_multicard", "model-step", input(2, 1, 0, 96, 64, 1));
+    Seed("fuzz_engine_multicard", "identity-form", input(3, 0, 1, 64, 40, 0));
+    Seed("fuzz_engine_multicard", "fixed-crop", input(4, 2, 0x81, 50, 50, 1));
+    Seed("fuzz_engine_multicard", "binary-group", input(0, 4, 3, 33, 21, 2));
+}
+
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: %s OUTDIR KERNELDIR\n", argv[0]);
@@ -1784,5 +1853,6 @@ int main(int argc, char** argv) {
     MrzAnalysisSeeds();
     CameraSeeds();
     KernelData(argv[2]);
+    MultiCardSeeds(argv[2]);
     return g_failures == 0 ? 0 : 1;
 }

@@ -15,12 +15,16 @@
 //   predict <answer>  PredictImageMemory's answer (default 1)
 //   main <ID>         the scripted verdict's main ID (default 0)
 //   sub <raw ID>      its sub ID as GetOutputID gives it (default 0)
+//   verdict <main ID> <raw sub ID> [<predict answer>]
+//                     one line per PredictImageMemory call, answered in
+//                     order (the n-th line for the n-th call logged), the
+//                     last line repeated; the answer defaults to 1
 //
-// Verdict: when the model has reference images, the class whose image's
-// 16 x 16 thumbnail is nearest to the input's (sum of absolute
-// differences); the input is also compared turned by 180 degrees, and a
-// turned match sets bits 16-17 of the sub ID to 01. Without reference
-// images the scripted verdict.
+// Verdict: with verdict lines, the line of the call. Otherwise, when the
+// model has reference images, the class whose image's 16 x 16 thumbnail is
+// nearest to the input's (sum of absolute differences); the input is also
+// compared turned by 180 degrees, and a turned match sets bits 16-17 of the
+// sub ID to 01. Without reference images the scripted verdict.
 //
 // Every call appends one line to vorclassify_calls.log in the kernel
 // directory (once InitMLClassifier has named it):

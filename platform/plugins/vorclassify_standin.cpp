@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 #include <string>
@@ -28,6 +29,13 @@ struct ClassEntry {
 
 pxdouble::StaticText g_directory;
 std::map<int, std::vector<ClassEntry>> g_models;
+// The library's exit-time tear-down may free the classifier after the
+// stand-in's static destructors ran; the guard, destroyed before the map,
+// marks it gone.
+bool g_modelsGone = false;
+struct ModelsGuard {
+    ~ModelsGuard() { g_modelsGone = true; }
+} g_modelsGuard;
 int g_mainID = 0;
 int g_subID = 0;
 
@@ -57,6 +65,14 @@ void Log(const std::string& line) {
 
 [[maybe_unused]] std::vector<std::string> Script() {
     return pxdouble::ReadLines(g_directory.Get() + "vorclassify_script.txt");
+}
+
+// The rest of every line of the directive, in order.
+[[maybe_unused]] std::vector<std::string> Directives(const std::vector<std::string>& script, const char* word) {
+    std::vector<std::string> out;
+    for (const std::string& line : script)
+        if (pxdouble::Word(line) == word) out.push_back(pxdouble::Rest(line));
+    return out;
 }
 
 // Mean of each cell of a kThumb x kThumb grid over a gray image.
@@ -156,6 +172,17 @@ PX_VC_EXPORT int PredictImageMemory(unsigned char* pixels, int width, int height
     Log("PredictImageMemory " + std::to_string(width) + " " + std::to_string(height) + " " +
         std::to_string(bitCount) + " " + std::to_string(svmID));
     const std::vector<std::string> script = Script();
+    const std::vector<std::string> verdicts = Directives(script, "verdict");
+    if (!verdicts.empty()) {
+        // This call's number among the logged ones, from 1.
+        const int call = pxdouble::CountLogged(g_directory.Get() + "vorclassify_calls.log", "PredictImageMemory");
+        const size_t line = call < 1 ? 0 : std::min(static_cast<size_t>(call - 1), verdicts.size() - 1);
+        std::istringstream in(verdicts[line]);
+        int answer = 1;
+        g_mainID = g_subID = 0;
+        in >> g_mainID >> g_subID >> answer;
+        return answer;
+    }
     g_mainID = pxdouble::Answer(script, "main", 0);
     g_subID = pxdouble::Answer(script, "sub", 0);
     const std::vector<ClassEntry>& classes = g_models[svmID];
@@ -209,7 +236,7 @@ PX_VC_EXPORT int GetOutputID(int* mainID, int* subID) {
 #ifndef PX_VORCLASSIFY_OMIT_FreeMLClassifier
 PX_VC_EXPORT void FreeMLClassifier(void) {
     Log("FreeMLClassifier");
-    g_models.clear();
+    if (!g_modelsGone) g_models.clear();
 }
 #endif
 

@@ -502,9 +502,20 @@ public:
     static int SpecialCropImageEx3(const CRawImage& source, CRawImage& out);
     int CroppingImagePassportReader();
     // ---- Multi-card recognition (multicard/) ----
+    // The cards cut from the first image, each classified and recognised in
+    // turn: the first kept card's main ID, else the last result; -1 no
+    // image, -4 no kind, -2 the crop failed, -3 no card recognised.
     int RecogIDCardID();
+    // The identity-card form over kinds 2, 3 and 4; -5 a card the general
+    // classifier cannot judge.
     int RecogIDCardIDSFZ();
+    // One card with the fixed crop: the last card's result; -1, -4 or -5.
     int RecogIDCardIDW();
+    // A card already cut by the corner model, read as kind 2 with its
+    // margin strips in the width x height frame (largest first): 1
+    // credible, -1 the card covers too little of the frame, -2 empty or not
+    // read as kind 2.
+    int ProcessImgAfterDlCrop(CRawImage card, int width, int height, CRawImage& head, std::vector<tagRECT>& margins);
 };
 
 // The engine of the card-recognition interface.

@@ -63,6 +63,21 @@ void Fill(const std::string& name, size_t call, T&... out) {
     (put(out), ...);
 }
 
+void FillImages(const std::string& name, size_t call, std::vector<CRawImage>& cards) {
+    if (const std::vector<CRawImage>* v = Pick(g_script->images, name, call)) cards = *v;
+}
+
+void LogTexts(const std::string& name, std::initializer_list<const wchar_t*> args) {
+    std::string line = name + "(";
+    bool first = true;
+    for (const wchar_t* a : args) {
+        if (!first) line += ",";
+        for (; a && *a; ++a) line += static_cast<char>(*a);
+        first = false;
+    }
+    g_script->texts.push_back(line + ")");
+}
+
 #define PX_SCRIPTED(NAME, ...)                          \
     const size_t call = Log(#NAME, {__VA_ARGS__});    \
     (void)call
@@ -78,11 +93,47 @@ libPelvarodinex::AutoStepCalls Scripted(libPelvarodinex::AutoStepCalls calls) {
         Fill("IPGetCropRegion", call, l, t, r, b, code, angle);
         return Answer("IPGetCropRegion", call);
     };
-    calls.IPPTFindEightCornersDL = [](wchar_t*, std::vector<CRawImage>&, CRawImage*, int docType, int w, int h,
-                                      int id, int index, int gpu, wchar_t*) {
+    calls.IPPTFindEightCornersDL = [](wchar_t* dir, std::vector<CRawImage>& cards, CRawImage*, int docType, int w,
+                                      int h, int id, int index, int gpu, wchar_t* model) {
         PX_SCRIPTED(IPPTFindEightCornersDL, double(docType), double(w), double(h), double(id), double(index),
                     double(gpu));
+        LogTexts("IPPTFindEightCornersDL", {dir, model});
+        FillImages("IPPTFindEightCornersDL", call, cards);
         return Answer("IPPTFindEightCornersDL", call);
+    };
+    calls.IPPTFindFourPointCornersDL = [](wchar_t* dir, std::vector<CRawImage>& cards, CRawImage*, int docType,
+                                          int w, int h, int id, int index, int gpu, wchar_t* model) {
+        PX_SCRIPTED(IPPTFindFourPointCornersDL, double(docType), double(w), double(h), double(id), double(index),
+                    double(gpu));
+        LogTexts("IPPTFindFourPointCornersDL", {dir, model});
+        FillImages("IPPTFindFourPointCornersDL", call, cards);
+        return Answer("IPPTFindFourPointCornersDL", call);
+    };
+    calls.IPPTFindFourCorners = [](std::vector<CRawImage>& cards, CRawImage*, int docType, int w, int h) {
+        PX_SCRIPTED(IPPTFindFourCorners, double(docType), double(w), double(h));
+        FillImages("IPPTFindFourCorners", call, cards);
+        return Answer("IPPTFindFourCorners", call);
+    };
+    calls.IPPTFindFourCornersDL = [](wchar_t* dir, std::vector<CRawImage>& cards, CRawImage*, int docType, int w,
+                                     int h) {
+        PX_SCRIPTED(IPPTFindFourCornersDL, double(docType), double(w), double(h));
+        LogTexts("IPPTFindFourCornersDL", {dir});
+        FillImages("IPPTFindFourCornersDL", call, cards);
+        return Answer("IPPTFindFourCornersDL", call);
+    };
+    calls.IPPTFindFourCornersObjDet = [](wchar_t* dir, std::vector<CRawImage>& cards, CRawImage*, int docType, int w,
+                                         int h) {
+        PX_SCRIPTED(IPPTFindFourCornersObjDet, double(docType), double(w), double(h));
+        LogTexts("IPPTFindFourCornersObjDet", {dir});
+        FillImages("IPPTFindFourCornersObjDet", call, cards);
+        return Answer("IPPTFindFourCornersObjDet", call);
+    };
+    calls.GetDlCropPos = [](int* corners) {
+        PX_SCRIPTED(GetDlCropPos);
+        if (corners)
+            Fill("GetDlCropPos", call, corners[0], corners[1], corners[2], corners[3], corners[4], corners[5],
+                 corners[6], corners[7]);
+        return Answer("GetDlCropPos", call);
     };
     calls.AutoRotate = [](CRawImage& image, int mode) {
         PX_SCRIPTED(AutoRotate, double(mode));

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "image/core/RawImage.h"
 #include "template/steps/AutoStepCalls.h"
 
 namespace pxtest {
@@ -18,8 +19,14 @@ struct IPScript {
     // leaves its outputs as they are. Flags are 0 or 1, crop positions the
     // whole list.
     std::map<std::string, std::vector<std::vector<double>>> outputs;
+    // Card images the corner finders hand back, per entry and call (same
+    // rule); an entry without them leaves its list as it is.
+    std::map<std::string, std::vector<std::vector<CRawImage>>> images;
     // "Name(arg,arg,...)" per call; pointers and images are not shown.
     std::vector<std::string> log;
+    // The wide-text arguments of the calls that take them, "Name(text,...)"
+    // (ASCII), in call order.
+    std::vector<std::string> texts;
 
     // The logged calls of one entry, in order.
     std::vector<std::string> Calls(const std::string& name) const;

@@ -67,6 +67,9 @@ struct AutoStepCalls {
                                 int& rby, bool scaled, float scale, bool rotated) = nullptr;
     void (*IPSetExpandCardType)(int cardType, int expectedWidth, int expectedHeight) = nullptr;
     int (*IPGetProdDirectAngle)(int& direction, float& angle) = nullptr;
+
+    // The multi-card drivers' corner read-back (eight ints).
+    int (*GetDlCropPos)(int* corners) = nullptr;
 };
 
 // The table in use.

@@ -65,6 +65,7 @@ AutoStepCalls DefaultCalls() {
     calls.IPDetectCardBorderEx = ::IPDetectCardBorderEx;
     calls.IPSetExpandCardType = ::IPSetExpandCardType;
     calls.IPGetProdDirectAngle = ::IPGetProdDirectAngle;
+    calls.GetDlCropPos = ::GetDlCropPos;
     return calls;
 }
 

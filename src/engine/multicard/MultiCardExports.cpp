@@ -1,14 +1,6 @@
-// Placeholder answers until multi-card recognition lands: nothing loaded.
+// The multi-card entries of the card-recognition interface.
 #include "engine/CardRecog.h"
 #include "engine/Process.h"
-
-namespace libPelvarodinex {
-
-int CProcess::RecogIDCardID() { return -1; }
-int CProcess::RecogIDCardIDSFZ() { return -1; }
-int CProcess::RecogIDCardIDW() { return -1; }
-
-}  // namespace libPelvarodinex
 
 using libPelvarodinex::MainProcess;
 
