@@ -147,6 +147,9 @@ void CProcess::FreeIDCardEx() {
     m_vecTemplateProcessImage.clear();
     m_vecCardDescripInfo.clear();
     m_vecRequestedKinds.clear();
+    // The per-card texts stay for the host; fields and units go.
+    m_vecRegionPos.clear();
+    m_vecRecogUnit.clear();
     m_vecCropPositions.clear();
     COcrEngine::FreeKernalAll();
     delete[] m_pFrameBuffer;

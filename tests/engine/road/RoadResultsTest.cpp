@@ -182,6 +182,26 @@ TEST_F(RoadResults, PerCardTextsCopyOnlyWithRoomForTheTerminator) {
     EXPECT_EQ(std::vector<int>({l, t, r, b}), (std::vector<int>{3, 3, 4, 4}));
 }
 
+TEST_F(RoadResults, TearDownKeepsThePerCardTextsOnly) {
+    RECOGRESULT texts;
+    texts.nMainID = 2;
+    texts.vecResult = {L"ABC"};
+    REGIONPOS fields;
+    fields.nMainID = 2;
+    fields.vecOutPutResult = {Field(0, {1, 2, 3, 4})};
+    RECOGUNIT units;
+    units.nMainID = 2;
+    units.vecRecogUnit = {Unit(0, L"P", {{1, 1, 2, 2}})};
+    MainProcess.m_vecRecogResult = {texts};
+    MainProcess.m_vecRegionPos = {fields};
+    MainProcess.m_vecRecogUnit = {units};
+    FreeIDCard();
+    EXPECT_EQ(MainProcess.m_vecRecogResult.size(), 1u);
+    EXPECT_TRUE(MainProcess.m_vecRegionPos.empty());
+    EXPECT_TRUE(MainProcess.m_vecRecogUnit.empty());
+    MainProcess.m_vecRecogResult.clear();
+}
+
 TEST_F(RoadResults, CloudRegionsAnswerByContentTypeAndRectangle) {
     REGIONPOS card;
     card.nMainID = 2;
