@@ -192,6 +192,7 @@ std::vector<std::string> TessRead(TessBaseAPI* api, const Sample& s, bool zoneOn
         TessBaseAPISetSourceResolution(api, 300);
         char* text = TessBaseAPIGetUTF8Text(api);
         lines = ZoneLinesOf(SplitLines(text), t.mrzLines.size(), t.mrzLines[0].size());
+        if (getenv("PX_BENCH_DEBUG")) std::fprintf(stderr, "--- %s %d\n%s\n", s.path.c_str(), zoneOnly, text);
         TessDeleteText(text);
         TessBaseAPIClear(api);
     }
@@ -229,8 +230,15 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    // Every reader on one core.
-    setenv("OMP_THREAD_LIMIT", "1", 1);
+    // Every reader on one core. OpenMP reads its limit when Tesseract's
+    // library loads, before main: set it and start again.
+    const char* limit = getenv("OMP_THREAD_LIMIT");
+    if (!limit || std::strcmp(limit, "1") != 0) {
+        setenv("OMP_THREAD_LIMIT", "1", 1);
+        execv("/proc/self/exe", argv);
+        std::perror("execv");
+        return 1;
+    }
 
     char folder[] = "/tmp/px_bench_reading_XXXXXX";
     if (!mkdtemp(folder)) {
