@@ -295,16 +295,27 @@ Photo MakePhoto(DocKind kind, const Identity& id, Condition condition, uint32_t 
             double u, v;
             toPage.Map(x + 0.5, y + 0.5, &u, &v);
             double px[3];
-            if (u >= 0 && v >= 0 && u < doc.page.width && v < doc.page.height) {
-                const double fu = std::max(0.0, u - 0.5), fv = std::max(0.0, v - 0.5);
-                const int iu = std::min(static_cast<int>(fu), doc.page.width - 1);
-                const int iv = std::min(static_cast<int>(fv), doc.page.height - 1);
-                const int iu1 = std::min(iu + 1, doc.page.width - 1), iv1 = std::min(iv + 1, doc.page.height - 1);
-                const double au = fu - iu, av = fv - iv;
-                const uint8_t *p00 = doc.page.At(iu, iv), *p10 = doc.page.At(iu1, iv);
-                const uint8_t *p01 = doc.page.At(iu, iv1), *p11 = doc.page.At(iu1, iv1);
-                for (int c = 0; c < 3; ++c)
-                    px[c] = (p00[c] * (1 - au) + p10[c] * au) * (1 - av) + (p01[c] * (1 - au) + p11[c] * au) * av;
+            const double pw = doc.page.width, ph = doc.page.height;
+            if (u >= 1 && v >= 1 && u < pw - 1 && v < ph - 1) {
+                doc.Sample(u, v, px);
+            } else if (u >= -1 && v >= -1 && u < pw + 1 && v < ph + 1) {
+                // At the page's edge: the share of four sub-pixel points on
+                // the page mixes page and table.
+                int on = 0;
+                double sum[3] = {0, 0, 0};
+                for (int k = 0; k < 4; ++k) {
+                    double su, sv;
+                    toPage.Map(x + 0.25 + 0.5 * (k & 1), y + 0.25 + 0.5 * (k >> 1), &su, &sv);
+                    if (su >= 0 && sv >= 0 && su < pw && sv < ph) {
+                        double q[3];
+                        doc.Sample(su, sv, q);
+                        for (int c = 0; c < 3; ++c) sum[c] += q[c];
+                        ++on;
+                    }
+                }
+                uint8_t tp[3];
+                table.Colour(x, y, tp);
+                for (int c = 0; c < 3; ++c) px[c] = (sum[c] + tp[c] * (4 - on)) / 4;
             } else {
                 uint8_t tp[3];
                 table.Colour(x, y, tp);
