@@ -233,6 +233,10 @@ TEST(SampleTruth, JsonCarriesTheTruth) {
     EXPECT_NE(std::string::npos, j.find("\"kind\":\"idcard\",\"condition\":\"scan\",\"seed\":4"));
     for (const std::string& line : p.truth.mrzLines) EXPECT_NE(std::string::npos, j.find("\"" + line + "\""));
     EXPECT_NE(std::string::npos, j.find("\"zone\":{\"left\":" + std::to_string(p.truth.zoneLeft) + ","));
+    // A caller's odd identity still gives one valid object.
+    pxsample::Truth odd = p.truth;
+    odd.id.surname = "O\"NE\\\nTWO";
+    EXPECT_NE(std::string::npos, pxsample::TruthJson(odd).find("\"surname\":\"O\\\"NE\\\\\\u000aTWO\""));
 }
 
 }  // namespace
