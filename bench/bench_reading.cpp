@@ -192,7 +192,6 @@ std::vector<std::string> TessRead(TessBaseAPI* api, const Sample& s, bool zoneOn
         TessBaseAPISetSourceResolution(api, 300);
         char* text = TessBaseAPIGetUTF8Text(api);
         lines = ZoneLinesOf(SplitLines(text), t.mrzLines.size(), t.mrzLines[0].size());
-        if (getenv("PX_BENCH_DEBUG")) std::fprintf(stderr, "--- %s %d\n%s\n", s.path.c_str(), zoneOnly, text);
         TessDeleteText(text);
         TessBaseAPIClear(api);
     }
@@ -301,6 +300,7 @@ int main(int argc, char** argv) {
     TessBaseAPI* api = TessBaseAPICreate();
     if (api && TessBaseAPIInit3(api, nullptr, "eng") == 0) {
         TessBaseAPISetVariable(api, "tessedit_char_whitelist", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789<");
+        TessBaseAPISetVariable(api, "debug_file", "/dev/null");
         for (const Sample& s : samples) {
             double ms = 0;
             std::vector<std::string> read = TessRead(api, s, false, &ms);
