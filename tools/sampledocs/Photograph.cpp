@@ -284,7 +284,10 @@ Photo MakePhoto(DocKind kind, const Identity& id, Condition condition, uint32_t 
     for (int i = 0; i < glares; ++i) {
         // Each spot somewhere on the page, its centre by page fractions.
         double u, v;
-        toPhoto.Map(rng.Uniform(0.1, 0.9) * doc.page.width, rng.Uniform(0.15, 0.95) * doc.page.height, &u, &v);
+        // Drawn in turn: a call's arguments have no fixed order.
+        const double fy = rng.Uniform(0.15, 0.95);
+        const double fx = rng.Uniform(0.1, 0.9);
+        toPhoto.Map(fx * doc.page.width, fy * doc.page.height, &u, &v);
         spots.push_back({u, v, rng.Uniform(0.03, 0.08) * photo.width, rng.Uniform(0.5, 0.9)});
     }
 
