@@ -229,8 +229,15 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    // Every reader on one core.
-    setenv("OMP_THREAD_LIMIT", "1", 1);
+    // Every reader on one core. OpenMP reads its limit when Tesseract's
+    // library loads, before main: set it and start again.
+    const char* limit = getenv("OMP_THREAD_LIMIT");
+    if (!limit || std::strcmp(limit, "1") != 0) {
+        setenv("OMP_THREAD_LIMIT", "1", 1);
+        execv("/proc/self/exe", argv);
+        std::perror("execv");
+        return 1;
+    }
 
     char folder[] = "/tmp/px_bench_reading_XXXXXX";
     if (!mkdtemp(folder)) {
@@ -293,6 +300,7 @@ int main(int argc, char** argv) {
     TessBaseAPI* api = TessBaseAPICreate();
     if (api && TessBaseAPIInit3(api, nullptr, "eng") == 0) {
         TessBaseAPISetVariable(api, "tessedit_char_whitelist", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789<");
+        TessBaseAPISetVariable(api, "debug_file", "/dev/null");
         for (const Sample& s : samples) {
             double ms = 0;
             std::vector<std::string> read = TessRead(api, s, false, &ms);

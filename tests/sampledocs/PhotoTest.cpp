@@ -196,8 +196,8 @@ TEST(SamplePhoto, SeedsFixTheBytes) {
         uint64_t photo, jpeg;
     } kPinned[] = {
         {DocKind::Passport, Condition::Scan, 10758673292308763218ull, 16405859303190408121ull},
-        {DocKind::IdCard, Condition::Angle, 16274742793535170901ull, 17471565963914378728ull},
-        {DocKind::Passport, Condition::Hard, 7417201282524341220ull, 5160676127588099103ull},
+        {DocKind::IdCard, Condition::Angle, 10621413738867033969ull, 18363767215487258543ull},
+        {DocKind::Passport, Condition::Hard, 6420689779234229308ull, 18061545408776085235ull},
     };
     for (const auto& pin : kPinned) {
         const pxsample::Photo p = Make(pin.kind, pin.condition, 3);
@@ -233,6 +233,10 @@ TEST(SampleTruth, JsonCarriesTheTruth) {
     EXPECT_NE(std::string::npos, j.find("\"kind\":\"idcard\",\"condition\":\"scan\",\"seed\":4"));
     for (const std::string& line : p.truth.mrzLines) EXPECT_NE(std::string::npos, j.find("\"" + line + "\""));
     EXPECT_NE(std::string::npos, j.find("\"zone\":{\"left\":" + std::to_string(p.truth.zoneLeft) + ","));
+    // A caller's odd identity still gives one valid object.
+    pxsample::Truth odd = p.truth;
+    odd.id.surname = "O\"NE\\\nTWO";
+    EXPECT_NE(std::string::npos, pxsample::TruthJson(odd).find("\"surname\":\"O\\\"NE\\\\\\u000aTWO\""));
 }
 
 }  // namespace

@@ -34,6 +34,18 @@ void InkBox::Add(int x, int y) {
     bottom = std::max(bottom, y + 1);
 }
 
+void RenderedDoc::Sample(double u, double v, double out[3]) const {
+    const double fu = std::max(0.0, u - 0.5), fv = std::max(0.0, v - 0.5);
+    const int iu = std::min(static_cast<int>(fu), page.width - 1);
+    const int iv = std::min(static_cast<int>(fv), page.height - 1);
+    const int iu1 = std::min(iu + 1, page.width - 1), iv1 = std::min(iv + 1, page.height - 1);
+    const double au = std::min(1.0, fu - iu), av = std::min(1.0, fv - iv);
+    const uint8_t *p00 = page.At(iu, iv), *p10 = page.At(iu1, iv);
+    const uint8_t *p01 = page.At(iu, iv1), *p11 = page.At(iu1, iv1);
+    for (int c = 0; c < 3; ++c)
+        out[c] = (p00[c] * (1 - au) + p10[c] * au) * (1 - av) + (p01[c] * (1 - au) + p11[c] * au) * av;
+}
+
 double DocWidthMm(DocKind kind) { return kind == DocKind::Passport ? 125.0 : 85.6; }
 double DocHeightMm(DocKind kind) { return kind == DocKind::Passport ? 88.0 : 54.0; }
 

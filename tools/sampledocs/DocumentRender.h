@@ -39,6 +39,9 @@ struct RenderedDoc {
     // (left > right when the row has none).
     std::vector<int> zoneRowLeft, zoneRowRight;
     bool ok = false;
+    // Bilinear colour at page point (u, v) (pixel edges at whole numbers),
+    // clamped to the page.
+    void Sample(double u, double v, double out[3]) const;
 };
 
 // The page at pxPerMm; ok false when a font cannot be loaded.

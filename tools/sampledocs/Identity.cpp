@@ -66,7 +66,10 @@ Identity RandomIdentity(DocKind kind, uint32_t seed) {
     id.nationality = rng.Chance(0.85) ? id.issuingState : Pick(rng, kStates);
     id.surname = Pick(rng, kSurnames);
     id.givenNames = Pick(rng, kGivenNames);
-    id.documentNumber = rng.Chance(0.5) ? Letters(rng, 2) + Digits(rng, 7) : Letters(rng, 1) + Digits(rng, 8);
+    // One draw after another: the operands of + have no fixed order.
+    const int letters = rng.Chance(0.5) ? 2 : 1;
+    const std::string digits = Digits(rng, 9 - letters);
+    id.documentNumber = Letters(rng, letters) + digits;
     id.birthDate = RandomDate(rng, 1950, 2008);
     const uint32_t sex = rng.Below(20);
     id.sex = sex < 9 ? "M" : sex < 18 ? "F" : "<";

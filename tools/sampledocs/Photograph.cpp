@@ -284,7 +284,10 @@ Photo MakePhoto(DocKind kind, const Identity& id, Condition condition, uint32_t 
     for (int i = 0; i < glares; ++i) {
         // Each spot somewhere on the page, its centre by page fractions.
         double u, v;
-        toPhoto.Map(rng.Uniform(0.1, 0.9) * doc.page.width, rng.Uniform(0.15, 0.95) * doc.page.height, &u, &v);
+        // Drawn in turn: a call's arguments have no fixed order.
+        const double fy = rng.Uniform(0.15, 0.95);
+        const double fx = rng.Uniform(0.1, 0.9);
+        toPhoto.Map(fx * doc.page.width, fy * doc.page.height, &u, &v);
         spots.push_back({u, v, rng.Uniform(0.03, 0.08) * photo.width, rng.Uniform(0.5, 0.9)});
     }
 
@@ -295,16 +298,27 @@ Photo MakePhoto(DocKind kind, const Identity& id, Condition condition, uint32_t 
             double u, v;
             toPage.Map(x + 0.5, y + 0.5, &u, &v);
             double px[3];
-            if (u >= 0 && v >= 0 && u < doc.page.width && v < doc.page.height) {
-                const double fu = std::max(0.0, u - 0.5), fv = std::max(0.0, v - 0.5);
-                const int iu = std::min(static_cast<int>(fu), doc.page.width - 1);
-                const int iv = std::min(static_cast<int>(fv), doc.page.height - 1);
-                const int iu1 = std::min(iu + 1, doc.page.width - 1), iv1 = std::min(iv + 1, doc.page.height - 1);
-                const double au = fu - iu, av = fv - iv;
-                const uint8_t *p00 = doc.page.At(iu, iv), *p10 = doc.page.At(iu1, iv);
-                const uint8_t *p01 = doc.page.At(iu, iv1), *p11 = doc.page.At(iu1, iv1);
-                for (int c = 0; c < 3; ++c)
-                    px[c] = (p00[c] * (1 - au) + p10[c] * au) * (1 - av) + (p01[c] * (1 - au) + p11[c] * au) * av;
+            const double pw = doc.page.width, ph = doc.page.height;
+            if (u >= 1 && v >= 1 && u < pw - 1 && v < ph - 1) {
+                doc.Sample(u, v, px);
+            } else if (u >= -1 && v >= -1 && u < pw + 1 && v < ph + 1) {
+                // At the page's edge: the share of four sub-pixel points on
+                // the page mixes page and table.
+                int on = 0;
+                double sum[3] = {0, 0, 0};
+                for (int k = 0; k < 4; ++k) {
+                    double su, sv;
+                    toPage.Map(x + 0.25 + 0.5 * (k & 1), y + 0.25 + 0.5 * (k >> 1), &su, &sv);
+                    if (su >= 0 && sv >= 0 && su < pw && sv < ph) {
+                        double q[3];
+                        doc.Sample(su, sv, q);
+                        for (int c = 0; c < 3; ++c) sum[c] += q[c];
+                        ++on;
+                    }
+                }
+                uint8_t tp[3];
+                table.Colour(x, y, tp);
+                for (int c = 0; c < 3; ++c) px[c] = (sum[c] + tp[c] * (4 - on)) / 4;
             } else {
                 uint8_t tp[3];
                 table.Colour(x, y, tp);

@@ -43,6 +43,12 @@ bool Compress(const Photo& photo, int quality, unsigned char** data, unsigned lo
 std::string Quoted(const std::string& s) {
     std::string q = "\"";
     for (char c : s) {
+        if (static_cast<unsigned char>(c) < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(c));
+            q += buf;
+            continue;
+        }
         if (c == '"' || c == '\\') q += '\\';
         q += c;
     }
