@@ -155,11 +155,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 4: LoadAll(dir); break;
     case 5: {
         // A character sample of the image's bytes (low bytes of the sizes
-        // are used, so the buffer always suffices).
+        // are used, so the buffer always suffices), or of a negative size,
+        // which is refused.
         static const std::string samples = pxfuzz::TempPath("-samples.pnt");
+        const bool negative = in.ConsumeBool();
+        const int sampleHeight = negative ? in.ConsumeIntegralInRange<int>(INT_MIN, -1) : height;
+        const int sampleWidth = negative && in.ConsumeBool() ? img.bytesPerLine : -img.bytesPerLine;
         const int rc = SavePntFile(subType, samples.c_str(), img.pixels.data(), static_cast<short>(fillingMethod),
-                                   height, img.bytesPerLine);
+                                   negative ? sampleHeight : height, negative ? sampleWidth : img.bytesPerLine);
         if (rc != 0 && rc != 1) __builtin_trap();
+        if (negative && rc != 1) __builtin_trap();
         std::remove(samples.c_str());
         break;
     }

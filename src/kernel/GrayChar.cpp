@@ -66,7 +66,9 @@ int CGrayChar::RecogChar(unsigned char** rows, tagRECT rect, unsigned short* cod
 }
 
 int CGrayChar::SavePnt(const char* path, short code, int height, int width, const unsigned char* pixels, bool gray) {
-    if (!path) return 1;
+    // The record keeps only the low bytes of the sizes; a negative size would
+    // make them claim more pixels than the caller has.
+    if (!path || height < 0 || width < 0) return 1;
     FILE* f = std::fopen(path, "ab+");
     if (!f) return 1;
     const uint16_t c = static_cast<uint16_t>(code);

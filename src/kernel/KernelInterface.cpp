@@ -1,5 +1,6 @@
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "kernel/DLRecogKernel.h"
@@ -57,6 +58,10 @@ int AfterPluginStart(bool wasLoaded, bool isLoaded, int rc) {
 
 void KernalResetState() {
     KernalFreeALL();
+    // A failed gray load keeps its object (and the directory it was built
+    // with) for the retry; right after loading there is none.
+    generalRecog.~CGeneralRecog();
+    new (&generalRecog) CGeneralRecog();
     grayara.GrayAraFree();
     svmRecog.Reset();
     vecRecogResult.clear();

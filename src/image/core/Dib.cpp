@@ -124,7 +124,9 @@ int CDib::InitCleared(int width, int height, int bitCount, int dpi, bool clear) 
     Unload();
     m_nKind = 1;
     const int64_t lineBytes = LineBytesFor(width, bitCount);
-    if (width < 0 || height < 0 || lineBytes < 0) return 0;
+    // Refused before the buffer size is multiplied out: caller sizes near
+    // the int limits would overflow it.
+    if (width < 0 || height < 0 || lineBytes < 0 || lineBytes > kMaxBytes) return 0;
     m_nWidth = width;
     m_nHeight = height;
     m_nBitCount = bitCount;
