@@ -28,8 +28,8 @@ protected:
     void SetUp() override {
         FreeIDCard();
         ASSERT_TRUE(mrztest::WriteRecognisers(kernel.folder()));
-        // One model filter whose classes are the four kinds; the plug-in's
-        // script gives the verdict.
+        // Both classifiers: one model filter whose classes are the four
+        // kinds; the plug-in's script gives the verdict.
         pxtest::XmlElement filter = pxtest::XmlClassifierFilter(1, 3, 0);
         filter.Child(pxtest::XmlSvmList({7}, "svm.cfg"));
         std::vector<pxtest::XmlElement> templates;
@@ -42,6 +42,8 @@ protected:
         }
         kernel.Replace(pxtest::KernelSetFiles::GeneralClassifier(1),
                        pxtest::ToXml(pxtest::XmlClassifierFile(0, 2, {filter}, true, templates)));
+        kernel.Replace(pxtest::KernelSetFiles::MrzClassifier(1),
+                       pxtest::ToXml(pxtest::XmlClassifierFile(1, 2, {filter}, true, templates)));
         kernel.Replace("svm.cfg", classes);
         folder = kernel.Write();
         std::wstring wide = Wide(folder);
@@ -87,22 +89,26 @@ TEST_F(MrzClassifyRoad, JudgingKindsRefineTheVerdict) {
         {29, "CSC190001011234567", 22},
         {22, "ABC190001011234567", 22},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.line);
-        pxtest::WriteFileBytes(folder + "vorclassify_script.txt", "main " + std::to_string(c.verdict) + "\nsub 1\n");
-        LoadCard(c.line);
-        InstallJudges(static_cast<int>(c.line.size()));
-        // Only type 4 asked for: the judges' type-1 region is read because
-        // their call adds type 1 for itself.
-        ASSERT_EQ(SetCurrentRegionType(-1), 0);
-        ASSERT_EQ(SetCurrentRegionType(4), 0);
-        int mainID = 0, subID = 0, rotation = -1;
-        EXPECT_EQ(ClassifyIDCard(2, &mainID, &subID, &rotation), 0);
-        EXPECT_EQ(mainID, c.expected);
-        EXPECT_EQ(subID, 1);
-        EXPECT_EQ(rotation, 0);
-        EXPECT_EQ(MainProcess.m_CurTemplate.nMainDocumentID, c.expected);
-        EXPECT_EQ(MainProcess.m_vecRegionTypes, std::vector<int>{4});
+    // Through the zone classification (mode 1) and the whole-card one.
+    for (int mode : {1, 2}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.line + " mode " + std::to_string(mode));
+            pxtest::WriteFileBytes(folder + "vorclassify_script.txt", "main " + std::to_string(c.verdict) + "\nsub 1\n");
+            LoadCard(c.line);
+            InstallJudges(static_cast<int>(c.line.size()));
+            // Only type 4 asked for: the judges' type-1 region is read because
+            // their call adds type 1 for itself.
+            ASSERT_EQ(SetCurrentRegionType(-1), 0);
+            ASSERT_EQ(SetCurrentRegionType(4), 0);
+            int mainID = 0, subID = 0, rotation = -1;
+            EXPECT_EQ(ClassifyIDCard(mode, &mainID, &subID, &rotation), 0);
+            EXPECT_EQ(mainID, c.expected);
+            EXPECT_EQ(subID, 1);
+            // Only the whole-card classification hands out a rotation.
+            EXPECT_EQ(rotation, mode == 2 ? 0 : -1);
+            EXPECT_EQ(MainProcess.m_CurTemplate.nMainDocumentID, c.expected);
+            EXPECT_EQ(MainProcess.m_vecRegionTypes, std::vector<int>{4});
+        }
     }
 }
 
@@ -112,6 +118,18 @@ TEST_F(MrzClassifyRoad, WithoutTheJudgingKindsTheVerdictStands) {
     int mainID = 0, subID = 0, rotation = -1;
     EXPECT_EQ(ClassifyIDCard(2, &mainID, &subID, &rotation), 0);
     EXPECT_EQ(mainID, 2);
+}
+
+TEST_F(MrzClassifyRoad, FailingModelFailsTheZoneClassification) {
+    pxtest::WriteFileBytes(folder + "vorclassify_script.txt", "predict 0\n");
+    LoadCard("810000199001011234");
+    InstallJudges(18);
+    MainProcess.m_vecImages[0].imgWork = MainProcess.m_vecImages[0].imgSource;
+    int mainID = 0, subID = 0, rotation = -1;
+    EXPECT_EQ(ClassifyIDCard(1, &mainID, &subID, &rotation), -6);
+    EXPECT_TRUE(MainProcess.m_vecImages[0].imgWork.IsEmpty());
+    EXPECT_EQ(MainProcess.m_vecImages[0].imgSource.m_nWidth, 1600);
+    EXPECT_EQ(MainProcess.m_nCachedMainID, -1);
 }
 
 }  // namespace
