@@ -71,8 +71,10 @@ protected:
         mrztest::ReadingGeometry g;
         g.imageWidth = 1600;
         g.imageHeight = 1200;
-        for (int kind : {18006, 30003})
-            mrztest::InstallTemplate(MainProcess.m_vecIDCardTemplates, mrztest::ReadingTemplate(kind, {{length, 20}}, g));
+        for (int kind : {18006, 30003}) {
+            const libPelvarodinex::CIDCardTemplate judge = mrztest::ReadingTemplate(kind, {{length, 20}}, g);
+            mrztest::InstallTemplate(MainProcess.m_vecIDCardTemplates, judge);
+        }
     }
 };
 
@@ -93,7 +95,8 @@ TEST_F(MrzClassifyRoad, JudgingKindsRefineTheVerdict) {
     for (int mode : {1, 2}) {
         for (const auto& c : cases) {
             SCOPED_TRACE(c.line + " mode " + std::to_string(mode));
-            pxtest::WriteFileBytes(folder + "vorclassify_script.txt", "main " + std::to_string(c.verdict) + "\nsub 1\n");
+            const std::string script = "main " + std::to_string(c.verdict) + "\nsub 1\n";
+            pxtest::WriteFileBytes(folder + "vorclassify_script.txt", script);
             LoadCard(c.line);
             InstallJudges(static_cast<int>(c.line.size()));
             // Only type 4 asked for: the judges' type-1 region is read because
