@@ -126,9 +126,10 @@ struct Road {
     }
 };
 
+// Destroyed at exit, which removes its kernel folder.
 Road& Started() {
-    static Road* r = new Road;
-    return *r;
+    static Road r;
+    return r;
 }
 
 void BM_PassportPage_Ours(benchmark::State& state) {
