@@ -131,7 +131,7 @@ public:
             m_ready.erase(it);
             ++m_next;
         }
-        if (m_progress && m_next < m_total) {
+        if (m_progress && m_next < m_total && !m_shown) {
             std::fprintf(stderr, "\rread %zu of %zu", m_next, m_total);
             m_shown = true;
         }
