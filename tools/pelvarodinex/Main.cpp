@@ -228,16 +228,22 @@ int RunWorkers(const Options& opt, const std::vector<Job>& jobs) {
     std::vector<pid_t> pids;
     std::vector<int> fds;
     std::vector<std::string> buffers(n);
+    auto giveUp = [&pids]() {
+        std::fprintf(stderr, "pelvarodinex: cannot start workers: %s\n", std::strerror(errno));
+        for (pid_t pid : pids) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+        return 3;
+    };
     for (size_t k = 0; k < n; ++k) {
         int pipeFds[2];
-        if (pipe(pipeFds) != 0) {
-            std::fprintf(stderr, "pelvarodinex: cannot start workers: %s\n", std::strerror(errno));
-            return 3;
-        }
+        if (pipe(pipeFds) != 0) return giveUp();
         const pid_t pid = fork();
         if (pid < 0) {
-            std::fprintf(stderr, "pelvarodinex: cannot start workers: %s\n", std::strerror(errno));
-            return 3;
+            close(pipeFds[0]);
+            close(pipeFds[1]);
+            return giveUp();
         }
         if (pid == 0) {
             close(pipeFds[0]);
