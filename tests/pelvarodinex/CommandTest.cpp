@@ -40,16 +40,21 @@ std::vector<std::string> Split(const std::string& text, char separator) {
 }
 
 // Runs argv (through the cross build's emulator for our own programs) with
-// the environment less the variables named in `drop`, plus `add`.
+// the environment less PELVARODINEX_KERNEL, the variables of `add` (NAME=VALUE)
+// replacing those of the same names.
 Result Spawn(std::vector<std::string> argv, bool emulated, const std::vector<std::string>& add = {}) {
     if (emulated) {
         std::vector<std::string> emulator = Split(PX_COMMAND_EMULATOR, '|');
         argv.insert(argv.begin(), emulator.begin(), emulator.end());
     }
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        if (std::string(*e).rfind("PELVARODINEX_KERNEL=", 0) != 0) env.push_back(*e);
-    env.insert(env.end(), add.begin(), add.end());
+    std::vector<std::string> dropped = {"PELVARODINEX_KERNEL="};
+    for (const std::string& a : add) dropped.push_back(a.substr(0, a.find('=') + 1));
+    std::vector<std::string> env = add;
+    for (char** e = environ; *e; ++e) {
+        bool keep = true;
+        for (const std::string& d : dropped) keep = keep && std::string(*e).rfind(d, 0) != 0;
+        if (keep) env.push_back(*e);
+    }
     std::vector<char*> args, envp;
     for (std::string& a : argv) args.push_back(&a[0]);
     args.push_back(nullptr);
@@ -186,15 +191,46 @@ TEST_F(CommandTest, WorkersKeepTheInputOrder) {
     std::vector<std::string> args = {"read", "--kernel", folder, "--json"};
     for (int i = 0; i < 7; ++i) args.push_back(Image("p" + std::to_string(7 - i) + ".jpg", i));
     args.push_back(images.file("missing.jpg"));
+    // A pipe is refused without waiting for a writer.
+    EXPECT_EQ(mkfifo(images.file("pipe.jpg").c_str(), 0600), 0);
+    args.push_back(images.file("pipe.jpg"));
     const Result one = Command(args);
     args.insert(args.begin() + 1, {"-j", "3"});
     const Result three = Command(args);
     EXPECT_EQ(one.exit, 1);
     EXPECT_EQ(three.exit, 1);
-    EXPECT_EQ(Lines(one.out).size(), 8u);
+    EXPECT_EQ(Lines(one.out).size(), 9u);
+    EXPECT_EQ(Lines(one.err).size(), 2u) << one.err;
     EXPECT_EQ(three.out, one.out);
     EXPECT_EQ(three.err, one.err);
     EXPECT_EQ(JsonSummary(three.out).substr(0, 18), "p7.jpg read 2 1 N\xC3");
+}
+
+// A worker killed while reading one image fails that image only; a new
+// worker reads the rest.
+TEST_F(CommandTest, CrashOnOneImageFailsThatImageAlone) {
+    const std::string a = Image("a.jpg"), crash = Image("crash.jpg"), b = Image("b.jpg", 1), c = Image("c.jpg", 2);
+    for (const char* jobs : {"1", "2"}) {
+        std::vector<std::string> argv = {PX_COMMAND, "read", "-j", jobs, "--kernel", folder, "--json", a, crash, b, c};
+        const std::string preload = std::string("LD_PRELOAD=") + PX_CRASHING_LOAD;
+        std::vector<std::string> env;
+        if (std::string(PX_COMMAND_EMULATOR).empty()) {
+            env.push_back(preload);
+            // The sanitizer runtime need not come first for this run.
+            env.push_back("ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0");
+        } else {
+            argv.insert(argv.begin(), {"-E", preload});  // qemu's variable for the emulated program
+        }
+        const Result run = Spawn(argv, true, env);
+        EXPECT_EQ(run.exit, 1) << jobs;
+        EXPECT_EQ(JsonSummary(run.out),
+                  "a.jpg read 2 1 N\u00e9v ''\n"
+                  "crash.jpg error None 0 - '-'\n"
+                  "b.jpg read 2 1 N\u00e9v ''\n"
+                  "c.jpg read 2 1 N\u00e9v ''\n")
+            << jobs;
+        EXPECT_EQ(run.err, "pelvarodinex: " + crash + ": the reading process ended by signal 9\n") << jobs;
+    }
 }
 
 TEST_F(CommandTest, MissingKernelFileIsNamedWhenStartUpFails) {

@@ -191,29 +191,17 @@ Printed ReadJob(const Job& job, bool json) {
     return Format(pxcmd::ReadImage(job.file, job.crop), json);
 }
 
-int RunHere(const Options& opt, const std::vector<Job>& jobs) {
-    std::string reason;
-    if (pxcmd::StartEngine(opt.kernel, reason) != 0) {
-        std::fprintf(stderr, "pelvarodinex: %s\n", reason.c_str());
-        return 3;
-    }
-    Printer printer(jobs.size());
-    for (size_t i = 0; i < jobs.size(); ++i) printer.Put(i, ReadJob(jobs[i], opt.json));
-    printer.Finish();
-    pxcmd::StopEngine();
-    return printer.failed() ? 1 : 0;
-}
-
-// Worker k of n reads inputs k, k + n, ...; each starts its own engine,
-// since the engine's state is process-wide.
-[[noreturn]] void Worker(const Options& opt, const std::vector<Job>& jobs, size_t k, size_t n, int fd) {
+// A worker reads its share of the inputs in order and starts its own
+// engine, since the engine's state is process-wide.
+[[noreturn]] void Worker(const Options& opt, const std::vector<Job>& jobs, const std::vector<size_t>& share,
+                         int fd) {
     std::string reason;
     const int answer = pxcmd::StartEngine(opt.kernel, reason);
     if (answer != 0) {
         SendRecord(fd, -1, answer, "", reason);
         _exit(0);
     }
-    for (size_t i = k; i < jobs.size(); i += n) {
+    for (size_t i : share) {
         const Printed p = ReadJob(jobs[i], opt.json);
         if (!SendRecord(fd, static_cast<int32_t>(i), p.ok ? 1 : 0, p.out, p.err)) break;
     }
@@ -221,108 +209,134 @@ int RunHere(const Options& opt, const std::vector<Job>& jobs) {
     _exit(0);
 }
 
-int RunWorkers(const Options& opt, const std::vector<Job>& jobs) {
-    const size_t n = std::min(static_cast<size_t>(opt.jobs), jobs.size());
+struct WorkerState {
+    pid_t pid = -1;
+    int fd = -1;
+    std::vector<size_t> share;  // inputs not yet answered, in order
+    std::string buffer;
+};
+
+// Starts a worker on w.share; false when it cannot be started.
+bool StartWorker(const Options& opt, const std::vector<Job>& jobs, WorkerState& w,
+                 const std::vector<WorkerState>& all) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return false;
     std::fflush(stdout);
     std::fflush(stderr);
-    std::vector<pid_t> pids;
-    std::vector<int> fds;
-    std::vector<std::string> buffers(n);
-    auto giveUp = [&pids]() {
-        std::fprintf(stderr, "pelvarodinex: cannot start workers: %s\n", std::strerror(errno));
-        for (pid_t pid : pids) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-        return 3;
-    };
-    for (size_t k = 0; k < n; ++k) {
-        int pipeFds[2];
-        if (pipe(pipeFds) != 0) return giveUp();
-        const pid_t pid = fork();
-        if (pid < 0) {
-            close(pipeFds[0]);
-            close(pipeFds[1]);
-            return giveUp();
-        }
-        if (pid == 0) {
-            close(pipeFds[0]);
-            for (int fd : fds) close(fd);
-            Worker(opt, jobs, k, n, pipeFds[1]);
-        }
+    const pid_t pid = fork();
+    if (pid < 0) {
+        close(pipeFds[0]);
         close(pipeFds[1]);
-        pids.push_back(pid);
-        fds.push_back(pipeFds[0]);
+        return false;
+    }
+    if (pid == 0) {
+        close(pipeFds[0]);
+        for (const WorkerState& other : all)
+            if (other.fd >= 0) close(other.fd);
+        Worker(opt, jobs, w.share, pipeFds[1]);
+    }
+    close(pipeFds[1]);
+    w.pid = pid;
+    w.fd = pipeFds[0];
+    w.buffer.clear();
+    return true;
+}
+
+// Worker k of n reads inputs k, k + n, ...; a worker that ends before
+// answering all of them (the library crashed on an image) fails the input
+// it was reading, and a new worker reads the rest.
+int RunWorkers(const Options& opt, const std::vector<Job>& jobs) {
+    const size_t n = std::min(static_cast<size_t>(opt.jobs), jobs.size());
+    std::vector<WorkerState> workers(n);
+    for (size_t i = 0; i < jobs.size(); ++i) workers[i % n].share.push_back(i);
+    auto endAll = [&workers]() {
+        for (WorkerState& w : workers) {
+            if (w.pid < 0) continue;
+            kill(w.pid, SIGTERM);
+            if (w.fd >= 0) close(w.fd);
+            w.fd = -1;
+            waitpid(w.pid, nullptr, 0);
+            w.pid = -1;
+        }
+    };
+    for (WorkerState& w : workers) {
+        if (!StartWorker(opt, jobs, w, workers)) {
+            std::fprintf(stderr, "pelvarodinex: cannot start workers: %s\n", std::strerror(errno));
+            endAll();
+            return 3;
+        }
     }
 
     Printer printer(jobs.size());
-    std::vector<bool> done(jobs.size(), false);
     std::string startupFailure;
-    size_t open = n;
-    while (open > 0 && startupFailure.empty()) {
+    for (;;) {
         std::vector<pollfd> polls;
-        for (int fd : fds) polls.push_back({fd, POLLIN, 0});
+        std::vector<size_t> owners;
+        for (size_t k = 0; k < n; ++k)
+            if (workers[k].fd >= 0) {
+                polls.push_back({workers[k].fd, POLLIN, 0});
+                owners.push_back(k);
+            }
+        if (polls.empty() || !startupFailure.empty()) break;
         if (poll(polls.data(), polls.size(), -1) < 0) {
             if (errno == EINTR) continue;
             break;
         }
-        for (size_t k = 0; k < n; ++k) {
-            if (fds[k] < 0 || !(polls[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        for (size_t j = 0; j < polls.size(); ++j) {
+            if (!(polls[j].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            WorkerState& w = workers[owners[j]];
             char chunk[65536];
-            const ssize_t got = read(fds[k], chunk, sizeof chunk);
+            const ssize_t got = read(w.fd, chunk, sizeof chunk);
             if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) {
-                close(fds[k]);
-                fds[k] = -1;
-                --open;
+            if (got > 0) {
+                w.buffer.append(chunk, static_cast<size_t>(got));
+                while (w.buffer.size() >= sizeof(RecordHead)) {
+                    RecordHead head;
+                    std::memcpy(&head, w.buffer.data(), sizeof head);
+                    const size_t whole = sizeof head + size_t{head.outSize} + head.errSize;
+                    if (w.buffer.size() < whole) break;
+                    Printed p;
+                    p.ok = head.ok == 1;
+                    p.out = w.buffer.substr(sizeof head, head.outSize);
+                    p.err = w.buffer.substr(sizeof head + head.outSize, head.errSize);
+                    w.buffer.erase(0, whole);
+                    if (head.index < 0) {
+                        if (startupFailure.empty()) startupFailure = p.err;
+                    } else if (!w.share.empty() && static_cast<size_t>(head.index) == w.share.front()) {
+                        w.share.erase(w.share.begin());
+                        printer.Put(static_cast<size_t>(head.index), p);
+                    }
+                }
                 continue;
             }
-            std::string& b = buffers[k];
-            b.append(chunk, static_cast<size_t>(got));
-            while (b.size() >= sizeof(RecordHead)) {
-                RecordHead head;
-                std::memcpy(&head, b.data(), sizeof head);
-                const size_t whole = sizeof head + head.outSize + head.errSize;
-                if (b.size() < whole) break;
-                Printed p;
-                p.ok = head.ok == 1;
-                p.out = b.substr(sizeof head, head.outSize);
-                p.err = b.substr(sizeof head + head.outSize, head.errSize);
-                b.erase(0, whole);
-                if (head.index < 0) {
-                    if (startupFailure.empty()) startupFailure = p.err;
-                } else if (static_cast<size_t>(head.index) < jobs.size()) {
-                    done[static_cast<size_t>(head.index)] = true;
-                    printer.Put(static_cast<size_t>(head.index), p);
-                }
+            // The worker has ended.
+            close(w.fd);
+            w.fd = -1;
+            int end = 0;
+            while (waitpid(w.pid, &end, 0) < 0 && errno == EINTR) {
+            }
+            w.pid = -1;
+            if (w.share.empty() || !startupFailure.empty()) continue;
+            Outcome o;
+            o.file = jobs[w.share.front()].file;
+            o.error = WIFSIGNALED(end) ? "the reading process ended by signal " + std::to_string(WTERMSIG(end))
+                                       : std::string("the reading process ended early");
+            printer.Put(w.share.front(), Format(o, opt.json));
+            w.share.erase(w.share.begin());
+            if (!w.share.empty() && !StartWorker(opt, jobs, w, workers)) {
+                printer.Finish();
+                std::fprintf(stderr, "pelvarodinex: cannot start workers: %s\n", std::strerror(errno));
+                endAll();
+                return 3;
             }
         }
     }
-    if (!startupFailure.empty())
-        for (size_t k = 0; k < n; ++k)
-            if (fds[k] >= 0) kill(pids[k], SIGTERM);
-    std::vector<int> ends(n, 0);
-    for (size_t k = 0; k < n; ++k) {
-        if (fds[k] >= 0) close(fds[k]);
-        while (waitpid(pids[k], &ends[k], 0) < 0 && errno == EINTR) {
-        }
-    }
+    endAll();
+    printer.Finish();
     if (!startupFailure.empty()) {
-        printer.Finish();
         std::fprintf(stderr, "pelvarodinex: %s\n", startupFailure.c_str());
         return 3;
     }
-    // A worker that ended early leaves its remaining inputs unread.
-    for (size_t i = 0; i < jobs.size(); ++i) {
-        if (done[i]) continue;
-        const int end = ends[i % n];
-        Outcome o;
-        o.file = jobs[i].file;
-        o.error = WIFSIGNALED(end) ? "the reading process ended by signal " + std::to_string(WTERMSIG(end))
-                                   : std::string("the reading process ended early");
-        printer.Put(i, Format(o, opt.json));
-    }
-    printer.Finish();
     return printer.failed() ? 1 : 0;
 }
 
@@ -391,5 +405,7 @@ int main(int argc, char** argv) {
         const auto it = bad.find(i);
         if (it != bad.end()) jobs[i].badReason = it->second;
     }
-    return opt.jobs > 1 && jobs.size() > 1 ? RunWorkers(opt, jobs) : RunHere(opt, jobs);
+    // Even one worker is a process of its own: an image that crashes the
+    // library fails alone.
+    return RunWorkers(opt, jobs);
 }

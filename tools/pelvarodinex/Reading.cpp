@@ -160,8 +160,9 @@ Outcome ReadImage(const std::string& file, const std::string& cropPath) {
         out.error = "the path is not UTF-8";
         return out;
     }
-    // Opened only to tell a missing or unreadable file from a bad image.
-    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened only to tell a missing or unreadable file from a bad image
+    // (without blocking on a pipe).
+    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         out.error = std::strerror(errno);
         return out;
