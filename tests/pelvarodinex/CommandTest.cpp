@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/road/RoadFixture.h"
+#include "sampledocs/SampleDocs.h"
 #include "support/ImageFiles.h"
 #include "support/KernelDirWriter.h"
 #include "support/TestSupport.h"
@@ -307,8 +308,8 @@ TEST(CommandUsage, UsageErrorsExitWithTwo) {
     }
 }
 
-// cmake --install into a fresh prefix, then that prefix's command on an
-// image with no kernel named: it finds the installed kernel beside itself
+// cmake --install into a fresh prefix, then that prefix's command on a
+// sample photo with no kernel named: it finds the installed kernel beside itself
 // and the installed library by its run path.
 TEST_F(CommandTest, InstalledTreeReadsWithNoPathSet) {
     pxtest::TempDir prefix;
@@ -320,10 +321,14 @@ TEST_F(CommandTest, InstalledTreeReadsWithNoPathSet) {
     if (pxtest::ReadFileBytes(share + "IDCARDS.xml").empty()) {
         for (const auto& f : kernel.files) ASSERT_TRUE(pxtest::WriteFileBytes(share + f.first, f.second));
     }
-    std::vector<std::string> argv = {prefix.path() + "/bin/pelvarodinex", "read", Image("a.jpg")};
+    // A generated sample passport photo.
+    const pxsample::Identity id = pxsample::RandomIdentity(pxsample::DocKind::Passport, 7);
+    const pxsample::Photo photo = pxsample::MakePhoto(pxsample::DocKind::Passport, id, pxsample::Condition::Scan, 7);
+    ASSERT_TRUE(pxsample::WriteSample(photo, images.file("passport"), 90));
+    std::vector<std::string> argv = {prefix.path() + "/bin/pelvarodinex", "read", images.file("passport.jpg")};
     const Result run = Spawn(argv, true);
     EXPECT_EQ(run.exit, 0) << run.err;
-    EXPECT_EQ(run.out.rfind(images.file("a.jpg") + ": ", 0), 0u) << run.out;
+    EXPECT_EQ(run.out.rfind(images.file("passport.jpg") + ": ", 0), 0u) << run.out;
 }
 
 }  // namespace
