@@ -1811,6 +1811,38 @@ void MultiCardSeeds(const std::string& kernelDir) {
     Seed("fuzz_engine_multicard", "binary-group", input(0, 4, 3, 33, 21, 2));
 }
 
+// ---- the pelvarodinex command's image path ----
+
+// A template-set-1 kernel in the kernel data's "set1/" folder (the files
+// its start-up reads, one described kind 2 with one output field), and
+// small images of each format the byte loader takes.
+void CommandSeeds(const std::string& kernelDir) {
+    using pxtest::ToXml;
+    const std::string dir = kernelDir + "/set1/";
+    MakeFolder(dir);
+    auto kind = [](int mainId, bool field) {
+        pxtest::XmlElement tpl = pxtest::XmlCardTemplate(mainId, "Card", "Card", "0", 0);
+        if (field) tpl.Child(pxtest::XmlList("vecOutPutResult", {pxtest::XmlOutputField(0, "Name", 0)}));
+        return ToXml(pxtest::XmlTemplateFile({}, {tpl}));
+    };
+    WriteText(dir + "IDCARDS.xml", ToXml(pxtest::XmlTemplateListFile({}, {"2.xml"})));
+    WriteText(dir + "2.xml", kind(2, true));
+    const std::pair<const char*, int> fixed[] = {
+        {"IDCMRZ2.xml", 1033}, {"IDCMRZ3.xml", 1034}, {"Judge2_31.xml", 1020}, {"Judge22_29.xml", 1102}};
+    for (const auto& f : fixed) WriteText(dir + f.first, kind(f.second, false));
+    WriteText(dir + "CARDINFO.xml", ToXml(pxtest::XmlCardInfoFile({{"Card", "Card", "1", 2, 156, 1}})));
+    WriteText(dir + "COUNTRY_REGION_INFO.xml", ToXml(pxtest::XmlRegionInfoFile({{"Region", "Region", 156}})));
+    WriteText(dir + "QRZClassifier.xml", ToXml(pxtest::XmlClassifierFile(0, 1, {}, false, {})));
+    WriteText(dir + "QRZClassifierMRZ.xml", ToXml(pxtest::XmlClassifierFile(1, 1, {}, true, {})));
+
+    const pxtest::Picture picture = pxtest::PatternPicture(48, 32, 3);
+    Seed("fuzz_command_read", "jpeg", pxtest::JpegBytes(picture));
+    Seed("fuzz_command_read", "gray-jpeg", pxtest::JpegBytes(pxtest::PatternPicture(40, 24, 1)));
+    std::vector<std::string> rows;
+    for (int y = 0; y < 24; ++y) rows.push_back(std::string(32 * 3, static_cast<char>(40 + 7 * y)));
+    Seed("fuzz_command_read", "bmp", pxtest::BmpBytes(32, 24, rows, pxtest::BmpOptions()));
+}
+
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: %s OUTDIR KERNELDIR\n", argv[0]);
@@ -1854,5 +1886,6 @@ int main(int argc, char** argv) {
     CameraSeeds();
     KernelData(argv[2]);
     MultiCardSeeds(argv[2]);
+    CommandSeeds(argv[2]);
     return g_failures == 0 ? 0 : 1;
 }
