@@ -1720,8 +1720,12 @@ void CardApiKernel(const std::string& dir) {
 
 void CardApiSeeds() {
     auto b = [](int v) { return std::string(1, static_cast<char>(v & 0xFF)); };
-    // Sizes are read as (16 bits % 321) - 1.
-    auto u16 = [&b](int v) { return b(v + 1) + b((v + 1) >> 8); };
+    // Sizes are read as (16 bits % 161) - 1, from 160 on as ((16 bits &
+    // 0xFFF) % 641) - 1 with the top four bits set.
+    auto u16 = [&b](int v) {
+        const int raw = v < 160 ? v + 1 : (0xF000 | (v + 1));
+        return b(raw) + b(raw >> 8);
+    };
     // Text as the target reads it: a count, then alphabet indexes.
     auto text = [&b](const std::string& t) {
         const std::string alphabet = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ<";

@@ -36,10 +36,13 @@ public:
         std::memcpy(&s, &v, sizeof s);
         return s;
     }
-    // Mostly -1 .. 319, now and then any int.
+    // Mostly -1 .. 159, now and then up to 639 or any int: small pictures
+    // keep the calls fast.
     int Size() {
         const uint16_t v = U16();
-        return v >= 0xFF00 ? Any() : static_cast<int>(v % 321) - 1;
+        if (v >= 0xFF00) return Any();
+        if ((v & 0xF000) == 0xF000) return static_cast<int>((v & 0x0FFF) % 641) - 1;
+        return static_cast<int>(v % 161) - 1;
     }
     int Small() { return static_cast<int8_t>(U8()); }
     bool Flag() { return (U8() & 1) != 0; }
