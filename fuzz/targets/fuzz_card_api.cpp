@@ -21,6 +21,8 @@
 namespace {
 
 constexpr int64_t kMaxBuffer = 4 << 20;
+// Zone detections left for the current input.
+int g_detectsLeft = 0;
 
 // Reads the call values from the front; missing bytes read as 0.
 class Reader {
@@ -461,6 +463,9 @@ std::vector<Op> Ops() {
         const int w = in.Size(), h = in.Size(), bits = op == 3 ? 24 : in.Bits();
         const int l = in.Size(), r = in.Size(), t = in.Size(), b = in.Size(), rotation = in.Small();
         // Padded rows of the bit count, gray bytes, or rows of colour pixels.
+        // The zone detector takes seconds on larger pictures under the
+        // sanitizers: small ones only, twice per input at most.
+        if (op == 0 && (Abs(w) > 200 || Abs(h) > 200 || g_detectsLeft-- <= 0)) return;
         const int64_t line = op == 0 ? LineBytes(w, bits) : op == 3 ? Abs(w) * 3 : Abs(w);
         std::vector<unsigned char> pixels;
         if (!Frame(in, line * Abs(h), pixels)) return;
@@ -557,6 +562,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SetVideoStreamCropTypeEx(0);
     SetExpandCardTypeEx(0, 0, 0);
     SetProcessType(7, 1);
+    g_detectsLeft = 2;
     Reader in(data, size);
     for (int calls = 0; !in.Done() && calls < 24; ++calls) ops[in.U8() % ops.size()](in);
     FreeIDCard();
