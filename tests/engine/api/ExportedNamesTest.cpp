@@ -35,7 +35,8 @@ TEST(CardInterfaceNames, EveryNameAndTheFlagResolveInTheSharedLibrary) {
     EXPECT_EQ(initAnsi(nullptr, 1, missing), 3);
     EXPECT_FALSE(*flag);
     freeCard();
-    dlclose(library);
+    // Kept loaded, as a host keeps it: process-wide objects made on first
+    // use stay reachable until the process ends.
 }
 
 }  // namespace
