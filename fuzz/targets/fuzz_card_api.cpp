@@ -130,12 +130,14 @@ bool Room(int64_t count, std::vector<T>& buffer) {
     return true;
 }
 
-// Row pointers into `pixels` for `height` rows of `lineBytes`.
-std::vector<unsigned char*> Rows(std::vector<unsigned char>& pixels, int height, int64_t lineBytes) {
-    std::vector<unsigned char*> rows;
+// Row pointers into `pixels` for `height` rows of `lineBytes`, or none
+// when the table itself would pass the limit.
+bool Rows(std::vector<unsigned char>& pixels, int height, int64_t lineBytes, std::vector<unsigned char*>& rows) {
+    if ((Abs(height) + 1) * static_cast<int64_t>(sizeof(unsigned char*)) > kMaxBuffer) return false;
+    rows.clear();
     for (int64_t y = 0; y < Abs(height); ++y) rows.push_back(pixels.data() + y * lineBytes);
     rows.push_back(pixels.data());
-    return rows;
+    return true;
 }
 
 using Op = std::function<void(Reader&)>;
@@ -262,7 +264,8 @@ std::vector<Op> Ops() {
                 const int64_t line = LineBytes(w, bits);
                 std::vector<unsigned char> pixels;
                 if (!Frame(in, line * Abs(h), pixels)) return;
-                std::vector<unsigned char*> rows = Rows(pixels, h, line);
+                std::vector<unsigned char*> rows;
+                if (!Rows(pixels, h, line, rows)) return;
                 LoadImageDataBackGround(rows.data(), w, h, bits);
             }
         }
@@ -421,7 +424,8 @@ std::vector<Op> Ops() {
         const int64_t line = LineBytes(w, bits);
         std::vector<unsigned char> pixels;
         if (!Frame(in, line * Abs(h), pixels)) return;
-        std::vector<unsigned char*> rows = Rows(pixels, h, line);
+        std::vector<unsigned char*> rows;
+        if (!Rows(pixels, h, line, rows)) return;
         bool perspective = false, second = false;
         int v[9] = {0};
         float angle = 0;
@@ -469,7 +473,8 @@ std::vector<Op> Ops() {
         const int64_t line = op == 0 ? LineBytes(w, bits) : op == 3 ? Abs(w) * 3 : Abs(w);
         std::vector<unsigned char> pixels;
         if (!Frame(in, line * Abs(h), pixels)) return;
-        std::vector<unsigned char*> rows = Rows(pixels, h, line);
+        std::vector<unsigned char*> rows;
+        if (!Rows(pixels, h, line, rows)) return;
         int v[4] = {0};
         switch (op) {
             case 0: {
