@@ -29,6 +29,7 @@
 #include "support/KernalSvmTrain.h"
 #include "support/MrzLines.h"
 #include "support/ClassifierXml.h"
+#include "support/KernelDirWriter.h"
 #include "support/TemplateWriter.h"
 
 namespace {
@@ -1706,6 +1707,61 @@ void FeatureSeeds() {
     Seed("fuzz_features_thai", "gray", std::string("\x40\x30\x04\x00") + std::string(3000, static_cast<char>(200)));
 }
 
+// ---- the whole card interface ----
+
+// The kernel folder the card-interface target starts on: template set 1
+// with kind 1015 listed, as the engine tests write it.
+void CardApiKernel(const std::string& dir) {
+    pxtest::KernelDirWriter kernel(1);
+    MakeFolder(dir + "/cardapi");
+    for (const auto& f : kernel.files) WriteText(dir + "/cardapi/" + f.first, f.second);
+}
+
+void CardApiSeeds() {
+    auto b = [](int v) { return std::string(1, static_cast<char>(v & 0xFF)); };
+    // Sizes are read as (16 bits % 161) - 1, from 160 on as ((16 bits &
+    // 0xFFF) % 641) - 1 with the top four bits set.
+    auto u16 = [&b](int v) {
+        const int raw = v < 160 ? v + 1 : (0xF000 | (v + 1));
+        return b(raw) + b(raw >> 8);
+    };
+    // Text as the target reads it: a count, then alphabet indexes.
+    auto text = [&b](const std::string& t) {
+        const std::string alphabet = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ<";
+        std::string out = b(static_cast<int>(t.size()));
+        for (char c : t) out += b(static_cast<int>(alphabet.find(c)));
+        return out;
+    };
+    // An image of w x h, bit-count index, light type (LoadImageData).
+    auto image = [&](int w, int h, int bits, int light) { return b(10) + u16(w) + u16(h) + b(bits) + b(light) + b(0) + b(0) + b(0); };
+    std::string pixels;
+    for (int i = 0; i < 600; ++i) pixels += static_cast<char>(i % 97 < 60 ? 240 : 20);
+    // A visible gray image, kind 1033 requested, recognised, a field read.
+    Seed("fuzz_card_api", "load-recognise-read",
+         image(64, 48, 0, 1) + b(6) + b(0) + b(7) + b(1) + b(1) + b(0) + b(7) + b(0) + b(14) + b(0) + b(0) + b(0) +
+             b(0) + b(0) + u16(20) + pixels);
+    // Infrared and ultraviolet images, the ultraviolet check at 50, fibres
+    // in mode 1 and the first fibre's box.
+    Seed("fuzz_card_api", "uv-fibres",
+         image(90, 180, 0, 2) + image(90, 180, 1, 4) + b(25) + b(3) + b(50) + b(25) + b(4) + b(1) + b(25) + b(5) +
+             b(0) + pixels);
+    // An NV21 frame kept, a region of interest over it, glare.
+    Seed("fuzz_card_api", "frame-glare",
+         b(11) + b(1) + u16(100) + u16(80) + b(0) + b(0) + b(18) + b(1) + u16(0) + u16(0) + u16(100) + u16(80) +
+             b(25) + b(7) + pixels);
+    // A passport's second line checked, verified as kind 13 and analysed.
+    const std::string td3 = pxtest::Td3Line2();
+    Seed("fuzz_card_api", "mrz-texts",
+         b(23) + b(0) + text(td3) + u16(44) + b(4) + b(0) + u16(20) + b(23) + b(1) + text(td3) + u16(44) + b(4) +
+             b(0) + u16(20) + b(23) + b(2) + text(pxtest::Td3Line1() + td3) + u16(88) + b(4) + b(0) + u16(20) +
+             b(23) + b(4) + text("") + u16(0) + b(4) + b(0) + u16(20) + b(0));
+    // Every call family once with small values, then torn down and started
+    // again.
+    std::string all;
+    for (int op = 0; op < 28; ++op) all += b(op) + b(op * 5) + u16(24) + u16(16) + b(1) + b(0);
+    Seed("fuzz_card_api", "every-family", all + pixels);
+}
+
 // Frames and loaded images for the engine's camera helpers.
 void CameraSeeds() {
     // check, width, height, bits, mode, big-coordinate mask, 4 x int32, then pixels.
@@ -1884,8 +1940,10 @@ int main(int argc, char** argv) {
     LineLocationSeeds();
     MrzAnalysisSeeds();
     CameraSeeds();
+    CardApiSeeds();
     KernelData(argv[2]);
     MultiCardSeeds(argv[2]);
     CommandSeeds(argv[2]);
+    CardApiKernel(argv[2]);
     return g_failures == 0 ? 0 : 1;
 }

@@ -1,7 +1,8 @@
 /* The card-recognition interface: start the engine on a kernel directory
-   and a template set, query the version and the (null) device. Every
-   function works on the one process-wide engine and serves one caller at a
-   time.
+   and a template set, load images and camera frames, name the document
+   kinds, recognise and read the results, and run the frame, machine-
+   readable-zone and security checks. Every function works on the one
+   process-wide engine and serves one caller at a time.
 
    Compiles as C and as C++: wchar_t texts are zero-terminated wide text,
    bool comes from stdbool.h under C. Buffer lengths count wide

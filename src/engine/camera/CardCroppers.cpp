@@ -36,15 +36,20 @@ float RowMean(const CRawImage& gray, int64_t row, int64_t x0, int64_t x1) {
     return mean;
 }
 
-// The gray working image: the source itself when it is gray already.
+// The gray working image: the source itself when it is gray already, else
+// an 8-bit copy. Rows of 1-bit pixels are shorter than the width, so they
+// are never read as gray; a depth without an 8-bit copy leaves the view
+// empty and nothing is measured.
 class GrayView {
 public:
     explicit GrayView(const CRawImage& source) : m_source(source) {
-        if (source.m_nBitCount == 24) {
-            m_copy = source;
-            m_copy.TrueColorToGray(nullptr, -1);
-            m_own = true;
-        }
+        if (source.m_nBitCount == 8) return;
+        m_own = true;
+        if (source.m_nBitCount != 24 && source.m_nBitCount != 1) return;
+        m_copy = source;
+        if (source.m_nBitCount == 24) m_copy.TrueColorToGray(nullptr, -1);
+        else m_copy.BinToGray(nullptr);
+        if (m_copy.m_nBitCount != 8) m_copy.Unload();
     }
     const CRawImage& get() const { return m_own ? m_copy : m_source; }
 

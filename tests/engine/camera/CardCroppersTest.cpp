@@ -41,6 +41,23 @@ TEST(CardCroppers, StripStepsFindTheCard) {
     EXPECT_EQ(out.m_nHeight, 599 - 99);
 }
 
+TEST(CardCroppers, BinarySourcesAreMeasuredThroughTheirGrayTwin) {
+    // A card of 255 on 0: its 1-bit form must crop to the same rectangle.
+    CRawImage gray = Card(1000, 700, 0, {350, 100, 950, 600}, 255);
+    CRawImage binary = gray;
+    ASSERT_TRUE(binary.GrayToBinary(nullptr, 6));
+    ASSERT_EQ(binary.m_nBitCount, 1);
+    for (int (*crop)(const CRawImage&, CRawImage&) :
+         {CProcess::SpecialCropImage, CProcess::SpecialCropImageEx, CProcess::SpecialCropImageEx3}) {
+        CRawImage fromGray, fromBinary;
+        EXPECT_EQ(crop(gray, fromGray), 1);
+        EXPECT_EQ(crop(binary, fromBinary), 1);
+        EXPECT_EQ(fromBinary.m_nBitCount, 1);
+        EXPECT_EQ(fromBinary.m_nWidth, fromGray.m_nWidth);
+        EXPECT_EQ(fromBinary.m_nHeight, fromGray.m_nHeight);
+    }
+}
+
 TEST(CardCroppers, WideResultStaysUnturned) {
     CRawImage source = Card(1000, 700, 20, {300, 150, 950, 550});
     CRawImage out;
