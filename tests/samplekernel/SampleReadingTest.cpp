@@ -35,11 +35,17 @@ struct Holder {
     char sex;
 };
 
-const Holder kHolders[] = {
+// Per kind: names with inner fillers, a state code with fillers and a
+// holder without given names, so that every field boundary is exercised.
+const std::vector<Holder> kPassportHolders = {
     {"P<", "UTO", "ERIKSSON", "ANNA MARIA", "L898902C3", "UTO", "740812", "120415", 'F'},
     {"P<", "NLD", "DE BRUIJN", "WILLEKE LISELOTTE", "SPECI2014", "NLD", "650310", "240309", 'F'},
+    {"PD", "D<<", "MUSTERMANN", "", "C01X00T47", "D<<", "830812", "310131", '<'},
+};
+const std::vector<Holder> kCardHolders = {
     {"I<", "UTO", "STEVENSON", "PETER JOHN", "D23145890", "UTO", "580723", "300101", 'M'},
     {"ID", "FRA", "MARTIN", "JULIEN", "X4RTBPFW4", "FRA", "900227", "310815", 'M'},
+    {"AC", "CHE", "VAN DER BERG", "", "S1234567X", "CHE", "011231", "291130", 'F'},
 };
 
 std::string Filled(const std::string& text) {
@@ -110,13 +116,6 @@ std::string JpegOf(const CRawImage& gray) {
     return pxtest::JpegBytes(picture, options);
 }
 
-// The zone's name field as a person reads it.
-std::string Spaced(std::string text) {
-    std::replace(text.begin(), text.end(), '<', ' ');
-    const size_t end = text.find_last_not_of(' ');
-    return end == std::string::npos ? std::string() : text.substr(0, end + 1);
-}
-
 bool CheckDigitsHold(Kind kind, const std::vector<std::string>& lines) {
     auto digit = [](const std::string& s, size_t from, size_t n, size_t at) {
         return at < s.size() && from + n <= s.size() && pxtest::MrzCheckDigit(s.substr(from, n)) == s[at];
@@ -172,7 +171,8 @@ TEST_F(SampleKernel, ReadsTheZoneAndItsFields) {
     int index = 0;
     for (Kind kind : {Kind::Passport, Kind::IdCard})
         for (Condition condition : {Condition::Scan, Condition::Angle, Condition::Blur, Condition::Dim}) {
-            const Holder& h = kHolders[(kind == Kind::Passport ? 0 : 2) + (index++ % 2)];
+            const std::vector<Holder>& holders = kind == Kind::Passport ? kPassportHolders : kCardHolders;
+            const Holder& h = holders[static_cast<size_t>(index++) % holders.size()];
             SCOPED_TRACE(std::string(KindName(kind)) + ", " + ConditionName(condition) + ", " + h.surname);
             const std::vector<std::string> lines = ZoneLines(kind, h);
             ASSERT_TRUE(CheckDigitsHold(kind, lines));
@@ -189,8 +189,8 @@ TEST_F(SampleKernel, ReadsTheZoneAndItsFields) {
             EXPECT_EQ(Field(r, "Document code"), h.code);
             EXPECT_EQ(Field(r, "Issuing state"), h.state);
             EXPECT_EQ(Field(r, "Document number"), h.number);
-            EXPECT_EQ(Spaced(Field(r, "Surname")), h.surname);
-            EXPECT_EQ(Spaced(Field(r, "Given names")), h.given);
+            EXPECT_EQ(Field(r, "Surname"), h.surname);
+            EXPECT_EQ(Field(r, "Given names"), h.given);
             EXPECT_EQ(Field(r, "Nationality"), h.nationality);
             EXPECT_EQ(Field(r, "Date of birth"), h.birth);
             EXPECT_EQ(Field(r, "Sex"), std::string(1, h.sex));
@@ -217,7 +217,7 @@ TEST_F(SampleKernel, PageWithoutDocumentFindsNothing) {
 }
 
 TEST_F(SampleKernel, JpegCutInItsHeaderFailsAndTheNextFileIsRead) {
-    const Holder& h = kHolders[0];
+    const Holder& h = kPassportHolders[0];
     const std::string whole = JpegOf(DrawPage(Kind::Passport, ZoneLines(Kind::Passport, h), Condition::Scan));
     const std::string cut = dir.file("cut.jpg"), good = dir.file("good.jpg");
     ASSERT_TRUE(pxtest::WriteFileBytes(cut, whole.substr(0, 40)));
