@@ -51,3 +51,12 @@ int TessPageIteratorNext(TessPageIterator* handle, TessPageIteratorLevel level);
 void TessPageIteratorDelete(TessPageIterator* handle);
 
 }  // extern "C"
+
+extern "C" {
+
+// Plain text of the whole recognition and engine variables (the reading
+// benchmark's character whitelist).
+char* TessBaseAPIGetUTF8Text(TessBaseAPI* handle);
+int TessBaseAPISetVariable(TessBaseAPI* handle, const char* name, const char* value);
+
+}  // extern "C"

@@ -1,47 +1,28 @@
 #include "support/MrzLines.h"
 
+#include <utility>
+
+#include "sampledocs/MrzRules.h"
+
 namespace pxtest {
 
-char MrzCheckDigit(const std::string& stretch) {
-    static const int kWeights[3] = {7, 3, 1};
-    int sum = 0;
-    for (size_t i = 0; i < stretch.size(); ++i) {
-        const char c = stretch[i];
-        const int v = (c >= '0' && c <= '9') ? c - '0' : (c >= 'A' && c <= 'Z') ? c - 'A' + 10 : 0;
-        sum += v * kWeights[i % 3];
-    }
-    return static_cast<char>('0' + sum % 10);
-}
+char MrzCheckDigit(const std::string& stretch) { return pxsample::MrzCheckDigit(stretch); }
 
 namespace {
-std::string Fit(std::string s, size_t n) {
-    s.resize(n, '<');
-    return s;
-}
+std::string Fit(std::string s, size_t n) { return pxsample::MrzFit(std::move(s), n); }
 }  // namespace
 
 std::string Td3Line2(const Td3Fields& f) {
-    const std::string number = Fit(f.number, 9) + MrzCheckDigit(Fit(f.number, 9));
-    const std::string birth = Fit(f.birth, 6) + MrzCheckDigit(Fit(f.birth, 6));
-    const std::string expiry = Fit(f.expiry, 6) + MrzCheckDigit(Fit(f.expiry, 6));
-    const std::string optional = Fit(f.optional, 14) + MrzCheckDigit(Fit(f.optional, 14));
-    const std::string composite = number + birth + expiry + optional;
-    return number + Fit(f.nationality, 3) + birth + f.sex + expiry + optional + MrzCheckDigit(composite);
+    return pxsample::Td3Line2(f.number, f.nationality, f.birth, f.sex, f.expiry, f.optional);
 }
 
 std::string Td3Line1(const std::string& code, const std::string& state, const std::string& names) {
-    return Fit(Fit(code, 2) + Fit(state, 3) + names, 44);
+    return pxsample::Td3Line1(code, state, names);
 }
 
 std::string Td1Lines(const Td1Fields& f) {
-    const std::string number = Fit(f.number, 9) + MrzCheckDigit(Fit(f.number, 9));
-    const std::string line1Tail = number + Fit(f.optional1, 15);
-    const std::string line1 = Fit(f.code, 2) + Fit(f.state, 3) + line1Tail;
-    const std::string birth = Fit(f.birth, 6) + MrzCheckDigit(Fit(f.birth, 6));
-    const std::string expiry = Fit(f.expiry, 6) + MrzCheckDigit(Fit(f.expiry, 6));
-    const std::string optional2 = Fit(f.optional2, 11);
-    const char composite = MrzCheckDigit(line1Tail + birth + expiry + optional2);
-    return line1 + birth + f.sex + expiry + Fit(f.nationality, 3) + optional2 + composite;
+    return pxsample::Td1Lines12(f.code, f.state, f.number, f.optional1, f.birth, f.sex, f.expiry, f.nationality,
+                                f.optional2);
 }
 
 std::string VisaLine2(const VisaFields& f) {
