@@ -1,20 +1,28 @@
 // pelvarodinex_kernelgen: assembles the sample kernel directory. It copies
 // the hand-written files of kernel/ and adds what is built from Debian's
 // fonts and code: the OCR-B gray recogniser files the zone templates and
-// the zone drivers name, and the country-code word list.
+// the zone drivers name, the LIBSVM model of the letter-O-against-digit-0
+// decision the zone templates ask for, and the country-code word list.
 //
 //   pelvarodinex_kernelgen --source DIR --out DIR [--samples N]
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <libsvm/svm.h>
+
+#include "graylib/GlyphSamples.h"
 #include "graylib/GrayLibBuilder.h"
 #include "graylib/GrayLibFile.h"
+#include "image/core/RawImage.h"
+#include "locate/MrzOand0.h"
 
 namespace {
 
@@ -117,6 +125,73 @@ std::string CountryList() {
     return out;
 }
 
+// The features the letter-O-against-digit-0 decision computes, on one
+// rendered glyph cropped around its ink as the character location gives it.
+std::vector<float> OAnd0Features(const graylib::GrayCrop& crop) {
+    using libPelvarodinex::CMRZ_O_0_Processor;
+    CRawImage image;
+    image.Init(crop.width, crop.height, 8, 300);
+    for (int y = 0; y < crop.height; ++y)
+        for (int x = 0; x < crop.width; ++x)
+            image.m_lpRows[y][x] = crop.pix[static_cast<size_t>(y) * crop.width + x];
+    CMRZ_O_0_Processor processor;
+    CRawImage normal, smooth;
+    if (processor.resizeGrayImage(image, normal) != 0) return {};
+    processor.smoothGrayImage(normal, smooth);
+    return CMRZ_O_0_Processor::Features(smooth, std::min(crop.width, 255), std::min(crop.height, 255));
+}
+
+// A LIBSVM model of the decision (label 0 the digit, 1 the letter), trained
+// on OCR-B glyphs with the recogniser's distortions; written as the text
+// model the engine loads. False when the font or the training fails.
+bool WriteOAnd0Model(const std::string& path, int samples) {
+    graylib::FontRenderer font(kOcrB);
+    if (!font.ok()) return false;
+    graylib::Rng rng(11);
+    graylib::DistortionRanges ranges;
+    ranges.minHeight = 14;
+    ranges.maxHeight = 60;
+    std::vector<std::vector<svm_node>> rows;
+    std::vector<double> labels;
+    for (int i = 0; i < samples; ++i)
+        for (const uint32_t code : {uint32_t('0'), uint32_t('O')}) {
+            graylib::GrayCrop crop;
+            graylib::Distortion d = graylib::RangedDistortion(&rng, ranges);
+            if (!font.MakeCrop(code, d, &rng, &crop)) continue;
+            const std::vector<float> f = OAnd0Features(crop);
+            if (f.size() != static_cast<size_t>(libPelvarodinex::CMRZ_O_0_Processor::kFeatureCount)) continue;
+            std::vector<svm_node> row;
+            for (size_t k = 0; k < f.size(); ++k) row.push_back({static_cast<int>(k) + 1, f[k]});
+            row.push_back({-1, 0});
+            rows.push_back(row);
+            labels.push_back(code == 'O' ? 1 : 0);
+        }
+    if (rows.empty()) return false;
+    std::vector<svm_node*> pointers;
+    for (auto& row : rows) pointers.push_back(row.data());
+    svm_problem problem;
+    problem.l = static_cast<int>(rows.size());
+    problem.y = labels.data();
+    problem.x = pointers.data();
+    svm_parameter param = {};
+    param.svm_type = C_SVC;
+    param.kernel_type = RBF;
+    param.gamma = 0.1;
+    param.C = 10;
+    param.cache_size = 64;
+    param.eps = 1e-3;
+    param.shrinking = 1;
+    if (svm_check_parameter(&problem, &param) != nullptr) return false;
+    svm_set_print_string_function([](const char*) {});
+    svm_model* model = svm_train(&problem, &param);
+    int right = 0;
+    for (size_t i = 0; i < rows.size(); ++i) right += svm_predict(model, rows[i].data()) == labels[i];
+    std::printf("O/0 model: %d of %zu training glyphs decided right\n", right, rows.size());
+    const bool saved = svm_save_model(path.c_str(), model) == 0;
+    svm_free_and_destroy_model(&model);
+    return saved;
+}
+
 int Usage() {
     std::fprintf(stderr, "usage: pelvarodinex_kernelgen --source DIR --out DIR [--samples N]\n");
     return 2;
@@ -126,7 +201,7 @@ int Usage() {
 
 int main(int argc, char** argv) {
     std::string source, out;
-    int samples = 64;
+    int samples = 160;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (i + 1 >= argc) return Usage();
@@ -138,6 +213,8 @@ int main(int argc, char** argv) {
     if (source.empty() || out.empty() || samples < 1) return Usage();
     source += "/";
     out += "/";
+    std::error_code made;
+    std::filesystem::create_directories(out, made);
 
     for (const char* name : kHandWritten) {
         std::string bytes;
@@ -155,12 +232,20 @@ int main(int argc, char** argv) {
     spec.fonts = {kOcrB};
     spec.chars = graylib::MrzChars();
     spec.samplesPerChar = samples;
+    // Once the document is cropped to its working size the zone's capitals
+    // stand 14 to 40 pixels high: the samples are spent there.
+    spec.ranges.minHeight = 14;
+    spec.ranges.maxHeight = 40;
     std::vector<uint8_t> lib;
     try {
         std::string report;
         lib = graylib::WriteLib(graylib::BuildFromFonts(spec, &report));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "pelvarodinex_kernelgen: cannot train on %s: %s\n", kOcrB, e.what());
+        return 1;
+    }
+    if (!WriteOAnd0Model(out + "O_0_model.txt", 200)) {
+        std::fprintf(stderr, "pelvarodinex_kernelgen: cannot write %sO_0_model.txt\n", out.c_str());
         return 1;
     }
     for (const char* name : kRecognisers)
