@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -38,7 +39,13 @@ void Start() {
         for (const char* name : {"IDCARDS.xml", "CARDINFO.xml", "COUNTRY_REGION_INFO.xml", "QRZClassifier.xml",
                                  "QRZClassifierMRZ.xml", "IDCMRZ2.xml", "IDCMRZ3.xml", "Judge2_31.xml",
                                  "Judge22_29.xml", "13.xml", "3100.xml", "PelvarodinexConf.dat"}) {
-            const std::string bytes = ReadAll(root + "/kernel/" + name);
+            std::string bytes = ReadAll(root + "/kernel/" + name);
+            // Without the list's page steps: they turn every picture into a
+            // full-size page, seconds of work under the sanitizers; the crop
+            // steps have fuzz targets of their own.
+            const size_t from = bytes.find("<vecProcessImage>"), to = bytes.find("</vecProcessImage>");
+            if (std::string(name) == "IDCARDS.xml" && from != std::string::npos && to != std::string::npos)
+                bytes.erase(from, to + std::strlen("</vecProcessImage>") - from);
             if (bytes.empty()) {
                 std::printf("no sample kernel file %s/kernel/%s\n", root.c_str(), name);
                 std::exit(2);
@@ -58,10 +65,35 @@ void Start() {
     (void)started;
 }
 
+// The picture size a JPEG (its first frame header) or BMP declares, or
+// false when none is found. Large pictures cost the page steps seconds each
+// under the sanitizers and teach the fuzzer nothing new, so they are left out.
+bool DeclaredSize(const uint8_t* data, size_t size, long* width, long* height) {
+    if (size >= 26 && data[0] == 'B' && data[1] == 'M') {
+        auto le32 = [&](size_t at) {
+            return static_cast<long>(static_cast<int32_t>(static_cast<uint32_t>(data[at]) | (uint32_t(data[at + 1]) << 8) |
+                                                          (uint32_t(data[at + 2]) << 16) | (uint32_t(data[at + 3]) << 24)));
+        };
+        *width = std::labs(le32(18));
+        *height = std::labs(le32(22));
+        return true;
+    }
+    for (size_t i = 2; i + 9 <= size; ++i)
+        if (data[i] == 0xFF && data[i + 1] >= 0xC0 && data[i + 1] <= 0xCF && data[i + 1] != 0xC4 &&
+            data[i + 1] != 0xC8 && data[i + 1] != 0xCC) {
+            *height = data[i + 5] * 256L + data[i + 6];
+            *width = data[i + 7] * 256L + data[i + 8];
+            return true;
+        }
+    return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 16)) return 0;
+    long width = 0, height = 0;
+    if (DeclaredSize(data, size, &width, &height) && (width > 400 || height > 400)) return 0;
     Start();
     const pxsample::ReadResult r = pxsample::ReadDocumentBytes(std::vector<unsigned char>(data, data + size));
     // A result with fields names a kind; loading failures come without.
