@@ -1258,6 +1258,14 @@ void EngineSeeds() {
 }
 
 // Byte streams and frames for the engine's image input.
+void SampleKernelReadSeeds() {
+    std::vector<std::string> rows;
+    for (int y = 0; y < 40; ++y) rows.push_back(std::string(64 * 3, static_cast<char>(y % 8 < 4 ? 240 : 20)));
+    Seed("fuzz_sample_kernel_read", "bmp", pxtest::BmpBytes(64, 40, rows, pxtest::BmpOptions()));
+    Seed("fuzz_sample_kernel_read", "jpeg", pxtest::JpegBytes(pxtest::PatternPicture(96, 64, 3)));
+    Seed("fuzz_sample_kernel_read", "gray-jpeg", pxtest::JpegBytes(pxtest::PatternPicture(80, 48, 1)));
+}
+
 void EngineImageSeeds() {
     std::vector<std::string> rows;
     for (int y = 0; y < 24; ++y) rows.push_back(std::string(32 * 3, static_cast<char>(30 + 8 * y)));
@@ -1935,6 +1943,7 @@ int main(int argc, char** argv) {
     RoadSeeds();
     FieldLocationSeeds();
     EngineImageSeeds();
+    SampleKernelReadSeeds();
     FeatureSeeds();
     ModelCropSeeds();
     LineLocationSeeds();
