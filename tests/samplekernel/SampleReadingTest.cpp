@@ -106,7 +106,8 @@ TEST_F(SampleKernel, ReadsTheZoneAndItsFields) {
 
         const pxsample::ReadResult r = pxsample::ReadDocument(Write(photo, name));
         const bool passport = c.kind == DocKind::Passport;
-        ASSERT_EQ(r.code, passport ? 13 : 3100);
+        EXPECT_EQ(r.code, passport ? 13 : 3100);
+        if (r.code != (passport ? 13 : 3100)) continue;  // every case reports
         EXPECT_EQ(r.mainID, r.code);
         EXPECT_EQ(r.kindName, passport ? "Passport" : "Identity card");
         std::vector<std::string> read;
