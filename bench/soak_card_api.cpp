@@ -212,6 +212,13 @@ int main(int argc, char** argv) {
             if (i == 0) first = got;
             if (got != first && ++differing <= 5) printf("%s: cycle %d answered %d, the first %d\n", what, i, got, first);
             if (i + 1 == warmup) warm = ResidentKiB();
+            // Ten points after the warm-up show whether the memory is flat
+            // or creeping.
+            const int tenth = (cycles - warmup) / 10;
+            if (tenth > 0 && i + 1 > warmup && (i + 1 - warmup) % tenth == 0) {
+                printf("%s: after %6d cycles resident %7ld KiB\n", what, i + 1, ResidentKiB());
+                fflush(stdout);
+            }
         }
         if (differing) printf("%s: %d cycles answered differently from the first\n", what, differing);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
