@@ -1,9 +1,12 @@
 #include "cardfind/IPImageTool.h"
 
+#include <math.h>
+#include <stddef.h>
 #include <stdint.h>
 
 #include <algorithm>
 
+#include "cardfind/IPGrayStats.h"
 #include "image/core/RawImage.h"
 
 const unsigned char CIPImageTool::m_mask0[8] = {0x7F, 0xBF, 0xDF, 0xEF, 0xF7, 0xFB, 0xFD, 0xFE};
@@ -25,6 +28,17 @@ void CIPImageTool::DrawLine(CRawImage& image, tagPOINT p1, tagPOINT p2, unsigned
     ToColour(image);
     if (image.m_nBitCount != 24) return;
     CImageTool::DrawLine(image, p1, p2, colour);
+}
+
+void CIPImageTool::HistogramAnalysis(unsigned char** rows, int x, int y, int w, int h, float* mean, float* dev) {
+    if (!rows || w <= 0 || h <= 0) return;
+    pxgray::GraySums sums;
+    for (int r = 0; r < h; ++r) pxgray::AddGraySums(rows[static_cast<ptrdiff_t>(y) + r] + x, w, sums);
+    // Each total rounded once to float, then float arithmetic throughout.
+    const float n = static_cast<float>(static_cast<int64_t>(w) * h);
+    const float m = static_cast<float>(sums.sum) / n;
+    if (mean) *mean = m;
+    if (dev) *dev = sqrtf(fabsf(static_cast<float>(sums.squares) / n - m * m));
 }
 
 void CIPImageTool::EnhanceHistogram(const int* histogram, int count, unsigned char* marks) {

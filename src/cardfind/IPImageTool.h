@@ -21,6 +21,12 @@ public:
     void DrawRegionBorder(CRawImage& image, tagRECT rect, unsigned long colour);
     void DrawLine(CRawImage& image, tagPOINT p1, tagPOINT p2, unsigned long colour);
 
+    // Mean and deviation of the 8-bit rectangle x .. x + w - 1, y .. y + h - 1
+    // from exact integer sums, only the divisions and results in float
+    // (the toolbox's own keeps its squares in a float running sum). Nothing
+    // is written unless w > 0 and h > 0.
+    void HistogramAnalysis(unsigned char** rows, int x, int y, int w, int h, float* mean, float* dev);
+
     // marks[i]: 2 where the histogram reaches its (positive) maximum, 1 at
     // any other local peak (above the entry before, at least the entry
     // after), else 0.
