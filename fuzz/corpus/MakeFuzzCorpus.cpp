@@ -1269,8 +1269,14 @@ void SampleKernelReadSeeds() {
 void EngineImageSeeds() {
     std::vector<std::string> rows;
     for (int y = 0; y < 24; ++y) rows.push_back(std::string(32 * 3, static_cast<char>(30 + 8 * y)));
-    Seed("fuzz_engine_image_input", "bmp", pxtest::BmpBytes(32, 24, rows, pxtest::BmpOptions()));
-    Seed("fuzz_engine_image_input", "jpeg", pxtest::JpegBytes(pxtest::PatternPicture(40, 30, 3)));
+    // The first byte picks the check.
+    const std::string bmp = pxtest::BmpBytes(32, 24, rows, pxtest::BmpOptions());
+    const std::string jpeg = pxtest::JpegBytes(pxtest::PatternPicture(40, 30, 3));
+    for (char which = 0; which < 3; ++which) {
+        const std::string tag = std::to_string(static_cast<int>(which));
+        Seed("fuzz_engine_image_input", "bmp-" + tag, which + bmp);
+        Seed("fuzz_engine_image_input", "jpeg-" + tag, which + jpeg);
+    }
     // Header: width, height, bit count, mode, stride change, rotation, crop
     // rectangle (4 x 16 bits), tilt (float), flags, corner offsets.
     auto frame = [](char loader, int bitsIndex, int mode, float tilt) {

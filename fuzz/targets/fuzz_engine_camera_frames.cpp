@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "FuzzSupport.h"
 #include "engine/CardRecog.h"
 #include "engine/Process.h"
 #include "engine/camera/CameraTesting.h"
@@ -54,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<unsigned char> frame(static_cast<size_t>(std::max<int64_t>(bytes, 1)));
     const uint8_t* rest = data + 21;
     const size_t restSize = size - 21;
-    for (size_t i = 0; i < frame.size(); ++i) frame[i] = rest[i % restSize];
+    pxfuzz::Repeat(frame.data(), frame.size(), rest, restSize);
 
     switch (check) {
         case 0:

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "FuzzSupport.h"
 #include "engine/Process.h"
 
 using namespace libPelvarodinex;
@@ -40,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t count = size - 21;
     const size_t frameSize = width > 0 && height > 0 ? static_cast<size_t>(width) * static_cast<size_t>(height) : 1;
     std::vector<uint8_t> frame(which == 2 ? frameSize * 3 : frameSize);
-    for (size_t i = 0; i < frame.size(); ++i) frame[i] = pixels[i % count];
+    pxfuzz::Repeat(frame.data(), frame.size(), pixels, count);
 
     if (which == 0) {
         int l = 0, t = 0, r = 0, b = 0;
