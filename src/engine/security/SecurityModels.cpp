@@ -154,18 +154,25 @@ int CSIDCopy_Distinguish::ResizeImagePlain(CRawImage& image, int width, int heig
 
 namespace {
 
-// One output pixel of `Channels` samples; the same arithmetic as the plain
-// loop, with the column's source offsets and fraction looked up.
+// One sample: the plain loop's arithmetic.
+inline unsigned char Mix(const unsigned char* row0, const unsigned char* row1, size_t a, size_t b, double fx, double fy) {
+    const double value =
+        (1 - fx) * (1 - fy) * row0[a] + fx * (1 - fy) * row0[b] + (1 - fx) * fy * row1[a] + fx * fy * row1[b];
+    return value >= 255 ? 255 : static_cast<unsigned char>(value);
+}
+
+// One output row, the column's source offsets and fraction looked up and
+// the samples written out (no per-sample loop test).
 template <int Channels>
-void MixRow(const unsigned char* row0, const unsigned char* row1, double fy, const int* from0, const int* from1,
-            const double* fractions, int nw, unsigned char* dst) {
-    for (int x = 0; x < nw; ++x) {
+void MixRow(const unsigned char* row0, const unsigned char* row1, double fy, const size_t* from0, const size_t* from1,
+            const double* fractions, size_t nw, unsigned char* dst) {
+    for (size_t x = 0; x < nw; ++x, dst += Channels) {
         const double fx = fractions[x];
-        const int a = from0[x], b = from1[x];
-        for (int c = 0; c < Channels; ++c) {
-            const double value = (1 - fx) * (1 - fy) * row0[a + c] + fx * (1 - fy) * row0[b + c] +
-                                 (1 - fx) * fy * row1[a + c] + fx * fy * row1[b + c];
-            dst[x * Channels + c] = value >= 255 ? 255 : static_cast<unsigned char>(value);
+        const size_t a = from0[x], b = from1[x];
+        dst[0] = Mix(row0, row1, a, b, fx, fy);
+        if (Channels == 3) {
+            dst[1] = Mix(row0, row1, a + 1, b + 1, fx, fy);
+            dst[2] = Mix(row0, row1, a + 2, b + 2, fx, fy);
         }
     }
 }
@@ -182,14 +189,15 @@ int CSIDCopy_Distinguish::ResizeImage(CRawImage& image, int width, int height) {
     CRawImage out;
     if (!out.Init(nw, nh, image.m_nBitCount, image.m_nXDpi)) return 0;
     // Every row reads the same source columns: worked out once.
-    std::vector<int> from0(static_cast<size_t>(nw)), from1(static_cast<size_t>(nw));
+    // Unsigned offsets: the sanitizers' pointer checks on them are cheaper.
+    std::vector<size_t> from0(static_cast<size_t>(nw)), from1(static_cast<size_t>(nw));
     std::vector<double> fractions(static_cast<size_t>(nw));
     for (int x = 0; x < nw; ++x) {
         const double sx = x / scale;
         const int x0 = std::min(static_cast<int>(sx), sw - 1);
         fractions[static_cast<size_t>(x)] = sx - x0;
-        from0[static_cast<size_t>(x)] = x0 * channels;
-        from1[static_cast<size_t>(x)] = std::min(x0 + 1, sw - 1) * channels;
+        from0[static_cast<size_t>(x)] = static_cast<size_t>(x0) * channels;
+        from1[static_cast<size_t>(x)] = static_cast<size_t>(std::min(x0 + 1, sw - 1)) * channels;
     }
     for (int y = 0; y < nh; ++y) {
         const double sy = y / scale;
@@ -197,11 +205,11 @@ int CSIDCopy_Distinguish::ResizeImage(CRawImage& image, int width, int height) {
         const double fy = sy - y0;
         const int y1 = std::min(y0 + 1, sh - 1);
         if (channels == 3)
-            MixRow<3>(image.m_lpRows[y0], image.m_lpRows[y1], fy, from0.data(), from1.data(), fractions.data(), nw,
-                      out.m_lpRows[y]);
+            MixRow<3>(image.m_lpRows[y0], image.m_lpRows[y1], fy, from0.data(), from1.data(), fractions.data(),
+                      static_cast<size_t>(nw), out.m_lpRows[y]);
         else
-            MixRow<1>(image.m_lpRows[y0], image.m_lpRows[y1], fy, from0.data(), from1.data(), fractions.data(), nw,
-                      out.m_lpRows[y]);
+            MixRow<1>(image.m_lpRows[y0], image.m_lpRows[y1], fy, from0.data(), from1.data(), fractions.data(),
+                      static_cast<size_t>(nw), out.m_lpRows[y]);
     }
     out.m_nLightType = image.m_nLightType;
     image = out;
