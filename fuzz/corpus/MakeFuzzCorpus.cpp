@@ -1792,10 +1792,10 @@ void CameraSeeds() {
         for (int i = 0; i < 400; ++i) b += static_cast<char>(i % 20 < 10 ? 190 : 230);
         return b;
     };
-    Seed("fuzz_engine_camera_frames", "signal", frame(0, 100, 80, 0, 0));
-    Seed("fuzz_engine_camera_frames", "black-share", frame(2, 100, 80, 0, 3));
-    Seed("fuzz_engine_camera_frames", "side-line", frame(3, 120, 90, 1, 0));
-    Seed("fuzz_engine_camera_frames", "border", frame(5, 140, 100, 0, 3));
+    Seed("fuzz_engine_camera_frames", "signal", frame(0, 79, 63, 0, 0));
+    Seed("fuzz_engine_camera_frames", "black-share", frame(2, 240, 63, 0, 3));  // 129 wide
+    Seed("fuzz_engine_camera_frames", "side-line", frame(3, 95, 71, 1, 0));
+    Seed("fuzz_engine_camera_frames", "border", frame(5, 95, 67, 0, 3));
     // op, large flag, width (2 bytes), height (2 bytes), bits, then pixels.
     auto image = [](int op, bool large, int bits) {
         std::string b;
