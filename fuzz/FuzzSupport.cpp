@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -253,6 +254,22 @@ std::vector<wchar_t> WideText(FuzzedDataProvider& in, size_t most) {
     }
     w.push_back(0);
     return w;
+}
+
+}  // namespace pxfuzz
+
+namespace pxfuzz {
+
+void Repeat(uint8_t* out, size_t count, const uint8_t* pattern, size_t size, size_t offset) {
+    if (size == 0) return;
+    size_t at = offset % size;
+    while (count > 0) {
+        const size_t n = std::min(count, size - at);
+        std::memcpy(out, pattern + at, n);
+        out += n;
+        count -= n;
+        at = 0;
+    }
 }
 
 }  // namespace pxfuzz

@@ -79,3 +79,13 @@ bool TooSlowToDecode(uint64_t pixels);
 bool TooBigForOpenJpeg(uint64_t samples);
 
 }  // namespace pxfuzz
+
+namespace pxfuzz {
+
+// Fills `out[0 .. count)` with `pattern` repeated from its byte `offset`,
+// as out[i] = pattern[(offset + i) % size] would, by whole copies: a byte
+// loop under the coverage hooks costs as much as the call it feeds.
+// Nothing is written when the pattern is empty.
+void Repeat(uint8_t* out, size_t count, const uint8_t* pattern, size_t size, size_t offset = 0);
+
+}  // namespace pxfuzz

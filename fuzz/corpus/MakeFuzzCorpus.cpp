@@ -1269,8 +1269,14 @@ void SampleKernelReadSeeds() {
 void EngineImageSeeds() {
     std::vector<std::string> rows;
     for (int y = 0; y < 24; ++y) rows.push_back(std::string(32 * 3, static_cast<char>(30 + 8 * y)));
-    Seed("fuzz_engine_image_input", "bmp", pxtest::BmpBytes(32, 24, rows, pxtest::BmpOptions()));
-    Seed("fuzz_engine_image_input", "jpeg", pxtest::JpegBytes(pxtest::PatternPicture(40, 30, 3)));
+    // The first byte picks the check.
+    const std::string bmp = pxtest::BmpBytes(32, 24, rows, pxtest::BmpOptions());
+    const std::string jpeg = pxtest::JpegBytes(pxtest::PatternPicture(40, 30, 3));
+    for (char which = 0; which < 3; ++which) {
+        const std::string tag = std::to_string(static_cast<int>(which));
+        Seed("fuzz_engine_image_input", "bmp-" + tag, which + bmp);
+        Seed("fuzz_engine_image_input", "jpeg-" + tag, which + jpeg);
+    }
     // Header: width, height, bit count, mode, stride change, rotation, crop
     // rectangle (4 x 16 bits), tilt (float), flags, corner offsets.
     auto frame = [](char loader, int bitsIndex, int mode, float tilt) {
@@ -1786,10 +1792,10 @@ void CameraSeeds() {
         for (int i = 0; i < 400; ++i) b += static_cast<char>(i % 20 < 10 ? 190 : 230);
         return b;
     };
-    Seed("fuzz_engine_camera_frames", "signal", frame(0, 100, 80, 0, 0));
-    Seed("fuzz_engine_camera_frames", "black-share", frame(2, 100, 80, 0, 3));
-    Seed("fuzz_engine_camera_frames", "side-line", frame(3, 120, 90, 1, 0));
-    Seed("fuzz_engine_camera_frames", "border", frame(5, 140, 100, 0, 3));
+    Seed("fuzz_engine_camera_frames", "signal", frame(0, 79, 63, 0, 0));
+    Seed("fuzz_engine_camera_frames", "black-share", frame(2, 240, 63, 0, 3));  // 129 wide
+    Seed("fuzz_engine_camera_frames", "side-line", frame(3, 95, 71, 1, 0));
+    Seed("fuzz_engine_camera_frames", "border", frame(5, 95, 67, 0, 3));
     // op, large flag, width (2 bytes), height (2 bytes), bits, then pixels.
     auto image = [](int op, bool large, int bits) {
         std::string b;

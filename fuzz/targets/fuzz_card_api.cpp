@@ -23,6 +23,10 @@ namespace {
 constexpr int64_t kMaxBuffer = 4 << 20;
 // Zone detections left for the current input.
 int g_detectsLeft = 0;
+// Whole-image crops and turns of the loaded image left for the current
+// input: each binarises and searches the whole picture, and a sequence of
+// them on one input made most of the run time.
+int g_cropsLeft = 0;
 
 // Reads the call values from the front; missing bytes read as 0.
 class Reader {
@@ -61,8 +65,10 @@ public:
     std::vector<unsigned char> Fill(int64_t count) {
         std::vector<unsigned char> bytes(static_cast<size_t>(count));
         const size_t rest = static_cast<size_t>(m_end - m_p);
-        for (size_t i = 0; i < bytes.size(); ++i)
-            bytes[i] = rest ? m_p[i % rest] : static_cast<unsigned char>((i * 37) ^ (i >> 7));
+        if (rest)
+            pxfuzz::Repeat(bytes.data(), bytes.size(), m_p, rest);
+        else
+            for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>((i * 37) ^ (i >> 7));
         return bytes;
     }
     // Zero-terminated wide text of up to `most` characters.
@@ -393,7 +399,9 @@ std::vector<Op> Ops() {
     });
     add([](Reader& in) {
         int v[16] = {0};
-        switch (in.U8() % 15) {
+        const int op = in.U8() % 15;
+        if (op >= 5 && op <= 11 && g_cropsLeft-- <= 0) return;
+        switch (op) {
             case 0: ConfirmSideLineEx(in.Small()); break;
             case 1: CropBySideLine(); break;
             case 2: CheckPicIsClearEx(); break;
@@ -568,6 +576,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SetExpandCardTypeEx(0, 0, 0);
     SetProcessType(7, 1);
     g_detectsLeft = 2;
+    g_cropsLeft = 2;
     Reader in(data, size);
     for (int calls = 0; !in.Done() && calls < 24; ++calls) ops[in.U8() % ops.size()](in);
     FreeIDCard();

@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "FuzzSupport.h"
 #include "engine/Process.h"
 
 namespace {
@@ -20,10 +21,9 @@ CRawImagePlus Image(int width, int height, int bits, int light, const uint8_t* f
     plus.nLightType = light;
     plus.imgSource.Init(width, height, bits, 300);
     if (plus.imgSource.IsEmpty()) return plus;
-    const int rowBytes = (width * bits + 7) / 8;
-    size_t k = skew;
+    const size_t rowBytes = (static_cast<size_t>(width) * bits + 7) / 8;
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < rowBytes; ++x) plus.imgSource.m_lpRows[y][x] = fill[k++ % fillSize];
+        pxfuzz::Repeat(plus.imgSource.m_lpRows[y], rowBytes, fill, fillSize, skew + static_cast<size_t>(y) * rowBytes);
     return plus;
 }
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "FuzzSupport.h"
 #include "engine/CardRecog.h"
 #include "engine/Process.h"
 #include "engine/camera/CameraTesting.h"
@@ -24,8 +25,15 @@ int32_t Int32(const uint8_t* p) {
     return static_cast<int32_t>(v);
 }
 
-// Mostly 1 .. 160, sometimes 0 or negative.
-int Side(uint8_t v) { return v < 8 ? static_cast<int>(v) - 4 : 1 + v % 160; }
+// Mostly 1 .. 96, sometimes 0 or negative, one value in eight 97 .. 159:
+// the signal checks binarise nine tiles of every frame, and only tiles of
+// frames past about 100 pixels are wide enough for the binariser's whole
+// chunks.
+int Side(uint8_t v) {
+    if (v < 8) return static_cast<int>(v) - 4;
+    if (v < 224) return 1 + v % 96;
+    return 97 + 2 * (v - 224);
+}
 
 }  // namespace
 
@@ -54,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<unsigned char> frame(static_cast<size_t>(std::max<int64_t>(bytes, 1)));
     const uint8_t* rest = data + 21;
     const size_t restSize = size - 21;
-    for (size_t i = 0; i < frame.size(); ++i) frame[i] = rest[i % restSize];
+    pxfuzz::Repeat(frame.data(), frame.size(), rest, restSize);
 
     switch (check) {
         case 0:

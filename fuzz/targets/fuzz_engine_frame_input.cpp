@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "FuzzSupport.h"
 #include "engine/Process.h"
 
 namespace {
@@ -56,7 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<unsigned char> frame(static_cast<size_t>(std::max<int64_t>(bytes, 1)));
     const uint8_t* rest = data + 25;
     const size_t restSize = size - 25;
-    for (size_t i = 0; i < frame.size(); ++i) frame[i] = restSize ? rest[i % restSize] : static_cast<unsigned char>(i);
+    if (restSize)
+        pxfuzz::Repeat(frame.data(), frame.size(), rest, restSize);
+    else
+        for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<unsigned char>(i);
     switch (loader) {
         case 1: MainProcess.LoadBufferImage(frame.data(), width, height, bits, mode); break;
         case 2: MainProcess.LoadBufferImageAndroidEx(frame.data(), width, height, width * 4 + strideChange); break;

@@ -1,6 +1,9 @@
-// The engine's byte-stream input: the bytes through LoadFileStream, then
-// the required-light queries and the three SVM checks on the decoded
-// image.
+// The engine's byte-stream input: the first byte picks one of the three
+// SVM checks (mod 3), the rest goes through LoadFileStream; the
+// required-light queries and the chosen check run on the decoded image.
+// One check per input: the copy check resamples every colour picture to
+// the full card size, and running it on every input would leave the cheap
+// checks a fraction of the time.
 #include <stddef.h>
 #include <stdint.h>
 
@@ -42,21 +45,25 @@ void Prepare() {
     MainProcess.m_bInitialised = true;
 }
 
-void Checks() {
+void Checks(int which) {
     for (auto& plus : MainProcess.m_vecImages) plus.imgWork = plus.imgSource;
     for (int q = 0; q <= 3; ++q) MainProcess.GetRequiredImageType(q);
-    MainProcess.IDCopyPredict(1);
-    MainProcess.ColorIDCopyPredict(1);
-    MainProcess.CompleteDetect(1);
+    switch (which) {
+        case 0: MainProcess.IDCopyPredict(1); break;
+        case 1: MainProcess.ColorIDCopyPredict(1); break;
+        default: MainProcess.CompleteDetect(1); break;
+    }
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1) return 0;
     Prepare();
-    std::vector<unsigned char> bytes(data, data + size);
+    const int which = data[0] % 3;
+    std::vector<unsigned char> bytes(data + 1, data + size);
     MainProcess.LoadByteStream(bytes.empty() ? nullptr : bytes.data(), static_cast<int>(bytes.size()), 1);
-    Checks();
+    Checks(which);
     MainProcess.ResetImageData(0);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "FuzzSupport.h"
 #include "engine/Process.h"
 
 using namespace libPelvarodinex;
@@ -25,9 +26,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static CProcess* engine = new CProcess();
     if (size < 24) return 0;
     const int which = data[0] % 3;
-    // Mostly small sizes; now and then a negative or zero one.
+    // Mostly small sizes; now and then a negative or zero one, or a height
+    // of 600 or 901, the first that the zone check reduces by 2 and 3.
     const int width = data[1] < 250 ? 1 + data[1] * 4 : -static_cast<int>(data[1] & 3);
-    const int height = data[2] < 250 ? 1 + data[2] * 2 : -static_cast<int>(data[2] & 3);
+    const int height = data[2] < 250 ? 1 + data[2] * 2
+                       : data[2] == 254 ? 600
+                       : data[2] == 255 ? 901
+                                        : -static_cast<int>(data[2] & 3);
     const int rotation = static_cast<int8_t>(data[3]) % 5;
     const bool wholeFrame = data[4] & 1;
     int left = Int32(data + 5), right = Int32(data + 9), top = Int32(data + 13), bottom = Int32(data + 17);
@@ -40,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t count = size - 21;
     const size_t frameSize = width > 0 && height > 0 ? static_cast<size_t>(width) * static_cast<size_t>(height) : 1;
     std::vector<uint8_t> frame(which == 2 ? frameSize * 3 : frameSize);
-    for (size_t i = 0; i < frame.size(); ++i) frame[i] = pixels[i % count];
+    pxfuzz::Repeat(frame.data(), frame.size(), pixels, count);
 
     if (which == 0) {
         int l = 0, t = 0, r = 0, b = 0;

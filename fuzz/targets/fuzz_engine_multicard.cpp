@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<unsigned char> pixels(lineBytes * static_cast<size_t>(height));
     const uint8_t* fill = data + 6;
     const size_t fillSize = size - 6;
-    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = fill[i % fillSize];
+    pxfuzz::Repeat(pixels.data(), pixels.size(), fill, fillSize);
 
     ResetImageData(0);
     MainProcess.m_vecRequestedKinds.clear();

@@ -1,5 +1,6 @@
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "engine/CardRecog.h"
 #include "engine/EngineTestSupport.h"
 #include "engine/Process.h"
+#include "support/BinarImages.h"
 #include "support/ImageFiles.h"
 #include "support/KernelDirWriter.h"
 
@@ -84,6 +86,32 @@ TEST(EngineCopyColour, ResizeImageIsBilinearWithClampedNeighbours) {
     ASSERT_TRUE(tall.Init(224, 569, 24, 300));
     EXPECT_EQ(CSIDCopy_Distinguish::ResizeImage(tall, 896, 569), 0);
     EXPECT_EQ(tall.m_nHeight, 2276);
+}
+
+// The column-table resampling gives the pixel-by-pixel loop's bytes, for
+// enlarging and shrinking, grey and colour, one-pixel sides and the
+// engine's own card size.
+TEST(EngineCopyColour, ResizeImageAgreesWithPlainLoop) {
+    const struct {
+        int w, h, bits, tw, th;
+    } cases[] = {{40, 30, 24, 896, 569}, {1000, 700, 24, 896, 569}, {37, 23, 8, 96, 61},  {1, 1, 24, 5, 3},
+                 {1, 9, 8, 7, 7},        {13, 1, 24, 9, 9},          {97, 61, 24, 96, 61}, {300, 17, 8, 96, 61}};
+    uint32_t state = 7;
+    for (const auto& c : cases) {
+        CRawImage source;
+        ASSERT_TRUE(source.Init(c.w, c.h, c.bits, 300));
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w * c.bits / 8; ++x)
+                source.m_lpRows[y][x] = static_cast<unsigned char>(binartest::NextRandom(state));
+        CRawImage fast(source), plain(source);
+        ASSERT_EQ(CSIDCopy_Distinguish::ResizeImage(fast, c.tw, c.th), 0);
+        ASSERT_EQ(CSIDCopy_Distinguish::ResizeImagePlain(plain, c.tw, c.th), 0);
+        ASSERT_EQ(fast.m_nWidth, plain.m_nWidth) << c.w << "x" << c.h;
+        ASSERT_EQ(fast.m_nHeight, plain.m_nHeight);
+        for (int y = 0; y < plain.m_nHeight; ++y)
+            ASSERT_EQ(0, std::memcmp(fast.m_lpRows[y], plain.m_lpRows[y], static_cast<size_t>(plain.m_nWidth) * c.bits / 8))
+                << c.w << "x" << c.h << " row " << y;
+    }
 }
 
 TEST(EngineGradientFeature, PlaneOfEachDirection) {

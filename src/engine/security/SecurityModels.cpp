@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "util/Commanfunc.h"
 #include "util/PlainNumbers.h"
@@ -81,17 +82,47 @@ void CSIDCopy_Distinguish::RGB2HSV(BGR_CORLOR colour, double& h, double& s, doub
     if (v == 1) v = 0.99;
 }
 
-int CSIDCopy_Distinguish::ResizeImage(CRawImage& image, int width, int height) {
-    if (image.m_nBitCount != 8 && image.m_nBitCount != 24) return -1;
-    if (!image.HasPixels()) return 0;
+namespace {
+
+// The size and scale of the resampled picture, or the code to return
+// (-1, -2, or 0 for an image without pixels) when there is none.
+struct ResizePlan {
+    int code = 0;
+    bool resample = false;
+    double scale = 0;
+    int nw = 0, nh = 0;
+};
+
+ResizePlan PlanResize(const CRawImage& image, int width, int height) {
+    ResizePlan plan;
+    if (image.m_nBitCount != 8 && image.m_nBitCount != 24) {
+        plan.code = -1;
+        return plan;
+    }
+    if (!image.HasPixels()) return plan;
     const int sw = image.m_nWidth, sh = image.m_nHeight;
-    const double scale = std::max(static_cast<double>(width) / sw, static_cast<double>(height) / sh);
-    const double fw = sw * scale + 0.5, fh = sh * scale + 0.5;
+    plan.scale = std::max(static_cast<double>(width) / sw, static_cast<double>(height) / sh);
+    const double fw = sw * plan.scale + 0.5, fh = sh * plan.scale + 0.5;
     // A thin strip (40 x 4126 gives 896 x 92422) would be enlarged to
     // hundreds of megabytes: beyond 16 times the target's area it is refused.
-    if (fw * fh > 16.0 * width * height) return -2;
-    const int nw = static_cast<int>(fw);
-    const int nh = static_cast<int>(fh);
+    if (fw * fh > 16.0 * width * height) {
+        plan.code = -2;
+        return plan;
+    }
+    plan.nw = static_cast<int>(fw);
+    plan.nh = static_cast<int>(fh);
+    plan.resample = true;
+    return plan;
+}
+
+}  // namespace
+
+int CSIDCopy_Distinguish::ResizeImagePlain(CRawImage& image, int width, int height) {
+    const ResizePlan plan = PlanResize(image, width, height);
+    if (!plan.resample) return plan.code;
+    const int sw = image.m_nWidth, sh = image.m_nHeight;
+    const double scale = plan.scale;
+    const int nw = plan.nw, nh = plan.nh;
     const int channels = image.m_nBitCount / 8;
     CRawImage out;
     if (!out.Init(nw, nh, image.m_nBitCount, image.m_nXDpi)) return 0;
@@ -115,6 +146,70 @@ int CSIDCopy_Distinguish::ResizeImage(CRawImage& image, int width, int height) {
                 dst[x * channels + c] = value >= 255 ? 255 : static_cast<unsigned char>(value);
             }
         }
+    }
+    out.m_nLightType = image.m_nLightType;
+    image = out;
+    return 0;
+}
+
+namespace {
+
+// One sample: the plain loop's arithmetic.
+inline unsigned char Mix(const unsigned char* row0, const unsigned char* row1, size_t a, size_t b, double fx, double fy) {
+    const double value =
+        (1 - fx) * (1 - fy) * row0[a] + fx * (1 - fy) * row0[b] + (1 - fx) * fy * row1[a] + fx * fy * row1[b];
+    return value >= 255 ? 255 : static_cast<unsigned char>(value);
+}
+
+// One output row, the column's source offsets and fraction looked up and
+// the samples written out (no per-sample loop test).
+template <int Channels>
+void MixRow(const unsigned char* row0, const unsigned char* row1, double fy, const size_t* from0, const size_t* from1,
+            const double* fractions, size_t nw, unsigned char* dst) {
+    for (size_t x = 0; x < nw; ++x, dst += Channels) {
+        const double fx = fractions[x];
+        const size_t a = from0[x], b = from1[x];
+        dst[0] = Mix(row0, row1, a, b, fx, fy);
+        if (Channels == 3) {
+            dst[1] = Mix(row0, row1, a + 1, b + 1, fx, fy);
+            dst[2] = Mix(row0, row1, a + 2, b + 2, fx, fy);
+        }
+    }
+}
+
+}  // namespace
+
+int CSIDCopy_Distinguish::ResizeImage(CRawImage& image, int width, int height) {
+    const ResizePlan plan = PlanResize(image, width, height);
+    if (!plan.resample) return plan.code;
+    const int sw = image.m_nWidth, sh = image.m_nHeight;
+    const double scale = plan.scale;
+    const int nw = plan.nw, nh = plan.nh;
+    const int channels = image.m_nBitCount / 8;
+    CRawImage out;
+    if (!out.Init(nw, nh, image.m_nBitCount, image.m_nXDpi)) return 0;
+    // Every row reads the same source columns: worked out once.
+    // Unsigned offsets: the sanitizers' pointer checks on them are cheaper.
+    std::vector<size_t> from0(static_cast<size_t>(nw)), from1(static_cast<size_t>(nw));
+    std::vector<double> fractions(static_cast<size_t>(nw));
+    for (int x = 0; x < nw; ++x) {
+        const double sx = x / scale;
+        const int x0 = std::min(static_cast<int>(sx), sw - 1);
+        fractions[static_cast<size_t>(x)] = sx - x0;
+        from0[static_cast<size_t>(x)] = static_cast<size_t>(x0) * channels;
+        from1[static_cast<size_t>(x)] = static_cast<size_t>(std::min(x0 + 1, sw - 1)) * channels;
+    }
+    for (int y = 0; y < nh; ++y) {
+        const double sy = y / scale;
+        const int y0 = std::min(static_cast<int>(sy), sh - 1);
+        const double fy = sy - y0;
+        const int y1 = std::min(y0 + 1, sh - 1);
+        if (channels == 3)
+            MixRow<3>(image.m_lpRows[y0], image.m_lpRows[y1], fy, from0.data(), from1.data(), fractions.data(),
+                      static_cast<size_t>(nw), out.m_lpRows[y]);
+        else
+            MixRow<1>(image.m_lpRows[y0], image.m_lpRows[y1], fy, from0.data(), from1.data(), fractions.data(),
+                      static_cast<size_t>(nw), out.m_lpRows[y]);
     }
     out.m_nLightType = image.m_nLightType;
     image = out;

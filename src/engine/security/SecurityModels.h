@@ -40,6 +40,9 @@ public:
     // -1 for depths other than 8 and 24, -2 when the result would exceed 16
     // times the given area (both left unchanged).
     static int ResizeImage(CRawImage& image, int width, int height);
+    // The same resampling pixel by pixel, without the column tables: the
+    // reference the fast one is tested against.
+    static int ResizeImagePlain(CRawImage& image, int width, int height);
     // Hue in degrees, saturation and value in 0..1 (1 becomes 0.99).
     static void RGB2HSV(BGR_CORLOR colour, double& h, double& s, double& v);
     // The 128 features of a 24-bit image, indexes 1..128 in entries 0..127.
