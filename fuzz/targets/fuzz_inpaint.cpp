@@ -1,7 +1,8 @@
-// Both form-line removal entries and the inpainting itself over small grey
-// and 1-bit images spelled from the bytes: sizes, a mode, the dot flag, a
-// radius, then pixels (grey values; the 1-bit image is the grey one below a
-// threshold, with rules drawn from further bytes).
+// One of the two form-line removal entries or the inpainting itself (the
+// input chooses) over small grey and 1-bit images spelled from the
+// bytes: sizes, a mode, the dot flag, a radius, then pixels (grey values;
+// the 1-bit image is the grey one below a threshold, with rules drawn from
+// further bytes).
 #include <stddef.h>
 #include <stdint.h>
 
@@ -20,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool dots = in.ConsumeBool();
     const int radius = in.ConsumeIntegralInRange<int>(-2, 8);
     const int threshold = in.ConsumeIntegral<uint8_t>();
+    const int entry = in.ConsumeIntegralInRange<int>(0, 2);
     CRawImage grey, binary;
     if (!grey.Init(w, h, 8, 300) || !binary.Init(w, h, 1, 300)) return 0;
     for (int y = 0; y < h; ++y)
@@ -38,8 +40,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (grey.m_lpRows[y][x] < threshold) binary.m_lpRows[y][x >> 3] |= static_cast<unsigned char>(0x80 >> (x & 7));
     CInpaint_ inpaint;
     CRawImage outGrey, outBinary;
-    inpaint.eraseLines(grey, binary, outGrey, outBinary, mode, dots);
-    inpaint.inpaintGrayImage(grey, binary, outGrey, outBinary, dots);
+    if (entry == 0) {
+        inpaint.eraseLines(grey, binary, outGrey, outBinary, mode, dots);
+        return 0;
+    }
+    if (entry == 1) {
+        inpaint.inpaintGrayImage(grey, binary, outGrey, outBinary, dots);
+        return 0;
+    }
     CImgDataIDCard<unsigned char> src, mask, out;
     src.Create(w, h);
     mask.Create(w, h);

@@ -31,9 +31,12 @@ const StepKind kSteps[] = {
     {13, "CInvertImage", {nullptr, nullptr}, 0, 0},
     {15, "CGaussianFilter", {"fSigma", nullptr}, -3, 30},
     {18, "CHistogramEqualization", {"nType", nullptr}, -1, 3},
-    {19, "CReSizeImage", {"nWidth", "nHeight"}, -20, 160},
+    // Target sides up to 64: the width against a picture of 1 to 40 pixels
+    // still enlarges, keeps (within 5%) and reduces, and the enlargement
+    // applies to both sides, so 160 made pictures of a million pixels.
+    {19, "CReSizeImage", {"nWidth", "nHeight"}, -20, 64},
     {20, "COptimizeImageOnClahe", {"fContrastType", nullptr}, -2, 40},
-    {22, "CReSizeImageEx", {"nWidth", "nHeight"}, -20, 160},
+    {22, "CReSizeImageEx", {"nWidth", "nHeight"}, -20, 64},
     {23, "CResizeImage", {"nScaleX", "nScaleY"}, -50, 600},
 };
 
