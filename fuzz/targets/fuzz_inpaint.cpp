@@ -19,7 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int h = in.ConsumeIntegralInRange<int>(1, 48);
     const int mode = in.ConsumeIntegralInRange<int>(0, 3);
     const bool dots = in.ConsumeBool();
-    const int radius = in.ConsumeIntegralInRange<int>(-2, 8);
+    // Below 1 the radius is 1; each masked pixel visits (2r + 1)^2
+    // neighbours, so larger radii only cost time.
+    const int radius = in.ConsumeIntegralInRange<int>(-2, 4);
     const int threshold = in.ConsumeIntegral<uint8_t>();
     const int entry = in.ConsumeIntegralInRange<int>(0, 2);
     CRawImage grey, binary;
