@@ -1,7 +1,9 @@
 // The gray recogniser's data-file loader through the kernel interface: the
 // input is the data file of sub type 7 (pntPXGEN.lib), loaded with
-// KernalInit; a file that loads then recognises characters cut from a drawn
-// image with KernalRecogChar, and is freed with KernalFree.
+// KernalInit; a file that loads then recognises a character cut from a drawn
+// image with KernalRecogChar, and is freed with KernalFree. The input's
+// length chooses one of four crops and filters: recognising all four spent
+// most of each run extracting features from the same picture.
 #include <stddef.h>
 #include <stdint.h>
 
@@ -34,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         {{64, 4, 94, 62}, 511},
         {{40, 20, 45, 23}, -1},
     };
-    for (const Crop& c : kCrops) {
+    {
+        const Crop& c = kCrops[size % (sizeof(kCrops) / sizeof(kCrops[0]))];
         KernalSetParameter(KERNAL_GRAY, 7, c.filter, 1);
         region.rc = c.rc;
         OCR_RESULT result;

@@ -1,5 +1,6 @@
 // Fuzzed seeds on small fuzzed pictures (8-bit, 24-bit or 1-bit) through the
-// text-block growth and both saving forms.
+// text-block growth or one of the two saving forms (the depth byte chooses:
+// each binarises the picture, so running all three tripled the time).
 #include <stddef.h>
 #include <stdint.h>
 
@@ -11,12 +12,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace libPelvarodinex;
-    // Width - 1, height - 1, depth (8, 24 or 1), four seed values + 4,
-    // then the rows' bytes.
+    // Width - 1, height - 1, depth (8, 24 or 1) and entry, four seed
+    // values + 4, then the rows' bytes.
     if (size < 7) return 0;
     const int w = data[0] % 96 + 1, h = data[1] % 96 + 1;
     const int depths[3] = {8, 24, 1};
     const int depth = depths[data[2] % 3];
+    const int entry = data[2] / 3 % 3;
     int seed[4];
     for (int i = 0; i < 4; ++i) seed[i] = data[3 + i] % 105 - 4;
     CRawImage image;
@@ -29,10 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CLineToRect grow;
     int l = seed[0], t = seed[1], r = seed[2], b = seed[3];
     tagRECT block{};
-    grow.GetRectPosFromLine(image, l, t, r, b, 0, block);
-    l = seed[0], t = seed[1], r = seed[2], b = seed[3];
-    grow.GetRectPos(image, l, t, r, b, 0, path.c_str());
-    l = seed[0], t = seed[1], r = seed[2], b = seed[3];
-    grow.GetRectPosVehicleNum(image, l, t, r, b, 0, path.c_str());
+    if (entry == 0)
+        grow.GetRectPosFromLine(image, l, t, r, b, 0, block);
+    else if (entry == 1)
+        grow.GetRectPos(image, l, t, r, b, 0, path.c_str());
+    else
+        grow.GetRectPosVehicleNum(image, l, t, r, b, 0, path.c_str());
     return 0;
 }

@@ -45,7 +45,8 @@ const Card& TheCard() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 6000) return 0;
-    const std::string path = pxfuzz::TempPath("-locate.xml");
+    // Named once: every call records its path for removal at exit.
+    static const std::string path = pxfuzz::TempPath("-locate.xml");
     if (!pxfuzz::WriteFile(path, data, size)) return 0;
     CMarkup xml;
     if (!xml.Load(path.c_str())) return 0;

@@ -1,6 +1,6 @@
 // The rotation step read from a fuzzed element and run over small 1-, 8-
 // and 24-bit images (text from the shared character picture, fuzzed bytes
-// on top) in every mode, alone and over an input list, with the layout
+// on top) in every mode, alone or over an input list, or the layout
 // judgement on its own. The general gray kernel comes from the kernel data
 // of scripts/make-fuzz-corpus.
 #include <stddef.h>
@@ -79,19 +79,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     holder.Convert(in.ConsumeIntegralInRange<int>(0, 100), in.ConsumeIntegralInRange<int>(0, 100));
     auto* step = static_cast<CRotateImage*>(holder.pProcess);
 
-    CRawImage image = Picture(in);
-    const int w = image.m_nWidth, h = image.m_nHeight;
-    const int rc = step->AutoRotate(image, in.ConsumeIntegralInRange<int>(0, 4));
-    if (rc < -1 || rc > 3) __builtin_trap();
-    // A quarter turn swaps the sides; nothing else changes them.
-    const bool quarter = rc == 1 || rc == 3;
-    if (rc >= 0 && (image.m_nWidth != (quarter ? h : w) || image.m_nHeight != (quarter ? w : h))) __builtin_trap();
-    CJudgeLayMode().JudgeLayMode(Picture(in));
-
-    std::vector<CRawImagePlus> images(2);
-    images[0].imgSource = Picture(in);
-    images[1].imgSource = Picture(in);
-    CProcessImage copy(holder);
-    copy.ProcessImageALL(images, in.ConsumeIntegralInRange<int>(-1, 2));
+    // One of the three per input: each binarises and reads its pictures.
+    const int entry = in.ConsumeIntegralInRange<int>(0, 2);
+    if (entry == 0) {
+        CRawImage image = Picture(in);
+        const int w = image.m_nWidth, h = image.m_nHeight;
+        const int rc = step->AutoRotate(image, in.ConsumeIntegralInRange<int>(0, 4));
+        if (rc < -1 || rc > 3) __builtin_trap();
+        // A quarter turn swaps the sides; nothing else changes them.
+        const bool quarter = rc == 1 || rc == 3;
+        if (rc >= 0 && (image.m_nWidth != (quarter ? h : w) || image.m_nHeight != (quarter ? w : h))) __builtin_trap();
+    } else if (entry == 1) {
+        CJudgeLayMode().JudgeLayMode(Picture(in));
+    } else {
+        std::vector<CRawImagePlus> images(2);
+        images[0].imgSource = Picture(in);
+        images[1].imgSource = Picture(in);
+        CProcessImage copy(holder);
+        copy.ProcessImageALL(images, in.ConsumeIntegralInRange<int>(-1, 2));
+    }
     return 0;
 }

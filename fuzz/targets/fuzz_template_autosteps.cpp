@@ -124,8 +124,26 @@ std::string Number(FuzzedDataProvider& in, const char* name) {
 
 std::string Element(FuzzedDataProvider& in, const StepKind& kind) {
     std::string e = "<" + std::string(kind.element);
-    for (const char* a : kind.attributes)
-        if (in.ConsumeBool()) e += std::string(" ") + a + "=\"" + Number(in, a) + "\"";
+    // The automatic process enlarges its crop by a whole factor toward the
+    // target, both sides alike: toward the kept 1280 x 960 (an absent or
+    // zero size) a crop of a few pixels made millions, and the fuzzer
+    // favours the largest loops. Targets stay small, and without both of
+    // them the resize is off.
+    const bool sized = kind.autoProcess && kind.type == 22;
+    const bool width = sized && in.ConsumeBool(), height = sized && in.ConsumeBool();
+    for (const char* a : kind.attributes) {
+        const std::string n = a;
+        if (sized && (n == "nWidth" || n == "nHeight")) {
+            if (n == "nWidth" ? width : height) {
+                const int v = in.ConsumeIntegralInRange<int>(-4, 23);
+                e += " " + n + "=\"" + std::to_string(v < 0 ? v : v + 1) + "\"";
+            }
+        } else if (sized && n == "bResize" && !(width && height)) {
+            if (in.ConsumeBool()) e += " bResize=\"0\"";
+        } else if (in.ConsumeBool()) {
+            e += " " + n + "=\"" + Number(in, a) + "\"";
+        }
+    }
     e += ">";
     if (kind.rect && in.ConsumeBool()) {
         auto v = [&in]() { return std::to_string(in.ConsumeIntegralInRange<int>(-20000, 20000)); };

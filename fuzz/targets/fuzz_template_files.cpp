@@ -37,9 +37,10 @@ void UseTemplate(const CIDCardTemplate& source) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string path = pxfuzz::TempPath(".xml");
+    // Named once: every call records its path for removal at exit.
+    static const std::string path = pxfuzz::TempPath(".xml");
     if (!pxfuzz::WriteFile(path, data, size)) return 0;
-    const std::wstring wide = pxfuzz::Widen(path);
+    static const std::wstring wide = pxfuzz::Widen(path);
     CIDCardTemplate reader;
     reader.SetCurrentPath(L"/kernel/");
     std::vector<CProcessImage> steps;

@@ -31,15 +31,22 @@ const StepKind kSteps[] = {
     {13, "CInvertImage", {nullptr, nullptr}, 0, 0},
     {15, "CGaussianFilter", {"fSigma", nullptr}, -3, 30},
     {18, "CHistogramEqualization", {"nType", nullptr}, -1, 3},
-    {19, "CReSizeImage", {"nWidth", "nHeight"}, -20, 160},
+    {19, "CReSizeImage", {"nWidth", "nHeight"}, -20, 24},
     {20, "COptimizeImageOnClahe", {"fContrastType", nullptr}, -2, 40},
-    {22, "CReSizeImageEx", {"nWidth", "nHeight"}, -20, 160},
+    {22, "CReSizeImageEx", {"nWidth", "nHeight"}, -20, 24},
     {23, "CResizeImage", {"nScaleX", "nScaleY"}, -50, 600},
 };
 
-CRawImage Picture(FuzzedDataProvider& in, int bits) {
+// The resizers enlarge both sides by the width's factor: on a picture 1
+// wide and 40 high a target width of 160 made a million pixels, and the
+// fuzzer favours the largest loops. Pictures up to 8 a side and targets up
+// to 24 still enlarge, keep and reduce by every rule.
+bool Resizes(int type) { return type == 19 || type == 22 || type == 23; }
+
+CRawImage Picture(FuzzedDataProvider& in, int bits, int type) {
     CRawImage image;
-    const int w = in.ConsumeIntegralInRange<int>(1, 40), h = in.ConsumeIntegralInRange<int>(1, 40);
+    const int most = Resizes(type) ? 8 : 40;
+    const int w = in.ConsumeIntegralInRange<int>(1, most), h = in.ConsumeIntegralInRange<int>(1, most);
     if (!image.Init(w, h, bits, 300)) return image;
     for (int y = 0; y < h; ++y) {
         const std::vector<uint8_t> bytes = in.ConsumeBytes<uint8_t>(static_cast<size_t>(image.m_nLineBytes));
@@ -78,12 +85,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
     const StepKind& kind = kSteps[in.ConsumeIntegralInRange<size_t>(0, sizeof(kSteps) / sizeof(kSteps[0]) - 1)];
     std::string content;
-    if (in.ConsumeIntegralInRange<int>(0, 7) == 0) {
-        // Raw content: whatever the bytes spell, bounded in size.
+    // Raw content: whatever the bytes spell, bounded in size. Resizers read
+    // their sizes unbounded from raw text, and without their element keep
+    // targets of 1280 or 2048 pixels (pictures of millions of pixels from
+    // these small ones): theirs stay generated.
+    if (in.ConsumeIntegralInRange<int>(0, 7) == 0 && !Resizes(kind.type)) {
         content = in.ConsumeRandomLengthString(200);
-        // Resizers read their sizes unbounded from raw text: keep those
-        // elements generated.
-        if (kind.type == 19 || kind.type == 22 || kind.type == 23) content.clear();
     } else {
         content = Element(in, kind);
     }
@@ -100,9 +107,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const int kBits[] = {1, 8, 24};
     std::vector<CRawImagePlus> images(3);
     for (int i = 0; i < 3; ++i) {
-        CRawImage image = Picture(in, kBits[i]);
+        CRawImage image = Picture(in, kBits[i], kind.type);
         step.ProcessImage(image);
-        images[static_cast<size_t>(i)].imgSource = Picture(in, kBits[in.ConsumeIntegralInRange<int>(0, 2)]);
+        images[static_cast<size_t>(i)].imgSource = Picture(in, kBits[in.ConsumeIntegralInRange<int>(0, 2)], kind.type);
     }
     CProcessImage copy(step);
     copy.ProcessImageALL(images, in.ConsumeIntegralInRange<int>(-1, 3));

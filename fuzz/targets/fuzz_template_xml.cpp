@@ -89,7 +89,8 @@ void ReadLevel(CMarkup& xml) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string path = pxfuzz::TempPath(".xml");
+    // Named once: every call records its path for removal at exit.
+    static const std::string path = pxfuzz::TempPath(".xml");
     if (!pxfuzz::WriteFile(path, data, size)) return 0;
     CMarkup xml;
     if (!xml.Load(path.c_str())) return 0;
