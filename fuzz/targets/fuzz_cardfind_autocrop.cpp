@@ -15,8 +15,6 @@
 
 namespace {
 
-const int64_t kMaxPixels = 700 * 700;
-
 void Fill(CRawImage& g, int l, int t, int r, int b, uint8_t v) {
     l = std::max(l, 0), t = std::max(t, 0), r = std::min(r, g.m_nWidth), b = std::min(b, g.m_nHeight);
     for (int y = t; y < b; ++y) std::fill(g.m_lpRows[y] + l, g.m_lpRows[y] + std::max(l, r), v);
@@ -28,11 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
     const int depth = in.ConsumeIntegralInRange<int>(0, 2);
     const int most = in.ConsumeIntegralInRange<int>(0, 7) == 7 ? 2000 : 700;
-    int width = in.ConsumeIntegralInRange<int>(1, most);
-    int height = in.ConsumeIntegralInRange<int>(1, most);
-    // The work grows with the area: a big page has its larger side halved
-    // until it holds at most kMaxPixels (2,000 x 245 stays whole).
-    while (static_cast<int64_t>(width) * height > kMaxPixels) (width > height ? width : height) /= 2;
+    const int width = in.ConsumeIntegralInRange<int>(1, most);
+    const int height = in.ConsumeIntegralInRange<int>(1, most);
     CRawImage gray;
     if (!gray.Init(width, height, 8, 300)) return 0;
     Fill(gray, 0, 0, width, height, in.ConsumeIntegral<uint8_t>());
