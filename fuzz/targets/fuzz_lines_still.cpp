@@ -217,11 +217,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int entry = in.ConsumeIntegralInRange<int>(0, 11);
     static const int kBits[] = {8, 8, 24, 1};
     const int bits = in.PickValueInArray(kBits);
-    // Edge Drawing up to 160,000 pixels; RNFA (per-pixel angles, all
-    // double maps) and LSD up to a quarter of that. Either side may still
-    // pass the 400 x 300 the brightening step stops at.
+    // Edge Drawing up to a million pixels; RNFA (per-pixel angles, all
+    // double maps) and LSD up to a quarter of that.
     const bool edgeDrawing = entry <= 1 || entry == 5 || entry == 6 || entry == 11;
-    const int64_t cap = edgeDrawing ? 160000 : 40000;
+    const int64_t cap = edgeDrawing ? 1000000 : 250000;
     int w = in.ConsumeIntegralInRange<int>(0, 1500);
     int h = in.ConsumeIntegralInRange<int>(0, 1500);
     while (static_cast<int64_t>(w) * h > cap) (w > h ? w : h) /= 2;
