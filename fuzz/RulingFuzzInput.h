@@ -6,14 +6,13 @@
 //
 //   u8 bits (0: 1, 1: 8, 2: 24, 3: 16, 4: 32, 5: 0, other: 1)
 //   u16 width, u16 height (each 1 + value % 2048 when its top bit is set,
-//             else 1 + value % 256: most inputs stay small and fast; the
-//             larger side halved until the image has at most kMaxPixels),
-//             u8 ink (gray level of black)
+//             else 1 + value % 256: most inputs stay small and fast), u8 ink
+//             (gray level of black)
 //   u8 flags: bits 0-1 parameters (0 frame set, 1 defaults, 2 read below,
 //             3 none set); bits 2-3 rectangle (0 whole image, 1 read below,
 //             2 whole image reversed, 3 one past the image); bits 4-5 what
-//             runs (0 the frame detector, 1 the horizontal detector, 2 the
-//             vertical one, 3 all three)
+//             runs (0 all three, 1 the horizontal detector, 2 the vertical
+//             one, 3 the frame detector)
 //   [8 x i16 parameters] [4 x i32 left, top, right, bottom]
 //   u8 rules, each u16 x0, y0, x1, y1, u8 thickness (1 + value % 24)
 //   u8 boxes, each u16 left, top, u8 width, u8 height
@@ -76,10 +75,6 @@ struct RulingInput {
         return bitsCode >= 0 && bitsCode < 6 ? kBits[bitsCode] : 1;
     }
 
-    // Detection costs about a microsecond a pixel under the sanitizers: a
-    // side may still reach 2048, the area stays a 300 dpi card's.
-    static const int64_t kMaxPixels = 1 << 17;
-
     static int Size(uint32_t v) { return 1 + static_cast<int>(v & 0x8000 ? v % 2048 : v % 256); }
     static uint32_t SizeCode(int size) { return size > 256 ? 0x8000u | static_cast<uint32_t>(size - 1) : static_cast<uint32_t>(size - 1); }
 
@@ -89,7 +84,6 @@ struct RulingInput {
         r.bitsCode = static_cast<int>(in.U8());
         r.width = Size(in.U16());
         r.height = Size(in.U16());
-        while (static_cast<int64_t>(r.width) * r.height > kMaxPixels) (r.width > r.height ? r.width : r.height) /= 2;
         r.ink = static_cast<int>(in.U8());
         const uint32_t flags = in.U8();
         r.paramsMode = static_cast<int>(flags & 3);

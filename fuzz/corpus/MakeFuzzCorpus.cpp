@@ -722,7 +722,7 @@ void RulingSeeds() {
     Input other = form;
     other.bitsCode = 4;
     Seed(target, "form-32bit", other.Encode());
-    // The detectors on their own, and everything on one input.
+    // Each detector on its own.
     for (int runs : {1, 2, 3}) {
         Input alone = part;
         alone.runs = runs;
@@ -733,10 +733,10 @@ void RulingSeeds() {
     tall.height = 2048;
     for (int y = 100; y < 2048; y += 397) tall.rules.push_back({2, y, 60, y, 2});
     Seed(target, "tall-bands", tall.Encode());
-    // The rules of a form page at 36 dpi (the target's largest area).
+    // The rules of a form page at 150 dpi.
     Input page;
-    page.width = 300;
-    page.height = 424;
+    page.width = 1240;
+    page.height = 1754;
     const pxtest::RuledForm drawn = pxtest::RuledForm::Page(page.width, page.height);
     for (const pxtest::DrawnRule& r : drawn.Rules())
         page.rules.push_back({static_cast<int>(r.x0), static_cast<int>(r.y0), static_cast<int>(r.x1),

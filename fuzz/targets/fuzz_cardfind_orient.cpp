@@ -41,8 +41,8 @@ bool MakeImage(FuzzedDataProvider& in, CRawImage& image) {
     const int bitChoice = in.ConsumeIntegralInRange<int>(0, 2);
     const int bits = bitChoice == 0 ? 1 : bitChoice == 1 ? 8 : 24;
     const bool large = in.ConsumeIntegralInRange<int>(0, 31) == 0;
-    const int width = in.ConsumeIntegralInRange<int>(1, large ? 1000 : 200);
-    const int height = in.ConsumeIntegralInRange<int>(1, large ? 700 : 200);
+    const int width = in.ConsumeIntegralInRange<int>(1, large ? 1000 : 360);
+    const int height = in.ConsumeIntegralInRange<int>(1, large ? 700 : 360);
     if (!image.Init(width, height, bits, 300)) return false;
     const int rowBytes = bits == 1 ? (width + 7) / 8 : width * bits / 8;
     const uint8_t base = in.ConsumeIntegral<uint8_t>();

@@ -20,10 +20,8 @@ const int kBits[] = {24, 8, 1, 24};
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 4) return 0;
-    // The circle search votes 360 steps per edge pixel and radius: small
-    // cards keep an input in milliseconds.
-    const int width = 1 + (data[0] | ((data[2] & 1) << 8)) % 120;
-    const int height = 1 + (data[1] | ((data[2] & 2) << 7)) % 84;
+    const int width = 1 + (data[0] | ((data[2] & 1) << 8)) % 200;
+    const int height = 1 + (data[1] | ((data[2] & 2) << 7)) % 140;
     const int bits = kBits[(data[2] >> 2) & 3];
     const uint8_t* rest = data + 4;
     const size_t restSize = size - 4;

@@ -31,8 +31,8 @@ const int64_t kCircleVotes = 6000000;
 bool MakeImage(FuzzedDataProvider& in, CRawImage& image) {
     static const int kBits[] = {8, 8, 1, 24, 16};
     const int bits = in.PickValueInArray(kBits);
-    const int width = in.ConsumeIntegralInRange<int>(0, 80);
-    const int height = in.ConsumeIntegralInRange<int>(0, 80);
+    const int width = in.ConsumeIntegralInRange<int>(0, 200);
+    const int height = in.ConsumeIntegralInRange<int>(0, 200);
     if (bits == 16) return image.InitYUY2(width, height, 16) == 1;
     if (!image.Init(width, height, bits, 300) || image.IsEmpty()) return false;
     const size_t bytes = static_cast<size_t>(image.m_nLineBytes) * static_cast<size_t>(height);

@@ -158,9 +158,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const pxfuzz::RulingInput in = pxfuzz::RulingInput::Decode(data, size);
     CRawImage image;
     if (!MakeImage(in, image)) return 0;
-    // One detection set per input (the flags choose), or all of them.
-    if (in.runs == 1 || in.runs == 3) RunDirection(in, image, 1);
-    if (in.runs == 2 || in.runs == 3) RunDirection(in, image, 0);
+    // All three detectors, or the one the flags choose.
+    if (in.runs == 0 || in.runs == 1) RunDirection(in, image, 1);
+    if (in.runs == 0 || in.runs == 2) RunDirection(in, image, 0);
     if (in.runs == 0 || in.runs == 3) RunFrame(in, image, FrameControls(data, size));
     return 0;
 }
