@@ -46,6 +46,11 @@ namespace pxfuzz {
 void LoadFromMemory(const uint8_t* data, size_t size, int type);
 void LoadFromFile(const uint8_t* data, size_t size, const std::string& extension);
 
+// Fills out[0, n) with bytes[at % size], bytes[(at + 1) % size], ... and
+// advances `at` by n: input bytes repeated over pixel rows, copied in runs.
+// size must not be 0.
+void CycleFill(uint8_t* out, size_t n, const uint8_t* bytes, size_t size, size_t& at);
+
 // Wide text of arbitrary 32-bit elements up to the first 0 (at most `most`),
 // zero-terminated.
 std::vector<wchar_t> WideText(FuzzedDataProvider& in, size_t most);

@@ -10,7 +10,9 @@
 //             (gray level of black)
 //   u8 flags: bits 0-1 parameters (0 frame set, 1 defaults, 2 read below,
 //             3 none set); bits 2-3 rectangle (0 whole image, 1 read below,
-//             2 whole image reversed, 3 one past the image)
+//             2 whole image reversed, 3 one past the image); bits 4-5 what
+//             runs (0 all three, 1 the horizontal detector, 2 the vertical
+//             one, 3 the frame detector)
 //   [8 x i16 parameters] [4 x i32 left, top, right, bottom]
 //   u8 rules, each u16 x0, y0, x1, y1, u8 thickness (1 + value % 24)
 //   u8 boxes, each u16 left, top, u8 width, u8 height
@@ -18,6 +20,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -59,6 +63,7 @@ struct RulingInput {
     int ink = 0;
     int paramsMode = 0;
     int rectMode = 0;
+    int runs = 0;
     ParameterStruct params = FrameDetectParams();
     tagRECT rect = {0, 0, 0, 0};
     std::vector<Rule> rules;
@@ -83,6 +88,7 @@ struct RulingInput {
         const uint32_t flags = in.U8();
         r.paramsMode = static_cast<int>(flags & 3);
         r.rectMode = static_cast<int>((flags >> 2) & 3);
+        r.runs = static_cast<int>((flags >> 4) & 3);
         if (r.paramsMode == 1) r.params = DefaultDetectParams();
         if (r.paramsMode == 2) {
             int32_t* p = &r.params.nValleyDepth;
@@ -137,7 +143,7 @@ struct RulingInput {
         u16(SizeCode(width));
         u16(SizeCode(height));
         u8(static_cast<uint32_t>(ink));
-        u8(static_cast<uint32_t>(paramsMode | (rectMode << 2)));
+        u8(static_cast<uint32_t>(paramsMode | (rectMode << 2) | (runs << 4)));
         if (paramsMode == 2) {
             const int32_t* p = &params.nValleyDepth;
             for (int k = 0; k < 8; ++k) u16(static_cast<uint32_t>(p[k]));
@@ -166,13 +172,32 @@ struct RulingInput {
         return s;
     }
 
-    // The drawing at the input's size (black = 1).
-    pxtest::RuledForm Form() const {
-        pxtest::RuledForm f(width, height);
-        for (const Rule& r : rules) f.Rule(r.x0, r.y0, r.x1, r.y1, r.thickness);
-        for (const Box& b : boxes) f.Fill(b.left, b.top, b.left + b.width, b.top + b.height);
-        for (const auto& d : dots) f.Fill(d.first, d.second, d.first + 1, d.second + 1);
-        return f;
+    // The drawing at the input's size, rows top first (black = 1): the
+    // pixels pxtest::RuledForm draws, with each rule walked only over the
+    // columns (or rows) inside the image, as rules may reach 65,535.
+    std::vector<uint8_t> Mask() const {
+        std::vector<uint8_t> m(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+        auto fill = [&](int left, int top, int right, int bottom) {
+            for (int y = std::max(top, 0); y < std::min(bottom, height); ++y)
+                for (int x = std::max(left, 0); x < std::min(right, width); ++x)
+                    m[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] = 1;
+        };
+        for (const Rule& r : rules) {
+            const double x0 = r.x0, y0 = r.y0, x1 = r.x1, y1 = r.y1;
+            const bool flat = std::fabs(x1 - x0) >= std::fabs(y1 - y0);
+            const double a0 = flat ? x0 : y0, a1 = flat ? x1 : y1, b0 = flat ? y0 : x0, b1 = flat ? y1 : x1;
+            const int from = std::max(static_cast<int>(std::lround(std::min(a0, a1))), 0);
+            const int to = std::min(static_cast<int>(std::lround(std::max(a0, a1))), (flat ? width : height) - 1);
+            for (int a = from; a <= to; ++a) {
+                const double centre = a1 == a0 ? b0 : b0 + (b1 - b0) * (a - a0) / (a1 - a0);
+                const int lo = static_cast<int>(std::lround(centre - (r.thickness - 1) / 2.0));
+                if (flat) fill(a, lo, a + 1, lo + r.thickness);
+                else fill(lo, a, lo + r.thickness, a + 1);
+            }
+        }
+        for (const Box& b : boxes) fill(b.left, b.top, b.left + b.width, b.top + b.height);
+        for (const auto& d : dots) fill(d.first, d.second, d.first + 1, d.second + 1);
+        return m;
     }
 };
 

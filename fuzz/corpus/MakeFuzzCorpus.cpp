@@ -722,6 +722,12 @@ void RulingSeeds() {
     Input other = form;
     other.bitsCode = 4;
     Seed(target, "form-32bit", other.Encode());
+    // Each detector on its own.
+    for (int runs : {1, 2, 3}) {
+        Input alone = part;
+        alone.runs = runs;
+        Seed(target, "form-runs" + std::to_string(runs), alone.Encode());
+    }
     Input tall;
     tall.width = 64;
     tall.height = 2048;

@@ -17,6 +17,10 @@
 
 namespace {
 
+const int64_t kMaxPixels = 1 << 21;
+// The narrow side of the strips beyond 32,767: room for a line of blocks.
+const int kStrip = 32;
+
 tagRECT FuzzRect(FuzzedDataProvider& in, int width, int height) {
     switch (in.ConsumeIntegralInRange<int>(0, 3)) {
         case 0: return tagRECT{0, 0, width - 1, height - 1};
@@ -46,12 +50,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int most = kind >= 12 ? 3000 : 600;
     int width = in.ConsumeIntegralInRange<int>(1, most);
     int height = in.ConsumeIntegralInRange<int>(1, most);
+    // Labelling costs about a microsecond a pixel under the sanitizers: the
+    // larger side of a big page is halved until it holds at most
+    // kMaxPixels (3,000 x 690 stays whole; the long strips below stay).
+    while (static_cast<int64_t>(width) * height > kMaxPixels) (width > height ? width : height) /= 2;
     if (kind == 14) {
         width = 32760 + in.ConsumeIntegralInRange<int>(0, 4000);
-        height = std::min(height, 96);
+        height = std::min(height, kStrip);
     } else if (kind == 15) {
         height = 32760 + in.ConsumeIntegralInRange<int>(0, 4000);
-        width = std::min(width, 96);
+        width = std::min(width, kStrip);
     }
     CRawImage page;
     if (!page.Init(width, height, 1, 300)) return 0;

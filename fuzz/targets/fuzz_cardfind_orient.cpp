@@ -10,6 +10,7 @@
 #include <stdint.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fuzzer/FuzzedDataProvider.h>
 #include <string>
 #include <vector>
@@ -46,9 +47,11 @@ bool MakeImage(FuzzedDataProvider& in, CRawImage& image) {
     const int rowBytes = bits == 1 ? (width + 7) / 8 : width * bits / 8;
     const uint8_t base = in.ConsumeIntegral<uint8_t>();
     const std::vector<uint8_t> pattern = in.ConsumeBytes<uint8_t>(in.ConsumeIntegralInRange<size_t>(0, 128));
-    for (int y = 0; y < height; ++y)
-        for (int b = 0; b < rowBytes; ++b)
-            image.m_lpRows[y][b] = pattern.empty() ? base : pattern[(static_cast<size_t>(y) * 7 + b) % pattern.size()];
+    for (int y = 0; y < height; ++y) {
+        size_t at = static_cast<size_t>(y) * 7;
+        if (pattern.empty()) std::memset(image.m_lpRows[y], base, static_cast<size_t>(rowBytes));
+        else pxfuzz::CycleFill(image.m_lpRows[y], static_cast<size_t>(rowBytes), pattern.data(), pattern.size(), at);
+    }
     const int patches = in.ConsumeIntegralInRange<int>(0, 40);
     for (int i = 0; i < patches; ++i) {
         const int x = in.ConsumeIntegralInRange<int>(0, width - 1), y = in.ConsumeIntegralInRange<int>(0, height - 1);

@@ -6,9 +6,11 @@
 #include <stdint.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fuzzer/FuzzedDataProvider.h>
 #include <vector>
 
+#include "FuzzSupport.h"
 #include "cardfind/DetectLightspot.h"
 #include "cardfind/EvaluateBinary.h"
 #include "image/core/RawImage.h"
@@ -18,16 +20,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int bitChoice = in.ConsumeIntegralInRange<int>(0, 2);
     const int bits = bitChoice == 0 ? 1 : bitChoice == 1 ? 8 : 24;
     const bool large = in.ConsumeIntegralInRange<int>(0, 31) == 0;
-    const int width = in.ConsumeIntegralInRange<int>(1, large ? 1100 : 400);
-    const int height = in.ConsumeIntegralInRange<int>(1, large ? 1100 : 400);
+    const int width = in.ConsumeIntegralInRange<int>(1, large ? 1100 : 200);
+    const int height = in.ConsumeIntegralInRange<int>(1, large ? 1100 : 200);
     CRawImage image;
     if (!image.Init(width, height, bits, 300)) return 0;
     const int rowBytes = bits == 1 ? (width + 7) / 8 : width * bits / 8;
     const uint8_t base = in.ConsumeIntegral<uint8_t>();
     const std::vector<uint8_t> pattern = in.ConsumeBytes<uint8_t>(in.ConsumeIntegralInRange<size_t>(0, 256));
-    for (int y = 0; y < height; ++y)
-        for (int b = 0; b < rowBytes; ++b)
-            image.m_lpRows[y][b] = pattern.empty() ? base : pattern[(static_cast<size_t>(y) * 7 + b) % pattern.size()];
+    for (int y = 0; y < height; ++y) {
+        size_t at = static_cast<size_t>(y) * 7;
+        if (pattern.empty()) std::memset(image.m_lpRows[y], base, static_cast<size_t>(rowBytes));
+        else pxfuzz::CycleFill(image.m_lpRows[y], static_cast<size_t>(rowBytes), pattern.data(), pattern.size(), at);
+    }
     const int patches = in.ConsumeIntegralInRange<int>(0, 20);
     for (int i = 0; i < patches; ++i) {
         const int x = in.ConsumeIntegralInRange<int>(0, width - 1), y = in.ConsumeIntegralInRange<int>(0, height - 1);

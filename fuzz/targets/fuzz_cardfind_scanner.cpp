@@ -50,8 +50,11 @@ void Check(int result, const CRawImage& page, bool quad, const int v[8]) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
-    const int width = in.ConsumeIntegralInRange<int>(790, in.ConsumeBool() ? 2000 : 1000);
-    const int height = in.ConsumeIntegralInRange<int>(590, 1500);
+    // Pages just around the 800 x 600 the detection asks for, bigger ones
+    // now and then: the work grows with the page.
+    const bool big = in.ConsumeIntegralInRange<int>(0, 15) == 0;
+    const int width = in.ConsumeIntegralInRange<int>(790, big ? 2000 : 840);
+    const int height = in.ConsumeIntegralInRange<int>(590, big ? 1500 : 640);
     const bool colour = in.ConsumeBool();
 
     CRawImage gray;

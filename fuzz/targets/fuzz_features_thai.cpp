@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "FuzzSupport.h"
 #include "engine/Process.h"
 
 namespace {
@@ -28,9 +29,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!(data[3] & 1)) {
         if (!plus.imgWork.Init(width, height, bits, 300)) return 0;
         size_t at = 0;
-        for (int y = 0; y < height; ++y)
-            for (int32_t x = 0; x < plus.imgWork.m_nLineBytes; ++x, ++at)
-                plus.imgWork.m_lpRows[y][x] = restSize ? rest[at % restSize] : static_cast<uint8_t>(255 - (x ^ y));
+        for (int y = 0; y < height; ++y) {
+            const size_t n = static_cast<size_t>(plus.imgWork.m_nLineBytes);
+            if (restSize) {
+                pxfuzz::CycleFill(plus.imgWork.m_lpRows[y], n, rest, restSize, at);
+                continue;
+            }
+            for (size_t x = 0; x < n; ++x) plus.imgWork.m_lpRows[y][x] = static_cast<uint8_t>(255 - (x ^ y));
+            at += n;
+        }
         plus.imgSource = plus.imgWork;
     }
     MainProcess.m_vecImages.clear();

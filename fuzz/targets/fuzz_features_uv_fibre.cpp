@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "FuzzSupport.h"
 #include "engine/Process.h"
 
 namespace {
@@ -19,11 +20,15 @@ const int kBits[] = {24, 8, 1, 24};
 
 bool Fill(CRawImage& image, int width, int height, int bits, const uint8_t* bytes, size_t size, size_t& at) {
     if (!image.Init(width, height, bits, 300)) return false;
-    for (int y = 0; y < height; ++y)
-        for (int32_t x = 0; x < image.m_nLineBytes; ++x) {
-            image.m_lpRows[y][x] = size ? bytes[at % size] : static_cast<uint8_t>(x * 7 + y);
-            ++at;
+    for (int y = 0; y < height; ++y) {
+        const size_t n = static_cast<size_t>(image.m_nLineBytes);
+        if (size) {
+            pxfuzz::CycleFill(image.m_lpRows[y], n, bytes, size, at);
+            continue;
         }
+        for (size_t x = 0; x < n; ++x) image.m_lpRows[y][x] = static_cast<uint8_t>(x * 7 + y);
+        at += n;
+    }
     return true;
 }
 

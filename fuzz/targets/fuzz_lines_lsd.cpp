@@ -1,8 +1,9 @@
 // The line segment detector on images whose size (0 to 2000 a side, single
 // rows and columns included) and pixels come from the input. Layout:
-// width and height (two bytes each, little-endian, taken modulo 2001), one
-// mode byte, then gray pixels, repeated over the image when they run out
-// (none: a flat image). Checks what every caller relies on: the count
+// width and height (two bytes each, little-endian, taken modulo 2001, the
+// larger side halved until the image has at most kMaxPixels), one mode
+// byte, then gray pixels, repeated over the image when they run out (none:
+// a flat image). Checks what every caller relies on: the count
 // matches what was appended, end points lie in the image, angles in 0..90.
 #include <stddef.h>
 #include <stdint.h>
@@ -13,6 +14,10 @@
 #include "lines/lsd/LineDectorOnLSD.h"
 
 namespace {
+
+// Detection costs a few microseconds a pixel under the sanitizers, and a
+// repeated pattern teaches little: 64 x 64 at most, 4096 x 1 and the like.
+const int64_t kMaxPixels = 1 << 12;
 
 void Check(bool ok) {
     if (!ok) std::abort();
@@ -33,8 +38,9 @@ void CheckRun(const CLineDectorOnLSD& lsd, size_t before, int count, int w, int 
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 5) return 0;
-    const int w = (data[0] | data[1] << 8) % 2001;
-    const int h = (data[2] | data[3] << 8) % 2001;
+    int w = (data[0] | data[1] << 8) % 2001;
+    int h = (data[2] | data[3] << 8) % 2001;
+    while (static_cast<int64_t>(w) * h > kMaxPixels) (w > h ? w : h) /= 2;
     const int mode = data[4];
     const uint8_t* px = data + 5;
     const size_t n = size - 5;

@@ -1,16 +1,17 @@
 // Ruling-line detection in both directions on caller images: the input
 // (see RulingFuzzInput.h) picks the bit count (1, 8, 24, and others that
 // must be refused), the size (up to 2048 a side), the rules, boxes and dots
-// drawn, the parameter set and the rectangle (anywhere: reversed, outside,
-// beyond the image). The lines found are checked against the rectangle, and
-// the line operations run on them. The frame-line detector then runs on a
-// copy: detection, fuzzed erase marks, erase parameters, merging, segments
-// and an erase type (0 to 3 and others), read from the input's last four
-// bytes.
+// drawn, the parameter set, the rectangle (anywhere: reversed, outside,
+// beyond the image) and what runs. The lines found by a detector are checked
+// against the rectangle, and the line operations run on them. The
+// frame-line detector runs on a copy: detection, fuzzed erase marks, erase
+// parameters, merging, segments and an erase type (0 to 3 and others), read
+// from the input's last four bytes.
 #include <stddef.h>
 #include <stdint.h>
 
 #include <cmath>
+#include <vector>
 
 #include "RulingFuzzInput.h"
 #include "image/core/RawImage.h"
@@ -27,11 +28,12 @@ bool MakeImage(const pxfuzz::RulingInput& in, CRawImage& image) {
     const int bits = in.BitCount();
     const bool usual = bits == 1 || bits == 8 || bits == 24;
     if (!image.Init(usual ? in.width : 4 * in.width, in.height, usual ? bits : 8, 300)) return false;
-    const pxtest::RuledForm form = in.Form();
+    const std::vector<uint8_t> mask = in.Mask();
     for (int y = 0; y < in.height; ++y) {
         unsigned char* row = image.m_lpRows[y];
+        const uint8_t* drawn = mask.data() + static_cast<size_t>(y) * static_cast<size_t>(in.width);
         for (int x = 0; x < in.width; ++x) {
-            const bool black = form.Black(x, y);
+            const bool black = drawn[x] != 0;
             const unsigned char v = static_cast<unsigned char>(black ? in.ink : 255);
             switch (bits) {
             case 1:
@@ -156,8 +158,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const pxfuzz::RulingInput in = pxfuzz::RulingInput::Decode(data, size);
     CRawImage image;
     if (!MakeImage(in, image)) return 0;
-    RunDirection(in, image, 1);
-    RunDirection(in, image, 0);
-    RunFrame(in, image, FrameControls(data, size));
+    // All three detectors, or the one the flags choose.
+    if (in.runs == 0 || in.runs == 1) RunDirection(in, image, 1);
+    if (in.runs == 0 || in.runs == 2) RunDirection(in, image, 0);
+    if (in.runs == 0 || in.runs == 3) RunFrame(in, image, FrameControls(data, size));
     return 0;
 }

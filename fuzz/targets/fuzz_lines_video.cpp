@@ -1,11 +1,12 @@
-// What video frames reach, on frames whose size (up to 1,500 a side), bit
-// count (1, 8, 24 or packed 16) and pixels come from the input: the edge
-// detectors CCanyEdge, CCanny and CDetectEdge with fuzzed ratios, sigmas and
-// regions (reversed, outside or beyond the frame), and the frame-line
-// entries of CPXLineDetector with fuzzed guide regions (the same kinds),
-// strip divisors (0 and negative included), minimum sizes and ratios, and
-// zooms from the callers' range (0.2 to 1). The four row entries get the
-// frame's gray form; the business-card region takes the frame as it is.
+// What video frames reach, on frames whose size (up to 1,500 a side and
+// 65,536 pixels), bit count (1, 8, 24 or packed 16) and pixels come from
+// the input: the edge detectors CCanyEdge, CCanny and CDetectEdge with
+// fuzzed ratios, sigmas and regions (reversed, outside or beyond the
+// frame), and the frame-line entries of CPXLineDetector with fuzzed guide
+// regions (the same kinds), strip divisors (0 and negative included),
+// minimum sizes and ratios, and zooms from the callers' range (0.2 to 1).
+// The four row entries get the frame's gray form; the business-card region
+// takes the frame as it is.
 #include <stddef.h>
 #include <stdint.h>
 
@@ -14,6 +15,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 #include <vector>
 
+#include "FuzzSupport.h"
 #include "image/core/RawImage.h"
 #include "lines/edges/Canny.h"
 #include "lines/edges/CannyEdge.h"
@@ -23,6 +25,9 @@
 namespace {
 
 const int kMaxSide = 1500;
+// Beyond this the larger side is halved: the edge passes cost a few
+// microseconds a pixel under the sanitizers.
+const int64_t kMaxPixels = 1 << 16;
 
 // Small frames most of the time, so that the fuzzer runs many of them.
 int Side(FuzzedDataProvider& in) {
@@ -38,19 +43,22 @@ double Ratio(FuzzedDataProvider& in) { return in.ConsumeIntegralInRange<int>(0, 
 // A frame of the chosen geometry filled with the remaining bytes over and
 // over (a ramp when none are left).
 bool MakeFrame(FuzzedDataProvider& in, CRawImage& frame) {
-    const int width = Side(in);
-    const int height = Side(in);
+    int width = Side(in);
+    int height = Side(in);
+    while (static_cast<int64_t>(width) * height > kMaxPixels) (width > height ? width : height) /= 2;
     const int kinds[4] = {8, 24, 1, 16};
     const int bits = kinds[in.ConsumeIntegralInRange<int>(0, 3)];
     const int ok = bits == 16 ? frame.InitYUY2(width, height, 16) : frame.Init(width, height, bits, 300);
     if (!ok) return false;
     const std::vector<uint8_t> bytes = in.ConsumeBytes<uint8_t>(in.ConsumeIntegralInRange<size_t>(0, 4096));
     size_t at = 0;
-    for (int y = 0; y < frame.m_nHeight; ++y)
-        for (int x = 0; x < frame.m_nLineBytes; ++x) {
-            frame.m_lpRows[y][x] = bytes.empty() ? static_cast<unsigned char>(x * 3 + y * 5) : bytes[at];
-            if (!bytes.empty() && ++at == bytes.size()) at = 0;
+    for (int y = 0; y < frame.m_nHeight; ++y) {
+        if (!bytes.empty()) {
+            pxfuzz::CycleFill(frame.m_lpRows[y], static_cast<size_t>(frame.m_nLineBytes), bytes.data(), bytes.size(), at);
+            continue;
         }
+        for (int x = 0; x < frame.m_nLineBytes; ++x) frame.m_lpRows[y][x] = static_cast<unsigned char>(x * 3 + y * 5);
+    }
     return true;
 }
 
