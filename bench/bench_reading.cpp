@@ -3,7 +3,12 @@
 // card interface) and by Tesseract (zone alphabet only) on the whole page
 // and on the zone's true rectangle. Prints character accuracy, exact-line
 // and exact-document rates and time per page, per condition and overall.
-//   bench_reading [--pages N]   N pages of each kind per condition (30)
+//   bench_reading [--pages N] [--ours] [--detail]
+//     --pages N   N pages of each kind per condition (30)
+//     --ours      our library only (no Tesseract)
+//     --detail    where our reading loses characters: each wrong line, the
+//                 count of lines missing, of the wrong length and of the right
+//                 length with wrong characters, and the confusion table
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -199,6 +204,42 @@ std::vector<std::string> TessRead(TessBaseAPI* api, const Sample& s, bool zoneOn
     return lines;
 }
 
+// Where our misread lines went wrong, and which characters were taken for
+// which (only on lines of the right length, where places line up).
+struct Detail {
+    long missing = 0, wrongLength = 0, wrongChars = 0;
+    std::map<int, long> noDocument;  // by the reading's answer
+    std::map<std::pair<char, char>, long> confusions;
+    void Add(const Sample& s, int code, const std::vector<std::string>& read) {
+        if (code <= 0) {
+            ++noDocument[code];
+            std::printf("  %s: answer %d\n", s.path.c_str(), code);
+        }
+        for (size_t i = 0; i < s.truth.mrzLines.size(); ++i) {
+            const std::string& want = s.truth.mrzLines[i];
+            const std::string got = i < read.size() ? read[i] : std::string();
+            if (got == want) continue;
+            if (got.empty()) ++missing;
+            else if (got.size() != want.size()) ++wrongLength;
+            else ++wrongChars;
+            std::printf("  %s line %zu\n    want %s\n    got  %s\n", s.path.c_str(), i, want.c_str(), got.c_str());
+            if (got.size() == want.size())
+                for (size_t k = 0; k < want.size(); ++k)
+                    if (got[k] != want[k]) ++confusions[{want[k], got[k]}];
+        }
+    }
+    void Print() const {
+        std::printf("\nour misread lines: lines missing %ld, wrong length %ld, wrong characters %ld\n", missing,
+                    wrongLength, wrongChars);
+        for (const auto& n : noDocument) std::printf("pages without a document, answer %d: %ld\n", n.first, n.second);
+        std::printf("confusions (truth -> read: count), most first:\n");
+        std::vector<std::pair<long, std::pair<char, char>>> sorted;
+        for (const auto& c : confusions) sorted.push_back({c.second, c.first});
+        std::sort(sorted.rbegin(), sorted.rend());
+        for (const auto& c : sorted) std::printf("  %c -> %c: %ld\n", c.second.first, c.second.second, c.first);
+    }
+};
+
 std::string Pct(long num, long den) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%6.2f", den ? 100.0 * static_cast<double>(num) / static_cast<double>(den) : 0.0);
@@ -215,17 +256,23 @@ void PrintRow(const char* label, const Tally& t) {
 
 int main(int argc, char** argv) {
     int perCondition = 30;
+    bool oursOnly = false, detail = false;
+    const char* usage = "usage: bench_reading [--pages N] [--ours] [--detail]\n";
     for (int i = 1; i < argc; ++i) {
         char* end = nullptr;
         if (std::strcmp(argv[i], "--pages") == 0 && i + 1 < argc) {
             const long v = std::strtol(argv[++i], &end, 10);
             if (*end != '\0' || v < 1 || v > 10000) {
-                std::fprintf(stderr, "usage: bench_reading [--pages N]\n");
+                std::fprintf(stderr, "%s", usage);
                 return 2;
             }
             perCondition = static_cast<int>(v);
+        } else if (std::strcmp(argv[i], "--ours") == 0) {
+            oursOnly = true;
+        } else if (std::strcmp(argv[i], "--detail") == 0) {
+            detail = true;
         } else {
-            std::fprintf(stderr, "usage: bench_reading [--pages N]\n");
+            std::fprintf(stderr, "%s", usage);
             return 2;
         }
     }
@@ -275,6 +322,7 @@ int main(int argc, char** argv) {
 
     const std::string kernel = PX_SAMPLE_KERNEL_DIR;
     bool ours = false;
+    Detail misread;
 #if PX_HAVE_READ_DOCUMENT
     if (FileExists(kernel + "/IDCARDS.xml")) {
         std::vector<char> dir(kernel.begin(), kernel.end());
@@ -287,7 +335,10 @@ int main(int argc, char** argv) {
                 const auto t0 = std::chrono::steady_clock::now();
                 const pxsample::ReadResult r = pxsample::ReadDocument(s.path);
                 const double ms = MillisSince(t0);
-                add("ours", s, r.code > 0 ? OurZoneLines(r, s.truth.mrzLines) : std::vector<std::string>(), ms);
+                const std::vector<std::string> read =
+                    r.code > 0 ? OurZoneLines(r, s.truth.mrzLines) : std::vector<std::string>();
+                add("ours", s, read, ms);
+                if (detail) misread.Add(s, r.code, read);
             }
             FreeIDCard();
         } else {
@@ -297,8 +348,12 @@ int main(int argc, char** argv) {
 #endif
     if (!ours) std::printf("ours: no kernel (%s)\n", kernel.c_str());
 
-    TessBaseAPI* api = TessBaseAPICreate();
-    if (api && TessBaseAPIInit3(api, nullptr, "eng") == 0) {
+    if (detail && ours) misread.Print();
+
+    TessBaseAPI* api = oursOnly ? nullptr : TessBaseAPICreate();
+    if (!api) {
+        if (!oursOnly) std::printf("tesseract: cannot create\n");
+    } else if (TessBaseAPIInit3(api, nullptr, "eng") == 0) {
         TessBaseAPISetVariable(api, "tessedit_char_whitelist", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789<");
         TessBaseAPISetVariable(api, "debug_file", "/dev/null");
         for (const Sample& s : samples) {

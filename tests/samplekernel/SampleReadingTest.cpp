@@ -90,10 +90,14 @@ TEST_F(SampleKernel, ReadsTheZoneAndItsFields) {
         {DocKind::Passport, Condition::Angle, 6}, {DocKind::Passport, Condition::Angle, 7},
         {DocKind::Passport, Condition::Blur, 1},  {DocKind::Passport, Condition::Blur, 2},
         {DocKind::Passport, Condition::Dim, 1},   {DocKind::Passport, Condition::Dim, 2},
+        {DocKind::Passport, Condition::Glare, 1}, {DocKind::Passport, Condition::Glare, 2},
+        {DocKind::Passport, Condition::Noise, 1}, {DocKind::Passport, Condition::Noise, 2},
         {DocKind::IdCard, Condition::Scan, 1},    {DocKind::IdCard, Condition::Scan, 2},
         {DocKind::IdCard, Condition::Angle, 2},   {DocKind::IdCard, Condition::Angle, 3},
         {DocKind::IdCard, Condition::Blur, 1},    {DocKind::IdCard, Condition::Blur, 2},
         {DocKind::IdCard, Condition::Dim, 1},     {DocKind::IdCard, Condition::Dim, 2},
+        {DocKind::IdCard, Condition::Glare, 1},   {DocKind::IdCard, Condition::Glare, 3},
+        {DocKind::IdCard, Condition::Noise, 1},   {DocKind::IdCard, Condition::Noise, 2},
     };
     for (const auto& c : cases) {
         const std::string name = std::string(pxsample::KindName(c.kind)) + "-" + pxsample::ConditionName(c.condition) +
