@@ -43,7 +43,10 @@ std::string TempPath(const std::string& suffix) {
     static const std::string folder = TempFolder();
     std::string path = folder + "/pxfuzz-" + std::to_string(static_cast<long>(getpid())) + suffix;
     if (!path.empty() && path.back() == '/') path.pop_back();
-    Handed().push_back(path);
+    // Targets ask for the same path on every input: record it once, or the
+    // list grows and libFuzzer's leak check runs on every input.
+    std::vector<std::string>& handed = Handed();
+    if (std::find(handed.begin(), handed.end(), path) == handed.end()) handed.push_back(path);
     return suffix.empty() || suffix.back() != '/' ? path : path + "/";
 }
 
