@@ -12,6 +12,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 #include <vector>
 
+#include "CallerBuffers.h"
 #include "crop/ConfirmIDCardCorners.h"
 #include "crop/CropTesting.h"
 #include "crop/IP.h"
@@ -64,8 +65,7 @@ void Frame(FuzzedDataProvider& in) {
         PaintCard(in, buffer, width, height, bits);
     } else {
         const std::vector<uint8_t> pattern = in.ConsumeBytes<uint8_t>(in.ConsumeIntegralInRange<size_t>(1, 64));
-        for (size_t i = 0; i < buffer.size(); ++i)
-            buffer[i] = pattern.empty() ? static_cast<unsigned char>(i) : pattern[(i * 7 + i / 97) % pattern.size()];
+        pxfuzz::FillWithPattern(buffer, pattern);
     }
     if (IPLoadImageData(buffer.data(), width, height, bits) != 1) __builtin_trap();
 }
