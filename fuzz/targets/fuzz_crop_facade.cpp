@@ -103,7 +103,9 @@ void Getters(FuzzedDataProvider& in) {
     IPGetPerspectiveImgData(out, v[0], v[1], v[2]);
     std::vector<CRawImage> images;
     IPGetPTImgResult(images);
-    for (int k = 0; k < 4 && in.remaining_bytes() > 0; ++k) {
+    // One to four regions, each a whole measure of the frame.
+    const int regions = in.ConsumeIntegralInRange<int>(1, 4);
+    for (int k = 0; k < regions && in.remaining_bytes() > 0; ++k) {
         if (in.ConsumeBool())
             IPSetGradientRegion(in.ConsumeIntegral<int>(), in.ConsumeIntegral<int>(), in.ConsumeIntegral<int>(),
                                 in.ConsumeIntegral<int>());
