@@ -20,7 +20,8 @@ namespace {
 
 using pxfuzz::Buffer;
 using pxfuzz::LineBytes;
-using pxfuzz::SetPixel;
+using pxfuzz::FillRect;
+using pxfuzz::PaintCardOnGround;
 
 // A light card on a dark ground with a row of dark digits near its bottom.
 void Paint(Buffer& b, FuzzedDataProvider& in) {
@@ -30,12 +31,12 @@ void Paint(Buffer& b, FuzzedDataProvider& in) {
     const int dw = in.ConsumeIntegralInRange<int>(2, 16), dh = in.ConsumeIntegralInRange<int>(4, 30);
     const int pitch = dw + in.ConsumeIntegralInRange<int>(1, 12);
     const int rise = in.ConsumeIntegralInRange<int>(-2, 2);
-    for (int y = 0; y < b.height; ++y)
-        for (int x = 0; x < b.width; ++x) SetPixel(b, x, y, (x >= l && x < r && y >= t && y < bt) ? 210 : 60);
+    PaintCardOnGround(b, l, t, r, bt, 210, 60);
     const int x0 = l + (r - l) * 30 / 85, y0 = t + (bt - t) * 45 / 55;
-    for (int i = 0; i < digits; ++i)
-        for (int y = 0; y < dh; ++y)
-            for (int x = 0; x < dw; ++x) SetPixel(b, x0 + i * pitch + x, y0 - i * rise + y, 25);
+    for (int i = 0; i < digits; ++i) {
+        const int x = x0 + i * pitch, y = y0 - i * rise;
+        FillRect(b, x, y, x + dw, y + dh, 25);
+    }
 }
 
 Buffer MakeBuffer(FuzzedDataProvider& in, int maxWidth, int maxHeight) {
@@ -51,8 +52,7 @@ Buffer MakeBuffer(FuzzedDataProvider& in, int maxWidth, int maxHeight) {
         Paint(b, in);
     } else {
         const std::vector<uint8_t> pattern = in.ConsumeBytes<uint8_t>(in.ConsumeIntegralInRange<size_t>(1, 64));
-        for (size_t i = 0; i < b.bytes.size(); ++i)
-            b.bytes[i] = pattern.empty() ? static_cast<unsigned char>(i) : pattern[(i * 7 + i / 97) % pattern.size()];
+        pxfuzz::FillWithPattern(b.bytes, pattern);
     }
     for (int y = 0; y < b.height; ++y) b.rows.push_back(b.bytes.data() + static_cast<size_t>(y) * line);
     return b;
@@ -85,28 +85,46 @@ void Settings(FuzzedDataProvider& in) {
     if (in.ConsumeBool()) CImageProcess::m_nCount = in.ConsumeIntegralInRange<int>(0, 12);
 }
 
+// Each entry is whole work on the buffer: one input byte picks one of them,
+// now and then all in turn (the skew then acts on what the later ones read).
 void BufferEntries(FuzzedDataProvider& in) {
+    const int pick = in.ConsumeIntegralInRange<int>(0, 6);
+    const bool all = pick == 6;
     Buffer b = MakeBuffer(in, 320, 240);
     float a[4] = {0, 0, 0, 0};
-    const int side = IPConfirmSideLine(b.data(), b.width, b.height, b.bits, a[0], a[1], a[2], a[3]);
-    if (!Usable(b, true) && (side != 0 || a[3] != 0.0f)) __builtin_trap();
-    const int byId = IPConfirmSideByID(b.data(), b.width, b.height, b.bits, a[0]);
-    if (byId != 0 && byId != 1) __builtin_trap();
-    if (byId && !Usable(b, true)) __builtin_trap();
+    if (all || pick == 0) {
+        const int side = IPConfirmSideLine(b.data(), b.width, b.height, b.bits, a[0], a[1], a[2], a[3]);
+        if (!Usable(b, true) && (side != 0 || a[3] != 0.0f)) __builtin_trap();
+    }
+    if (all || pick == 1) {
+        const int byId = IPConfirmSideByID(b.data(), b.width, b.height, b.bits, a[0]);
+        if (byId != 0 && byId != 1) __builtin_trap();
+        if (byId && !Usable(b, true)) __builtin_trap();
+    }
     const int measure = in.ConsumeIntegralInRange<int>(-1, 6);
-    // The sharpness entry reads 8-bit rows of exactly the width.
-    Buffer gray = b;
-    const int sharp = IPGetRegionGradient(gray.data(), gray.width, gray.height, gray.bits, measure);
-    if (sharp != 0 && !Usable(gray, true)) __builtin_trap();
-    float angle = 5.0f;
-    IPSkewImage(b.table(), b.width, b.height, b.bits, angle, in.ConsumeIntegralInRange<int>(0, 11));
-    if (!Usable(b, false) && angle != 0.0f) __builtin_trap();
-    const int verdict = IPEvaluateBinary(b.table(), b.width, b.height, b.bits, in.ConsumeIntegralInRange<int>(0, 11));
-    if (!Usable(b, false) && verdict != -1) __builtin_trap();
-    int direction = 9;
-    const int judged = IPJudgeTextDirect(b.data(), b.width, b.height, b.bits, in.ConsumeIntegralInRange<int>(-1, 5),
-                                         direction);
-    if (judged != 0 && judged != 1) __builtin_trap();
+    if (all || pick == 2) {
+        // The sharpness entry reads 8-bit rows of exactly the width.
+        Buffer gray = b;
+        const int sharp = IPGetRegionGradient(gray.data(), gray.width, gray.height, gray.bits, measure);
+        if (sharp != 0 && !Usable(gray, true)) __builtin_trap();
+    }
+    const int skewMethod = in.ConsumeIntegralInRange<int>(0, 11);
+    if (all || pick == 3) {
+        float angle = 5.0f;
+        IPSkewImage(b.table(), b.width, b.height, b.bits, angle, skewMethod);
+        if (!Usable(b, false) && angle != 0.0f) __builtin_trap();
+    }
+    const int binaryMethod = in.ConsumeIntegralInRange<int>(0, 11);
+    if (all || pick == 4) {
+        const int verdict = IPEvaluateBinary(b.table(), b.width, b.height, b.bits, binaryMethod);
+        if (!Usable(b, false) && verdict != -1) __builtin_trap();
+    }
+    const int kind = in.ConsumeIntegralInRange<int>(-1, 5);
+    if (all || pick == 5) {
+        int direction = 9;
+        const int judged = IPJudgeTextDirect(b.data(), b.width, b.height, b.bits, kind, direction);
+        if (judged != 0 && judged != 1) __builtin_trap();
+    }
 }
 
 void FrameEntries(FuzzedDataProvider& in) {

@@ -12,6 +12,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 #include <vector>
 
+#include "CallerBuffers.h"
 #include "crop/ConfirmIDCardCorners.h"
 #include "crop/CropTesting.h"
 #include "crop/IP.h"
@@ -39,8 +40,7 @@ void Frame(FuzzedDataProvider& in) {
     if (width > 0 && height > 0) {
         buffer.resize(static_cast<size_t>(LineBytes(width, bits)) * static_cast<size_t>(height));
         const std::vector<uint8_t> pattern = in.ConsumeBytes<uint8_t>(in.ConsumeIntegralInRange<size_t>(1, 64));
-        for (size_t i = 0; i < buffer.size(); ++i)
-            buffer[i] = pattern.empty() ? static_cast<unsigned char>(i) : pattern[(i * 7 + i / 97) % pattern.size()];
+        pxfuzz::FillWithPattern(buffer, pattern);
     }
     const int loaded = IPLoadImageData(buffer.empty() ? nullptr : buffer.data(), width, height, bits);
     if (loaded != 0 && loaded != 1) __builtin_trap();
@@ -103,7 +103,9 @@ void Getters(FuzzedDataProvider& in) {
     IPGetPerspectiveImgData(out, v[0], v[1], v[2]);
     std::vector<CRawImage> images;
     IPGetPTImgResult(images);
-    for (int k = 0; k < 4 && in.remaining_bytes() > 0; ++k) {
+    // One to four regions, each a whole measure of the frame.
+    const int regions = in.ConsumeIntegralInRange<int>(1, 4);
+    for (int k = 0; k < regions && in.remaining_bytes() > 0; ++k) {
         if (in.ConsumeBool())
             IPSetGradientRegion(in.ConsumeIntegral<int>(), in.ConsumeIntegral<int>(), in.ConsumeIntegral<int>(),
                                 in.ConsumeIntegral<int>());

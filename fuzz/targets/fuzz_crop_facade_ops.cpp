@@ -19,7 +19,8 @@ namespace {
 
 using pxfuzz::Buffer;
 using pxfuzz::LineBytes;
-using pxfuzz::SetPixel;
+using pxfuzz::FillRect;
+using pxfuzz::PaintCardOnGround;
 
 // A light card on a dark ground with a few dark blocks of text on it.
 void Paint(Buffer& b, FuzzedDataProvider& in) {
@@ -27,12 +28,10 @@ void Paint(Buffer& b, FuzzedDataProvider& in) {
     const int r = in.ConsumeIntegralInRange<int>(l, b.width), bt = in.ConsumeIntegralInRange<int>(t, b.height);
     const int blocks = in.ConsumeIntegralInRange<int>(0, 30);
     const int rise = in.ConsumeIntegralInRange<int>(-3, 3);
-    for (int y = 0; y < b.height; ++y)
-        for (int x = 0; x < b.width; ++x) SetPixel(b, x, y, (x >= l && x < r && y >= t && y < bt) ? 210 : 60);
+    PaintCardOnGround(b, l, t, r, bt, 210, 60);
     for (int i = 0; i < blocks; ++i) {
         const int x0 = l + 6 + (i % 10) * 14, y0 = t + 10 + (i / 10) * 24 - (i % 10) * rise;
-        for (int y = 0; y < 14; ++y)
-            for (int x = 0; x < 9; ++x) SetPixel(b, x0 + x, y0 + y, 25);
+        FillRect(b, x0, y0, x0 + 9, y0 + 14, 25);
     }
 }
 
@@ -50,8 +49,7 @@ Buffer MakeBuffer(FuzzedDataProvider& in, int bits, int maxWidth, int maxHeight)
         Paint(b, in);
     } else {
         const std::vector<uint8_t> pattern = in.ConsumeBytes<uint8_t>(in.ConsumeIntegralInRange<size_t>(1, 64));
-        for (size_t i = 0; i < b.bytes.size(); ++i)
-            b.bytes[i] = pattern.empty() ? static_cast<unsigned char>(i) : pattern[(i * 7 + i / 97) % pattern.size()];
+        pxfuzz::FillWithPattern(b.bytes, pattern);
     }
     for (int y = 0; y < b.height; ++y) b.rows.push_back(b.bytes.data() + static_cast<size_t>(y) * line);
     // Now and then a row missing from the table.
@@ -86,25 +84,48 @@ void Settings(FuzzedDataProvider& in) {
                             in.ConsumeIntegralInRange<int>(-1, 2));
 }
 
+// Each operation is whole work on its buffer: one input byte picks one of
+// them, now and then all in turn.
 void BufferOperations(FuzzedDataProvider& in, CImageProcess& ip) {
-    Buffer gray = MakeBuffer(in, 8, 320, 240);
+    const int pick = in.ConsumeIntegralInRange<int>(0, 6);
+    const bool all = pick == 6;
     float a[4] = {0, 0, 0, 0};
-    const int side = ip.ConfirmSideLine(gray.data(), gray.width, gray.height, a[0], a[1], a[2], a[3]);
-    if (side != 0 && !Usable(gray)) __builtin_trap();
-    const int measure = in.ConsumeIntegralInRange<int>(-1, 6);
-    // Lines of exactly the width: the padded buffer holds them.
-    const int sharp = ip.GetRegionGradient(gray.data(), gray.width, gray.height, measure);
-    if (sharp != 0 && !Usable(gray)) __builtin_trap();
+    int measure = 0;
+    if (all || pick <= 1) {
+        Buffer gray = MakeBuffer(in, 8, 320, 240);
+        if (all || pick == 0) {
+            const int side = ip.ConfirmSideLine(gray.data(), gray.width, gray.height, a[0], a[1], a[2], a[3]);
+            if (side != 0 && !Usable(gray)) __builtin_trap();
+        }
+        measure = in.ConsumeIntegralInRange<int>(-1, 6);
+        if (all || pick == 1) {
+            // Lines of exactly the width: the padded buffer holds them.
+            const int sharp = ip.GetRegionGradient(gray.data(), gray.width, gray.height, measure);
+            if (sharp != 0 && !Usable(gray)) __builtin_trap();
+        }
+    } else {
+        measure = in.ConsumeIntegralInRange<int>(-1, 6);
+    }
 
-    Buffer b = MakeBuffer(in, -1, 320, 240);
-    const int sideEx = ip.ConfirmSideLineEx(b.table(), b.width, b.height, b.bits, a[0], a[1], a[2], a[3]);
-    if (sideEx != 0 && !TableUsable(b)) __builtin_trap();
-    const int sharpEx = ip.GetRegionGradientEx(b.table(), b.width, b.height, b.bits, measure);
-    if (sharpEx != 0 && !TableUsable(b)) __builtin_trap();
-    const int segment = ip.ColorSegment(b.table(), b.width, b.height, b.bits);
-    if (segment != -1 && (segment != 1 || !TableUsable(b) || b.bits != 24)) __builtin_trap();
-    const int photo = ip.ConfirmPhotoSide(b.data(), b.width, b.height, b.bits, a[0], a[1], a[2], a[3]);
-    if (photo != 0 && !Usable(b)) __builtin_trap();
+    if (all || pick >= 2) {
+        Buffer b = MakeBuffer(in, -1, 320, 240);
+        if (all || pick == 2) {
+            const int sideEx = ip.ConfirmSideLineEx(b.table(), b.width, b.height, b.bits, a[0], a[1], a[2], a[3]);
+            if (sideEx != 0 && !TableUsable(b)) __builtin_trap();
+        }
+        if (all || pick == 3) {
+            const int sharpEx = ip.GetRegionGradientEx(b.table(), b.width, b.height, b.bits, measure);
+            if (sharpEx != 0 && !TableUsable(b)) __builtin_trap();
+        }
+        if (all || pick == 4) {
+            const int segment = ip.ColorSegment(b.table(), b.width, b.height, b.bits);
+            if (segment != -1 && (segment != 1 || !TableUsable(b) || b.bits != 24)) __builtin_trap();
+        }
+        if (all || pick == 5) {
+            const int photo = ip.ConfirmPhotoSide(b.data(), b.width, b.height, b.bits, a[0], a[1], a[2], a[3]);
+            if (photo != 0 && !Usable(b)) __builtin_trap();
+        }
+    }
 
     const int y = in.ConsumeIntegralInRange<int>(-300, 600);
     unsigned char r, g, bl;
@@ -189,8 +210,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ImageProcessResetState();
     CImageProcess& ip = m_gImageProcess;
     Settings(in);
-    BufferOperations(in, ip);
-    ImageOperations(in, ip);
+    // The buffer operations, the image operations (whose line getters read
+    // what the former left) or both.
+    const int groups = in.ConsumeIntegralInRange<int>(0, 2);
+    if (groups != 1) BufferOperations(in, ip);
+    if (groups != 0) ImageOperations(in, ip);
     Ratios(in, ip);
     return 0;
 }

@@ -9,9 +9,11 @@
 #include <stdint.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fuzzer/FuzzedDataProvider.h>
 #include <vector>
 
+#include "CallerBuffers.h"
 #include "crop/ConfirmIDCardCorners.h"
 #include "crop/CropTesting.h"
 #include "crop/IP.h"
@@ -25,33 +27,33 @@ int LineBytes(int width, int bits) {
     return (width + 3) / 4 * 4;
 }
 
-void Put(std::vector<unsigned char>& buffer, int width, int bits, int x, int y, int value) {
-    const size_t row = static_cast<size_t>(LineBytes(width, bits)) * static_cast<size_t>(y);
-    if (bits == 1) {
-        unsigned char& b = buffer[row + static_cast<size_t>(x >> 3)];
-        const unsigned char bit = static_cast<unsigned char>(0x80 >> (x & 7));
-        b = value < 128 ? static_cast<unsigned char>(b | bit) : static_cast<unsigned char>(b & ~bit);
-    } else if (bits == 24) {
-        for (int c = 0; c < 3; ++c) buffer[row + static_cast<size_t>(3 * x + c)] = static_cast<unsigned char>(value);
-    } else {
-        buffer[row + static_cast<size_t>(x)] = static_cast<unsigned char>(value);
-    }
-}
-
 // A light card (axis-parallel box, sheared by a fuzzed slope) with dark
-// blobs on a darker ground.
+// blobs on a darker ground; worked out a row at a time, then stored.
 void PaintCard(FuzzedDataProvider& in, std::vector<unsigned char>& buffer, int width, int height, int bits) {
     const int left = in.ConsumeIntegralInRange<int>(0, width / 3), right = in.ConsumeIntegralInRange<int>(2 * width / 3, width - 1);
     const int top = in.ConsumeIntegralInRange<int>(0, height / 3), bottom = in.ConsumeIntegralInRange<int>(2 * height / 3, height - 1);
     const int shear = in.ConsumeIntegralInRange<int>(-8, 8);
-    for (int y = 0; y < height; ++y)
+    const size_t line = static_cast<size_t>(LineBytes(width, bits));
+    std::vector<unsigned char> values(static_cast<size_t>(width));
+    for (int y = 0; y < height; ++y) {
+        const int shift = shear * (y - height / 2) / 64;
         for (int x = 0; x < width; ++x) {
-            const int sx = x + shear * (y - height / 2) / 64;
+            const int sx = x + shift;
             const bool card = sx >= left && sx <= right && y >= top && y <= bottom;
             const bool blob = card && ((sx - left) % 14 < 8) && ((y - top) % 18 < 11) && sx > left + 10 &&
                               sx < right - 10 && y > top + 10 && y < bottom - 10;
-            Put(buffer, width, bits, x, y, blob ? 30 : card ? 210 : 70 + ((x * 7 + y * 13) & 15));
+            values[static_cast<size_t>(x)] = static_cast<unsigned char>(blob ? 30 : card ? 210 : 70 + ((x * 7 + y * 13) & 15));
         }
+        unsigned char* row = buffer.data() + line * static_cast<size_t>(y);
+        if (bits == 8) {
+            std::memcpy(row, values.data(), values.size());
+        } else if (bits == 24) {
+            for (int x = 0; x < width; ++x) row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = values[static_cast<size_t>(x)];
+        } else {
+            for (int x = 0; x < width; ++x)
+                if (values[static_cast<size_t>(x)] < 128) row[x >> 3] = static_cast<unsigned char>(row[x >> 3] | (0x80 >> (x & 7)));
+        }
+    }
 }
 
 void Frame(FuzzedDataProvider& in) {
@@ -64,8 +66,7 @@ void Frame(FuzzedDataProvider& in) {
         PaintCard(in, buffer, width, height, bits);
     } else {
         const std::vector<uint8_t> pattern = in.ConsumeBytes<uint8_t>(in.ConsumeIntegralInRange<size_t>(1, 64));
-        for (size_t i = 0; i < buffer.size(); ++i)
-            buffer[i] = pattern.empty() ? static_cast<unsigned char>(i) : pattern[(i * 7 + i / 97) % pattern.size()];
+        pxfuzz::FillWithPattern(buffer, pattern);
     }
     if (IPLoadImageData(buffer.data(), width, height, bits) != 1) __builtin_trap();
 }

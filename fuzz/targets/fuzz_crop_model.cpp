@@ -6,6 +6,8 @@
 #include <stdint.h>
 
 #include <fuzzer/FuzzedDataProvider.h>
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -65,7 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!in.ConsumeBool() && image.Init(width, height, bits, 300)) {
         const std::vector<uint8_t> pixels = in.ConsumeRemainingBytes<uint8_t>();
         const size_t total = static_cast<size_t>(image.m_nLineBytes) * static_cast<size_t>(height);
-        for (size_t i = 0; i < total && !pixels.empty(); ++i) image.m_lpBits[i] = pixels[i % pixels.size()];
+        // The bytes repeated over the picture, a run at a time.
+        for (size_t i = 0; i < total && !pixels.empty(); i += pixels.size())
+            std::memcpy(image.m_lpBits + i, pixels.data(), std::min(pixels.size(), total - i));
     }
     std::wstring dir = pxfuzz::Widen(kernel);
     std::vector<CRawImage> crops;

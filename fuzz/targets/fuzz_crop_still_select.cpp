@@ -8,6 +8,7 @@
 #include <stdint.h>
 
 #include <fuzzer/FuzzedDataProvider.h>
+#include <algorithm>
 #include <vector>
 
 #include "crop/still/CloudGeneral.h"
@@ -33,11 +34,16 @@ LIINE_INFO FuzzLine(FuzzedDataProvider& in) {
     return l;
 }
 
-// Long lists pair into up to 1,225 x 1,225 candidates and take a second
-// or more each: one list in four may be long.
-std::vector<LIINE_INFO> Lines(FuzzedDataProvider& in) {
+// One list in four may be long (past the selections' cap of 50). Two
+// lists pair into pairs(V) x pairs(H) candidates, up to 1,225 x 1,225 that
+// take seconds and reach nothing more than a few dozen: beside a long
+// list (`other` lines drawn before) the next stays at 3 lines, and a long
+// list follows only one of at most 3.
+std::vector<LIINE_INFO> Lines(FuzzedDataProvider& in, size_t other = 0) {
     const size_t most = in.ConsumeIntegralInRange<int>(0, 3) == 3 ? 60 : 12;
-    std::vector<LIINE_INFO> v(in.ConsumeIntegralInRange<size_t>(0, most));
+    size_t n = in.ConsumeIntegralInRange<size_t>(0, most);
+    if (other > 12 || (other > 3 && n > 12)) n = std::min<size_t>(n, other > 12 ? 3 : 12);
+    std::vector<LIINE_INFO> v(n);
     for (LIINE_INFO& l : v) l = FuzzLine(in);
     return v;
 }
@@ -84,7 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const int steps = in.ConsumeIntegralInRange<int>(1, 4);
     for (int s = 0; s < steps && in.remaining_bytes() > 0; ++s) {
-        std::vector<LIINE_INFO> V = Lines(in), H = Lines(in);
+        std::vector<LIINE_INFO> V = Lines(in);
+        std::vector<LIINE_INFO> H = Lines(in, V.size());
         const tagRECT rc = Rect(in);
         std::vector<tagRECT> texts(in.ConsumeIntegralInRange<size_t>(0, 20));
         for (tagRECT& t : texts) t = Rect(in);

@@ -8,6 +8,8 @@
 #include <stdint.h>
 
 #include <fuzzer/FuzzedDataProvider.h>
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "cardfind/IPRecogTesting.h"
@@ -75,12 +77,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     cg.m_imgWork.Init(w, h, 8, 300);
     // A light card on a dark ground with a row of dark marks.
     const int cl = w / 8, ct = h / 8, cr = w - w / 6, cb = h - h / 5;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const bool card = x >= cl && x < cr && y >= ct && y < cb;
-            const bool mark = card && y > h / 2 && y < h / 2 + 6 && (x / 5) % 2 == 0;
-            cg.m_imgWork.m_lpRows[y][x] = mark ? 30 : card ? 210 : 50;
-        }
+    // Drawn a row at a time: the rows of the card, of the marks, of the ground.
+    std::vector<unsigned char> ground(static_cast<size_t>(w), 50), card(ground), marks;
+    std::fill(card.begin() + cl, card.begin() + cr, 210);
+    marks = card;
+    for (int x = cl; x < cr; ++x)
+        if ((x / 5) % 2 == 0) marks[static_cast<size_t>(x)] = 30;
+    for (int y = 0; y < h; ++y) {
+        const std::vector<unsigned char>& row =
+            y < ct || y >= cb ? ground : (y > h / 2 && y < h / 2 + 6) ? marks : card;
+        std::memcpy(cg.m_imgWork.m_lpRows[y], row.data(), row.size());
+    }
     cg.m_imgSrc = cg.m_imgWork;
     cg.m_nWorkWidth = in.ConsumeBool() ? w : in.ConsumeIntegralInRange<int>(-2, 400);
     cg.m_nWorkHeight = in.ConsumeBool() ? h : in.ConsumeIntegralInRange<int>(-2, 300);

@@ -8,6 +8,7 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "crop/IP.h"
@@ -56,8 +57,8 @@ void FuzzPage(FuzzedDataProvider& in) {
     std::vector<uint8_t> gray(static_cast<size_t>(width) * height, paper);
     auto fill = [&](int x0, int y0, int x1, int y1, uint8_t v) {
         x0 = std::max(0, x0), y0 = std::max(0, y0), x1 = std::min(width, x1), y1 = std::min(height, y1);
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) gray[static_cast<size_t>(y) * width + x] = v;
+        for (int y = y0; y < y1 && x0 < x1; ++y)
+            std::memset(&gray[static_cast<size_t>(y) * width + x0], v, static_cast<size_t>(x1 - x0));
     };
     const int rules = in.ConsumeIntegralInRange<int>(0, 8);
     for (int i = 0; i < rules; ++i) {
@@ -88,18 +89,18 @@ void FuzzPage(FuzzedDataProvider& in) {
     }
     const size_t line = static_cast<size_t>((width * bits + 31) / 32 * 4);
     std::vector<uint8_t> buffer(line * static_cast<size_t>(height), 0);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const uint8_t v = gray[static_cast<size_t>(y) * width + x];
-            uint8_t* row = &buffer[line * static_cast<size_t>(y)];
-            if (bits == 1) {
-                if (v < 128) row[x >> 3] = static_cast<uint8_t>(row[x >> 3] | (0x80 >> (x & 7)));
-            } else if (bits == 8) {
-                row[x] = v;
-            } else {
-                row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = v;
-            }
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* g = &gray[static_cast<size_t>(y) * width];
+        uint8_t* row = &buffer[line * static_cast<size_t>(y)];
+        if (bits == 8) {
+            std::memcpy(row, g, static_cast<size_t>(width));
+        } else if (bits == 1) {
+            for (int x = 0; x < width; ++x)
+                if (g[x] < 128) row[x >> 3] = static_cast<uint8_t>(row[x >> 3] | (0x80 >> (x & 7)));
+        } else {
+            for (int x = 0; x < width; ++x) row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = g[x];
         }
+    }
     int v[8] = {};
     const int r = IPVATCloud(buffer.data(), width, height, bits, kind, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]);
     if (r > 0 && r != kind) __builtin_trap();

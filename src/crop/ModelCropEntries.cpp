@@ -47,7 +47,9 @@ static bool ClassicFirst(CImageProcess& ip, std::vector<CRawImage>& crops, CRawI
     const int clockwise[9] = {result, ltx, lty, rtx, rty, rbx, rby, lbx, lby};
     ip.m_vecCropPos.insert(ip.m_vecCropPos.end(), clockwise, clockwise + 9);
     CRawImage crop;
-    if (image.PerspectiveTransform(&crop, ltx, lty, rtx, rty, lbx, lby, rbx, rby, dstWidth, dstHeight))
+    // The warp answers 1 even when it refuses the corners.
+    if (image.PerspectiveTransform(&crop, ltx, lty, rtx, rty, lbx, lby, rbx, rby, dstWidth, dstHeight) &&
+        crop.HasPixels())
         crops.push_back(crop);
     CImageProcess::m_nBeforeDLFalseNum = 0;
     (void)type;

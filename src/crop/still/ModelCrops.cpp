@@ -9,10 +9,14 @@
 namespace {
 
 // Clockwise corners (LT, RT, RB, LB) into a warp, which takes LT, RT, LB, RB.
+// The warp answers 1 even when it refuses the corners (all on one line):
+// only an image it made is a crop.
 bool WarpClockwise(CRawImage& from, const int* c, int width, int height, std::vector<CRawImage>& crops) {
     CRawImage crop;
     if (from.IsEmpty()) return false;
-    if (!from.PerspectiveTransform(&crop, c[0], c[1], c[2], c[3], c[6], c[7], c[4], c[5], width, height)) return false;
+    if (!from.PerspectiveTransform(&crop, c[0], c[1], c[2], c[3], c[6], c[7], c[4], c[5], width, height) ||
+        !crop.HasPixels())
+        return false;
     crops.push_back(crop);
     return true;
 }
@@ -210,7 +214,8 @@ int CCloudGeneral::ProcessIDCardDL(CSIDDLCrop& model, std::vector<CRawImage>& cr
     if (!BigEnough(box)) return -2;
     // The segmentation model already gives the warp's order.
     CRawImage crop;
-    if (copy.PerspectiveTransform(&crop, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], dstWidth, dstHeight))
+    if (copy.PerspectiveTransform(&crop, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], dstWidth, dstHeight) &&
+        crop.HasPixels())
         crops.push_back(crop);
     tagRECT strip{};
     if (!ChooseSecondStrip(copy, box, 1.0f, strip)) return type;
@@ -220,7 +225,8 @@ int CCloudGeneral::ProcessIDCardDL(CSIDDLCrop& model, std::vector<CRawImage>& cr
     if (model.AutoCrop(part.m_lpRows, part.m_nWidth, part.m_nHeight, part.m_nBitCount / 8, s) != 1) return type;
     if (BigEnough(BoxOf(copy.m_nWidth, copy.m_nHeight, s))) {
         CRawImage second;
-        if (part.PerspectiveTransform(&second, s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], dstWidth, dstHeight))
+        if (part.PerspectiveTransform(&second, s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], dstWidth, dstHeight) &&
+            second.HasPixels())
             crops.push_back(second);
     }
     return type;

@@ -127,6 +127,23 @@ TEST_F(ModelCrops, BackOnlyGivesOneCropAndNinePositions) {
     EXPECT_EQ(IPGetCropPos(pos), 0);  // handed out once
 }
 
+// Back corners all at one point, which the warp refuses: no empty crop
+// beside the front (a fuzzed script found one), its positions still listed.
+TEST_F(ModelCrops, BackTheWarpRefusesMakesNoCrop) {
+    DeepScript("ep 1.2 * 0 0 8 8 120 8 120 120 8 120 5 5 5 5 5 5 5 5\n");
+    CRawImage picture;
+    Gradient(picture, 1000, 800);
+    IPSetPixClear(-1);
+    SkipClassic();
+    EXPECT_EQ(Eight(picture), 1);
+    ASSERT_EQ(crops.size(), 1u);
+    EXPECT_EQ(crops[0].m_nWidth, 856);
+    EXPECT_EQ(crops[0].m_nHeight, 540);
+    std::vector<int> pos;
+    EXPECT_EQ(IPGetCropPos(pos), 1);
+    EXPECT_EQ(pos.size(), 18u);
+}
+
 // A front of exactly a quarter is warped directly; a smaller one gets a
 // second run on the card with a margin of a tenth of its width, whose
 // corners are scaled by that crop's size and warped from it.
