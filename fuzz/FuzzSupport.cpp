@@ -247,15 +247,8 @@ void LoadFromFile(const uint8_t* data, size_t size, const std::string& extension
 }
 
 void CycleFill(uint8_t* out, size_t n, const uint8_t* bytes, size_t size, size_t& at) {
-    size_t from = at % size;
+    Repeat(out, n, bytes, size, at);
     at += n;
-    while (n > 0) {
-        const size_t run = std::min(n, size - from);
-        std::memcpy(out, bytes + from, run);
-        out += run;
-        n -= run;
-        from = 0;
-    }
 }
 
 std::vector<wchar_t> WideText(FuzzedDataProvider& in, size_t most) {
