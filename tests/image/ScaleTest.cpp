@@ -286,6 +286,18 @@ TEST(Resize, TowardsTheDefaultTarget) {
     }
 }
 
+// A flat picture reduced toward a 1 x 1 target: the factor (300) is past
+// its height, so reducing would leave a picture of no rows; it stays whole
+// (the passport fallback crop reported success with such a picture).
+TEST(Resize, ReductionPastASideKeepsThePicture) {
+    CRawImage img = NoiseColor(300, 2, 5);
+    const CRawImage before = img;
+    ReSizeImage resize;
+    resize.SetReSizeParams(1, 1);
+    EXPECT_EQ(1, resize.Process(&img));
+    EXPECT_TRUE(SamePixels(before, img)) << FirstDifference(before, img);
+}
+
 TEST(Resize, RatioEnlargementMatchesTheBlend) {
     CRawImage src = NoiseColor(11, 7, 2);
     CRawImage img = src;

@@ -42,8 +42,9 @@ int ReSizeImage::Process(CRawImage* image) {
         m_nRatio = -k;
         CRawImage reduced;
         image->ReduceImage(&reduced, k);
-        // A factor below 2 reduces nothing: the image stays.
-        if (!reduced.IsEmpty()) image->Copy(&reduced);
+        // A factor below 2 reduces nothing, and one past a side would
+        // leave no rows or columns: the image stays.
+        if (reduced.HasPixels()) image->Copy(&reduced);
     }
     return 1;
 }
