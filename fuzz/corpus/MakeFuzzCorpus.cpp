@@ -1780,6 +1780,10 @@ void CardApiSeeds() {
     std::string all;
     for (int op = 0; op < 28; ++op) all += b(op) + b(op * 5) + u16(24) + u16(16) + b(1) + b(0);
     Seed("fuzz_card_api", "every-family", all + pixels);
+    // A frame of 0x70000000 x 0x70000000 (each side read as any int): its
+    // byte count overflowed in the claim and must simply be refused.
+    const std::string huge = b(0xFF) + b(0xFF) + b(0x00) + b(0x00) + b(0x00) + b(0x70);
+    Seed("fuzz_card_api", "huge-frame-sides", b(11) + b(0) + huge + huge + b(0) + b(0));
 }
 
 // Frames and loaded images for the engine's camera helpers.

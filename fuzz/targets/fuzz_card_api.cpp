@@ -90,6 +90,13 @@ private:
 };
 
 int64_t Abs(int v) { return v < 0 ? -static_cast<int64_t>(v) : v; }
+// A product of claimed sizes, held just past the buffer limit so that two
+// fuzzed sides near the ends of int cannot overflow it (such a claim is
+// refused either way).
+int64_t Mul(int64_t a, int64_t b) {
+    const int64_t most = kMaxBuffer + 1;
+    return std::min(std::min(a, most) * std::min(b, most), most);
+}
 // Bytes of one padded row of `bits` bits per pixel.
 int64_t LineBytes(int width, int bits) { return (Abs(width) * Abs(bits) + 31) / 32 * 4; }
 
@@ -224,7 +231,7 @@ std::vector<Op> Ops() {
         const int l = in.Size(), r = in.Size(), t = in.Size(), b = in.Size();
         const int rotation = in.Small(), main = in.MainID(), sub = in.Small();
         std::vector<unsigned char> frame;
-        if (Frame(in, Abs(w) * Abs(h) * 3 / 2 + 1, frame))
+        if (Frame(in, Mul(Abs(w), Abs(h)) * 3 / 2 + 1, frame))
             RecogNV21ImageEx(frame.data(), w, h, l, r, t, b, rotation, main, sub);
     });
 
@@ -245,7 +252,7 @@ std::vector<Op> Ops() {
         const int w = in.Size(), h = in.Size(), bits = in.Bits(), light = in.Small();
         const int xres = in.Small(), yres = in.Small(), source = in.Small();
         std::vector<unsigned char> pixels;
-        if (Frame(in, LineBytes(w, bits) * Abs(h), pixels))
+        if (Frame(in, Mul(LineBytes(w, bits), Abs(h)), pixels))
             LoadImageData(pixels.data(), w, h, bits, light, xres, yres, source);
     });
     add([](Reader& in) {
@@ -253,8 +260,8 @@ std::vector<Op> Ops() {
         const int w = in.Size(), h = in.Size(), bits = in.Bits(), mode = in.Small() % 3;
         std::vector<unsigned char> frame;
         // The larger of an NV21 frame and packed rows.
-        const int64_t packed = (Abs(w) * Abs(bits) + 7) / 8 * Abs(h);
-        const int64_t nv21 = Abs(w) * Abs(h) * 3 / 2 + 1;
+        const int64_t packed = Mul((Abs(w) * Abs(bits) + 7) / 8, Abs(h));
+        const int64_t nv21 = Mul(Abs(w), Abs(h)) * 3 / 2 + 1;
         if (!Frame(in, std::max(packed, nv21), frame)) return;
         switch (op) {
             case 0: LoadBufferImage(frame.data(), w, h, bits, mode); break;
@@ -263,13 +270,13 @@ std::vector<Op> Ops() {
             case 3: {
                 const int stride = in.Flag() ? w * 4 : in.Size();
                 std::vector<unsigned char> rgba;
-                if (Frame(in, Abs(stride) * Abs(h) + Abs(w) * 4, rgba)) LoadBufferImageAndroidEx(rgba.data(), w, h, stride);
+                if (Frame(in, Mul(Abs(stride), Abs(h)) + Abs(w) * 4, rgba)) LoadBufferImageAndroidEx(rgba.data(), w, h, stride);
                 break;
             }
             default: {
                 const int64_t line = LineBytes(w, bits);
                 std::vector<unsigned char> pixels;
-                if (!Frame(in, line * Abs(h), pixels)) return;
+                if (!Frame(in, Mul(line, Abs(h)), pixels)) return;
                 std::vector<unsigned char*> rows;
                 if (!Rows(pixels, h, line, rows)) return;
                 LoadImageDataBackGround(rows.data(), w, h, bits);
@@ -343,7 +350,7 @@ std::vector<Op> Ops() {
     });
     add([](Reader& in) {
         int width = in.Size(), height = in.Size(), bits = in.Bits(), line = in.Size();
-        const int64_t claim = Abs(height) * Abs(line);
+        const int64_t claim = Mul(Abs(height), Abs(line));
         if (claim > kMaxBuffer) return;
         std::vector<unsigned char> buffer(static_cast<size_t>(claim) + 1);
         GetHeadImageData(in.Flag() ? buffer.data() : nullptr, &width, &height, &bits, &line);
@@ -386,7 +393,7 @@ std::vector<Op> Ops() {
         std::vector<unsigned char> frame;
         // Gray bytes for the signal checks, padded rows of the bit count for
         // the others.
-        const int64_t claim = std::max(Abs(w) * Abs(h), LineBytes(w, std::max(std::abs(bits), 8)) * Abs(h));
+        const int64_t claim = std::max(Mul(Abs(w), Abs(h)), Mul(LineBytes(w, std::max(std::abs(bits), 8)), Abs(h)));
         if (!Frame(in, claim, frame)) return;
         float a[4] = {0};
         switch (op) {
@@ -431,7 +438,7 @@ std::vector<Op> Ops() {
         const float scale = static_cast<float>(in.U8()) / 64.0f;
         const int64_t line = LineBytes(w, bits);
         std::vector<unsigned char> pixels;
-        if (!Frame(in, line * Abs(h), pixels)) return;
+        if (!Frame(in, Mul(line, Abs(h)), pixels)) return;
         std::vector<unsigned char*> rows;
         if (!Rows(pixels, h, line, rows)) return;
         bool perspective = false, second = false;
@@ -480,7 +487,7 @@ std::vector<Op> Ops() {
         if (op == 0 && (Abs(w) > 200 || Abs(h) > 200 || g_detectsLeft-- <= 0)) return;
         const int64_t line = op == 0 ? LineBytes(w, bits) : op == 3 ? Abs(w) * 3 : Abs(w);
         std::vector<unsigned char> pixels;
-        if (!Frame(in, line * Abs(h), pixels)) return;
+        if (!Frame(in, Mul(line, Abs(h)), pixels)) return;
         std::vector<unsigned char*> rows;
         if (!Rows(pixels, h, line, rows)) return;
         int v[4] = {0};
