@@ -50,6 +50,9 @@ protected:
         FreeIDCard();
         std::string dir = PX_SAMPLE_KERNEL_DIR;
         ASSERT_EQ(InitIDCardANSI(nullptr, 1, &dir[0]), 0) << dir;
+        // As the command does: the passport template's page warp runs
+        // before every recognition.
+        SetParameter(0, 13);
     }
     static void TearDownTestSuite() { FreeIDCard(); }
 
