@@ -331,6 +331,14 @@ int main(int argc, char** argv) {
         const int started = InitIDCardANSI(user, 1, dir.data());
         if (started == 0) {
             ours = true;
+            // As the command does: the first listed kind's automatic
+            // processing (the sample kernel's page warp) runs before every
+            // recognition.
+            wchar_t card[256] = {}, region[256] = {};
+            int firstKind = 0, regionCode = 0, sizeType = 0;
+            bool autoClassify = false;
+            GetCardInfo(0, card, region, &firstKind, &regionCode, &autoClassify, &sizeType);
+            if (firstKind > 0) SetParameter(0, firstKind);
             for (const Sample& s : samples) {
                 const auto t0 = std::chrono::steady_clock::now();
                 const pxsample::ReadResult r = pxsample::ReadDocument(s.path);

@@ -50,6 +50,9 @@ protected:
         FreeIDCard();
         std::string dir = PX_SAMPLE_KERNEL_DIR;
         ASSERT_EQ(InitIDCardANSI(nullptr, 1, &dir[0]), 0) << dir;
+        // As the command does: the passport template's page warp runs
+        // before every recognition.
+        SetParameter(0, 13);
     }
     static void TearDownTestSuite() { FreeIDCard(); }
 
@@ -98,6 +101,10 @@ TEST_F(SampleKernel, ReadsTheZoneAndItsFields) {
         {DocKind::IdCard, Condition::Dim, 1},     {DocKind::IdCard, Condition::Dim, 2},
         {DocKind::IdCard, Condition::Glare, 1},   {DocKind::IdCard, Condition::Glare, 3},
         {DocKind::IdCard, Condition::Noise, 1},   {DocKind::IdCard, Condition::Noise, 2},
+        // Keystoned enough that a crop by the page's outline cut the ends
+        // of the zone's lines off; the warp reads them whole.
+        {DocKind::Passport, Condition::Angle, 101006}, {DocKind::Passport, Condition::Angle, 101009},
+        {DocKind::IdCard, Condition::Angle, 101002},   {DocKind::IdCard, Condition::Angle, 101004},
     };
     for (const auto& c : cases) {
         const std::string name = std::string(pxsample::KindName(c.kind)) + "-" + pxsample::ConditionName(c.condition) +

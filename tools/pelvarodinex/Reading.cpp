@@ -147,6 +147,9 @@ int StartEngine(const std::string& kernelDir, std::string& reason) {
         if (mainID == INT_MIN) break;
         g_kinds.push_back(mainID);
     }
+    // The first listed kind's automatic-processing block 0 runs before
+    // every recognition: in the sample kernel it warps the page upright.
+    if (!g_kinds.empty()) SetParameter(0, g_kinds.front());
     return 0;
 }
 

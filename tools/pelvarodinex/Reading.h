@@ -30,8 +30,9 @@ struct Outcome {
 // the build tree's sample kernel. Always ends in '/'.
 std::string DefaultKernelDir();
 
-// Starts the engine on template set 1 and lists the kinds it knows. 0, or
-// the start-up's answer with `reason` in words.
+// Starts the engine on template set 1, lists the kinds it knows and selects
+// the first kind's automatic-processing block 0. 0, or the start-up's
+// answer with `reason` in words.
 int StartEngine(const std::string& kernelDir, std::string& reason);
 void StopEngine();
 
