@@ -7,7 +7,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -39,13 +38,7 @@ void Start() {
         for (const char* name : {"IDCARDS.xml", "CARDINFO.xml", "COUNTRY_REGION_INFO.xml", "QRZClassifier.xml",
                                  "QRZClassifierMRZ.xml", "IDCMRZ2.xml", "IDCMRZ3.xml", "Judge2_31.xml",
                                  "Judge22_29.xml", "13.xml", "3100.xml", "PelvarodinexConf.dat"}) {
-            std::string bytes = ReadAll(root + "/kernel/" + name);
-            // Without the list's page steps: they turn every picture into a
-            // full-size page, seconds of work under the sanitizers; the crop
-            // steps have fuzz targets of their own.
-            const size_t from = bytes.find("<vecProcessImage>"), to = bytes.find("</vecProcessImage>");
-            if (std::string(name) == "IDCARDS.xml" && from != std::string::npos && to != std::string::npos)
-                bytes.erase(from, to + std::strlen("</vecProcessImage>") - from);
+            const std::string bytes = ReadAll(root + "/kernel/" + name);
             if (bytes.empty()) {
                 std::printf("no sample kernel file %s/kernel/%s\n", root.c_str(), name);
                 std::exit(2);
@@ -55,6 +48,10 @@ void Start() {
         const std::string lib = ReadAll(pxfuzz::KernelCopy() + "pntPXGEN.lib");
         for (const char* name : {"ZEMLO_ocrb.lib", "ZEMLO_pspt.lib", "pntPXGEN.lib"})
             pxfuzz::WriteFile(folder + "/" + name, reinterpret_cast<const uint8_t*>(lib.data()), lib.size());
+        // The passport template's page warp is not selected (no
+        // SetParameter): it turns every picture into a full-size page,
+        // seconds of work under the sanitizers, and the corner finder has
+        // fuzz targets of its own.
         std::string dir = folder + "/";
         if (InitIDCardANSI(nullptr, 1, &dir[0]) != 0) {
             std::printf("the sample kernel in %s does not start\n", dir.c_str());
