@@ -110,6 +110,10 @@ public:
     void RemoveCandLine(CSimpleArrayZM<CCandLine>& lines);
     void DelOnEdge();
     void MergeOverlapped();
+    // The same without skipping unchanged pairs (kept to check the above).
+    void MergeOverlappedPlain();
+    // A absorbs B when their rectangles and chunks allow it (round `type`).
+    bool MergePair(int type, CCandLine& A, CCandLine& B);
     void MergeAloneChar();
     void CalcConfidence(CCandLine& line, int dir);
     int DealConfusedLine();

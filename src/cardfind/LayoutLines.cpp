@@ -153,7 +153,89 @@ void CAutoLayout::DelOnEdge() {
     }
 }
 
+bool CAutoLayout::MergePair(int type, CCandLine& A, CCandLine& B) {
+    if (B.m_nCount == 0 || !CCommonTool::Overlap(A.m_rc, B.m_rc)) return false;
+    const tagRECT u = CCommonTool::Union(A.m_rc, B.m_rc);
+    const int ha = A.m_rc.bottom - A.m_rc.top, hb = B.m_rc.bottom - B.m_rc.top;
+    const int wa = A.m_rc.right - A.m_rc.left, wb = B.m_rc.right - B.m_rc.left;
+    bool fits;
+    switch (type) {
+        case 0: fits = std::max(ha, hb) + 2 >= u.bottom - u.top; break;
+        case 1: fits = ha + 2 >= u.bottom - u.top; break;
+        case 2: fits = std::max(wa, wb) + 2 >= u.right - u.left; break;
+        default: fits = wa + 2 >= u.right - u.left; break;
+    }
+    if (!fits) return false;
+    const int la = ChunkLabel((A.m_rc.left + A.m_rc.right) / 2, (A.m_rc.top + A.m_rc.bottom) / 2);
+    if (ChunkLabel((B.m_rc.left + B.m_rc.right) / 2, (B.m_rc.top + B.m_rc.bottom) / 2) != la ||
+        ChunkLabel((u.left + u.right) / 2, (u.top + u.bottom) / 2) != la)
+        return false;
+    A.m_rc = u;
+    for (int k = 0; k < B.m_nCount; ++k) A.Append(B.m_pIndex[k]);
+    B.m_nCount = 0;
+    return true;
+}
+
+// The same rounds with the same merges in the same order, without the
+// cubic cost of long merge cascades (thousands of lines on a noisy page
+// took minutes): a pass after the first tests a pair only when one of its
+// lines grew since the previous pass began. Lines of the second list only
+// ever grow as the first list of their own round, so an unchanged pair was
+// tested in the previous pass with the same rectangles and cannot merge.
 void CAutoLayout::MergeOverlapped() {
+    for (int type = 0; type < 4; ++type) {
+        CSimpleArrayZM<CCandLine>& first = type < 2 ? m_arrHorCandLines : m_arrVerCandLines;
+        CSimpleArrayZM<CCandLine>& second = (type == 0 || type == 3) ? m_arrHorCandLines : m_arrVerCandLines;
+        const bool same = type == 0 || type == 2;
+        // The pass in which each line of the first list last grew.
+        std::vector<int> grown(static_cast<size_t>(std::max(first.m_nCount, 0)), 0);
+        std::vector<int> fresh;
+        bool merged = true;
+        for (int pass = 1; merged; ++pass) {
+            merged = false;
+            // Lines of the list that grew in the previous pass, in order.
+            fresh.clear();
+            if (same && pass > 1)
+                for (int i = 0; i < first.m_nCount; ++i)
+                    if (grown[static_cast<size_t>(i)] >= pass - 1) fresh.push_back(i);
+            for (int a = 0; a < first.m_nCount; ++a) {
+                CCandLine& A = first[a];
+                if (A.m_nCount == 0) continue;
+                int& when = grown[static_cast<size_t>(a)];
+                const bool all = pass == 1 || when >= pass - 1;
+                if (!same) {
+                    if (!all) continue;
+                    for (int b = 0; b < second.m_nCount; ++b)
+                        if (MergePair(type, A, second[b])) when = pass, merged = true;
+                    continue;
+                }
+                int b = a + 1;
+                if (!all) {
+                    // Only grown lines can merge with A until A itself grows.
+                    auto it = std::upper_bound(fresh.begin(), fresh.end(), a);
+                    for (; it != fresh.end(); ++it)
+                        if (MergePair(type, A, first[*it])) break;
+                    if (it == fresh.end()) continue;
+                    when = pass, merged = true;
+                    b = *it + 1;
+                }
+                for (; b < first.m_nCount; ++b)
+                    if (MergePair(type, A, first[b])) when = pass, merged = true;
+            }
+            if (!merged) break;
+            if (same) {
+                int n = 0;
+                for (int i = 0; i < first.m_nCount; ++i)
+                    if (first[i].m_nCount != 0) grown[static_cast<size_t>(n++)] = grown[static_cast<size_t>(i)];
+                grown.resize(static_cast<size_t>(n));
+            }
+            RemoveCandLine(second);
+        }
+    }
+}
+
+// The rounds as plainly stated: every pass tests every pair.
+void CAutoLayout::MergeOverlappedPlain() {
     for (int type = 0; type < 4; ++type) {
         CSimpleArrayZM<CCandLine>& first = type < 2 ? m_arrHorCandLines : m_arrVerCandLines;
         CSimpleArrayZM<CCandLine>& second = (type == 0 || type == 3) ? m_arrHorCandLines : m_arrVerCandLines;
@@ -163,29 +245,8 @@ void CAutoLayout::MergeOverlapped() {
             merged = false;
             for (int a = 0; a < first.m_nCount; ++a) {
                 for (int b = same ? a + 1 : 0; b < second.m_nCount; ++b) {
-                    CCandLine& A = first[a];
-                    CCandLine& B = second[b];
-                    if (A.m_nCount == 0) break;
-                    if (B.m_nCount == 0 || !CCommonTool::Overlap(A.m_rc, B.m_rc)) continue;
-                    const tagRECT u = CCommonTool::Union(A.m_rc, B.m_rc);
-                    const int ha = A.m_rc.bottom - A.m_rc.top, hb = B.m_rc.bottom - B.m_rc.top;
-                    const int wa = A.m_rc.right - A.m_rc.left, wb = B.m_rc.right - B.m_rc.left;
-                    bool fits;
-                    switch (type) {
-                        case 0: fits = std::max(ha, hb) + 2 >= u.bottom - u.top; break;
-                        case 1: fits = ha + 2 >= u.bottom - u.top; break;
-                        case 2: fits = std::max(wa, wb) + 2 >= u.right - u.left; break;
-                        default: fits = wa + 2 >= u.right - u.left; break;
-                    }
-                    if (!fits) continue;
-                    const int la = ChunkLabel((A.m_rc.left + A.m_rc.right) / 2, (A.m_rc.top + A.m_rc.bottom) / 2);
-                    if (ChunkLabel((B.m_rc.left + B.m_rc.right) / 2, (B.m_rc.top + B.m_rc.bottom) / 2) != la ||
-                        ChunkLabel((u.left + u.right) / 2, (u.top + u.bottom) / 2) != la)
-                        continue;
-                    A.m_rc = u;
-                    for (int k = 0; k < B.m_nCount; ++k) A.Append(B.m_pIndex[k]);
-                    B.m_nCount = 0;
-                    merged = true;
+                    if (first[a].m_nCount == 0) break;
+                    if (MergePair(type, first[a], second[b])) merged = true;
                 }
             }
             if (merged) RemoveCandLine(second);

@@ -479,4 +479,69 @@ TEST(LayoutLines, ConflictsGoToTheHigherWeightedConfidence) {
     }
 }
 
+// Overlapping lines merged by the pass-skipping rounds and by the plain
+// rounds give the same lines, blocks and order, on crowded random pages
+// whose merges cascade over many passes.
+TEST(LayoutOverlapMerge, SkippingUnchangedPairsMergesAsThePlainRounds) {
+    uint32_t seed = 12345;
+    auto next = [&seed](int n) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int>((seed >> 8) % static_cast<uint32_t>(n));
+    };
+    auto fill = [](CAutoLayout& lay, const std::vector<tagRECT>& hor, const std::vector<tagRECT>& ver) {
+        const int blocks = static_cast<int>(hor.size() + ver.size());
+        for (int i = 0; i < blocks; ++i) {
+            CBlock b{};
+            b.m_rc = tagRECT{0, 0, 1, 1};
+            b.ResetLinks();
+            lay.m_arrBlocks.Add(b);
+        }
+        lay.m_pInHorLine = static_cast<unsigned char*>(calloc(static_cast<size_t>(blocks), 1));
+        lay.m_pInVerLine = static_cast<unsigned char*>(calloc(static_cast<size_t>(blocks), 1));
+        int block = 0;
+        for (int dir = 0; dir < 2; ++dir) {
+            auto& lines = dir == 0 ? lay.m_arrHorCandLines : lay.m_arrVerCandLines;
+            for (const tagRECT& r : dir == 0 ? hor : ver) {
+                libIPLayout::CSimpleArrayZM<int> list(4, 4);
+                list.Add(block++);
+                ASSERT_EQ(lay.AddCandLine(lines, list, dir == 0 ? lay.m_pInHorLine : lay.m_pInVerLine), 1);
+                lines[lines.m_nCount - 1].m_rc = r;
+            }
+        }
+    };
+    int cascades = 0;
+    for (int page = 0; page < 12; ++page) {
+        std::vector<tagRECT> hor, ver;
+        const int n = 50 + next(400), spread = 40 + next(600);
+        for (int i = 0; i < n; ++i) {
+            // Staircases of short pieces (each overlapping the next by a
+            // pixel or two) among random pieces.
+            const int x = next(spread), y = (page % 3 == 0) ? i % 7 * 3 : next(spread / 4 + 1);
+            hor.push_back(tagRECT{x, y, x + 2 + next(30), y + 6 + next(8)});
+            if (i % 4 == 0) {
+                const int vx = next(spread), vy = next(spread / 4 + 1);
+                ver.push_back(tagRECT{vx, vy, vx + 6 + next(8), vy + 2 + next(40)});
+            }
+        }
+        CAutoLayout fast, plain;
+        fill(fast, hor, ver);
+        fill(plain, hor, ver);
+        fast.MergeOverlapped();
+        plain.MergeOverlappedPlain();
+        for (int dir = 0; dir < 2; ++dir) {
+            const auto& a = dir == 0 ? fast.m_arrHorCandLines : fast.m_arrVerCandLines;
+            const auto& b = dir == 0 ? plain.m_arrHorCandLines : plain.m_arrVerCandLines;
+            ASSERT_EQ(a.m_nCount, b.m_nCount) << page << " " << dir;
+            for (int i = 0; i < a.m_nCount; ++i) {
+                ASSERT_TRUE(SameRect(a[i].m_rc, b[i].m_rc)) << page << " " << dir << " " << i;
+                ASSERT_EQ(a[i].m_nCount, b[i].m_nCount) << page << " " << dir << " " << i;
+                for (int k = 0; k < a[i].m_nCount; ++k) ASSERT_EQ(a[i].m_pIndex[k], b[i].m_pIndex[k]);
+            }
+        }
+        cascades += fast.m_arrHorCandLines.m_nCount < static_cast<int>(hor.size()) / 2;
+    }
+    // The pages did merge, most of them heavily.
+    EXPECT_GE(cascades, 6);
+}
+
 }  // namespace
