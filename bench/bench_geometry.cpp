@@ -166,6 +166,30 @@ void BM_RotateExGray_OpenCV(benchmark::State& state) {
     RotateExOpenCV(state, GrayImage(static_cast<int>(state.range(0))));
 }
 
+// The gray picture thresholded: 1-bit for ours, bytes of 0 and 255 for
+// OpenCV (which has no 1-bit images).
+CRawImage MakeBits(const CRawImage& gray, bool packed) {
+    CRawImage out;
+    out.Init(gray.m_nWidth, gray.m_nHeight, packed ? 1 : 8, 300);
+    for (int y = 0; y < gray.m_nHeight; ++y)
+        for (int x = 0; x < gray.m_nWidth; ++x) {
+            const bool black = gray.m_lpRows[y][x] < 40;
+            if (!packed)
+                out.m_lpRows[y][x] = black ? 0 : 255;
+            else if (black)
+                out.m_lpRows[y][x >> 3] = static_cast<unsigned char>(out.m_lpRows[y][x >> 3] | (0x80 >> (x & 7)));
+        }
+    return out;
+}
+void BM_RotateExBits_Ours(benchmark::State& state) {
+    static const CRawImage small = MakeBits(GrayImage(1280), true), large = MakeBits(GrayImage(4000), true);
+    RotateExOurs(state, state.range(0) == 1280 ? small : large);
+}
+void BM_RotateExBits_OpenCV(benchmark::State& state) {
+    static const CRawImage small = MakeBits(GrayImage(1280), false), large = MakeBits(GrayImage(4000), false);
+    RotateExOpenCV(state, state.range(0) == 1280 ? small : large);
+}
+
 void BM_ShapeCorrect_Ours(benchmark::State& state) {
     CRawImage src = Image(static_cast<int>(state.range(0)));
     tagPOINT q[4];
@@ -238,6 +262,8 @@ BENCHMARK(BM_RotateEx_Ours)->Apply(Sizes);
 BENCHMARK(BM_RotateEx_OpenCV)->Apply(Sizes);
 BENCHMARK(BM_RotateExGray_Ours)->Apply(Sizes);
 BENCHMARK(BM_RotateExGray_OpenCV)->Apply(Sizes);
+BENCHMARK(BM_RotateExBits_Ours)->Apply(Sizes);
+BENCHMARK(BM_RotateExBits_OpenCV)->Apply(Sizes);
 BENCHMARK(BM_ShapeCorrect_Ours)->Apply(Sizes);
 BENCHMARK(BM_ShapeCorrect_OpenCV)->Apply(Sizes);
 BENCHMARK(BM_Perspective_Ours)->Apply(Card);
@@ -253,6 +279,7 @@ void PrintRatios(const pxbench::RatioReporter& reporter) {
         {"TurnGray", "-"},
         {"RotateEx", "double-precision blend"},
         {"RotateExGray", "double-precision blend"},
+        {"RotateExBits", "1-bit, double blend"},
         {"ShapeCorrect", "double division per pixel"},
         {"Perspective", "float division per pixel"},
     };

@@ -284,7 +284,7 @@ TEST(RotateAngle, FastRowsEqualThePlainOnes) {
 // Row tables that do not step by the line size (as scaling may leave
 // them): the rows of the buffer in reverse order.
 TEST(RotateAngle, FastRowsFollowAnyRowTable) {
-    for (int bits : {8, 24}) {
+    for (int bits : {1, 8, 24}) {
         CRawImage src = Noise(bits, 97, 61, 5);
         for (int y = 0; y < src.m_nHeight; ++y)
             src.m_lpRows[y] = src.m_lpBits + static_cast<size_t>(src.m_nHeight - 1 - y) * src.m_nLineBytes;

@@ -155,13 +155,16 @@ int CDib::InitYUY2(int width, int height, int bitCount) {
 }
 
 void CDib::CopyPixelsFrom(const CDib& source) {
+    // The copy below covers the whole buffer unless the source's rows are
+    // shorter; only then is the rest cleared first.
+    const int64_t theirs = static_cast<int64_t>(source.m_nHeight) * source.m_nLineBytes;
     if (source.m_nKind == 2)
         InitYUY2(source.m_nWidth, source.m_nHeight, source.m_nBitCount);
     else
-        Init(source.m_nWidth, source.m_nHeight, source.m_nBitCount, source.m_nXDpi);
+        InitCleared(source.m_nWidth, source.m_nHeight, source.m_nBitCount, source.m_nXDpi, false);
     if (!m_lpBits) return;
     const int64_t mine = static_cast<int64_t>(m_nHeight) * m_nLineBytes;
-    const int64_t theirs = static_cast<int64_t>(source.m_nHeight) * source.m_nLineBytes;
+    if (mine > theirs) std::memset(m_lpBits + theirs, 0, static_cast<size_t>(mine - theirs));
     std::memcpy(m_lpBits, source.m_lpBits, static_cast<size_t>(mine < theirs ? mine : theirs));
     m_nLineBytes = source.m_nLineBytes;
     m_nBitCount = source.m_nBitCount;

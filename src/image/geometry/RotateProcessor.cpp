@@ -392,31 +392,116 @@ PX_GEOM_AVX2_FN void RotateBilinearAvx2(const CDib& src, CDib& dst, const AngleM
 }
 #endif
 
-void RotateBits(const CDib& src, CDib& dst, const AngleMap& m, bool bilinear) {
+// One pixel of the plain 1-bit rotation; the destination keeps the
+// background where the source position falls outside.
+inline void BitPixel(const CDib& src, unsigned char* dp, int x, double u, double v, int W, int H, bool bilinear) {
+    if (!(u > -1.0 && v > -1.0 && u < W && v < H)) return;
+    const int x0 = static_cast<int>(u), y0 = static_cast<int>(v);
+    if (x0 >= W || y0 >= H) return;
+    const unsigned char* r0 = src.m_lpRows[y0];
+    bool black;
+    if (!bilinear) {
+        black = pxbits::Black(r0, x0);
+    } else {
+        const int x1 = x0 < W - 1 ? x0 + 1 : x0;
+        const unsigned char* r1 = src.m_lpRows[y0 < H - 1 ? y0 + 1 : y0];
+        const double fx = u - x0, fy = v - y0;
+        const double val = fy * (fx * pxbits::Black(r1, x1) + (1 - fx) * pxbits::Black(r1, x0)) +
+                           (1 - fy) * (fx * pxbits::Black(r0, x1) + (1 - fx) * pxbits::Black(r0, x0));
+        black = val > 0.3;
+    }
+    pxbits::Put(dp, x, black);
+}
+
+#ifdef PX_GEOM_AVX2
+const double kBitValue[2] = {0.0, 1.0};
+
+// Pixels x .. x + 3 (x a multiple of 4, so one half of a byte): those set
+// in `in` (bit k for pixel x + k) take bit k of `black`, the rest stay.
+inline void PutFour(unsigned char* row, int x, int in, int black) {
+    // Pixel x + k is bit 3 - k of the half, the high half first.
+    static const unsigned char kReverse[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
+    const int shift = (x & 4) ? 0 : 4;
+    const int keep = kReverse[in] << shift, set = kReverse[black & in] << shift;
+    unsigned char& b = row[x >> 3];
+    b = static_cast<unsigned char>((b & ~keep) | set);
+}
+
+// The 1-bit rotation four positions at a time: the positions and the blend
+// in double precision, operation for operation as RotateBits; the bits are
+// fetched one by one. Pixels outside keep the background already written.
+PX_GEOM_AVX2_FN void RotateBitsAvx2(const CDib& src, CDib& dst, const AngleMap& m, bool bilinear) {
     const int W = m.W, H = m.H;
+    if (W < 1 || H < 1) return;  // no position is inside
+    const __m256d minus1 = _mm256_set1_pd(-1.0), wd = _mm256_set1_pd(W), hd = _mm256_set1_pd(H);
+    const __m256d cx = _mm256_set1_pd(m.cx), cy = _mm256_set1_pd(m.cy), half = _mm256_set1_pd(0.5);
+    const __m256d one = _mm256_set1_pd(1.0), threshold = _mm256_set1_pd(0.3);
+    const __m128i xLast = _mm_set1_epi32(W - 1), yLast = _mm_set1_epi32(H - 1);
+    for (int y = 0; y < m.H2; ++y) {
+        const double yc = (y - m.cyd) * m.c, ys = (y - m.cyd) * m.s;
+        const __m256d ycv = _mm256_set1_pd(yc), ysv = _mm256_set1_pd(ys);
+        unsigned char* dp = dst.m_lpRows[y];
+        int x = 0;
+        for (; x + 4 <= m.W2; x += 4) {
+            const __m256d u = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(m.xc.data() + x), ysv), cx), half);
+            const __m256d v = _mm256_add_pd(_mm256_add_pd(_mm256_sub_pd(ycv, _mm256_loadu_pd(m.xs.data() + x)), cy), half);
+            const __m256d inside =
+                _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(u, minus1, _CMP_GT_OQ), _mm256_cmp_pd(v, minus1, _CMP_GT_OQ)),
+                              _mm256_and_pd(_mm256_cmp_pd(u, wd, _CMP_LT_OQ), _mm256_cmp_pd(v, hd, _CMP_LT_OQ)));
+            const int in = _mm256_movemask_pd(inside);
+            if (in == 0) continue;
+            // Inside, the truncated positions lie in 0 .. W - 1 and 0 .. H - 1.
+            const __m128i x0v = _mm256_cvttpd_epi32(u), y0v = _mm256_cvttpd_epi32(v);
+            alignas(16) int32_t x0[4], y0[4], x1[4], y1[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(x0), x0v);
+            _mm_store_si128(reinterpret_cast<__m128i*>(y0), y0v);
+            if (!bilinear) {
+                int black = 0;
+                for (int k = 0; k < 4; ++k)
+                    if (in >> k & 1) black |= static_cast<int>(pxbits::Black(src.m_lpRows[y0[k]], x0[k])) << k;
+                PutFour(dp, x, in, black);
+                continue;
+            }
+            const __m128i step = _mm_set1_epi32(1);
+            _mm_store_si128(reinterpret_cast<__m128i*>(x1),
+                            _mm_add_epi32(x0v, _mm_andnot_si128(_mm_cmpeq_epi32(x0v, xLast), step)));
+            _mm_store_si128(reinterpret_cast<__m128i*>(y1),
+                            _mm_add_epi32(y0v, _mm_andnot_si128(_mm_cmpeq_epi32(y0v, yLast), step)));
+            alignas(32) double b00[4] = {}, b10[4] = {}, b01[4] = {}, b11[4] = {};
+            for (int k = 0; k < 4; ++k) {
+                if (!(in >> k & 1)) continue;
+                const unsigned char* r0 = src.m_lpRows[y0[k]];
+                const unsigned char* r1 = src.m_lpRows[y1[k]];
+                b00[k] = kBitValue[pxbits::Black(r0, x0[k])];
+                b10[k] = kBitValue[pxbits::Black(r0, x1[k])];
+                b01[k] = kBitValue[pxbits::Black(r1, x0[k])];
+                b11[k] = kBitValue[pxbits::Black(r1, x1[k])];
+            }
+            const __m256d fx = _mm256_sub_pd(u, _mm256_cvtepi32_pd(x0v));
+            const __m256d fy = _mm256_sub_pd(v, _mm256_cvtepi32_pd(y0v));
+            const __m256d gx = _mm256_sub_pd(one, fx), gy = _mm256_sub_pd(one, fy);
+            const __m256d upper =
+                _mm256_add_pd(_mm256_mul_pd(fx, _mm256_load_pd(b10)), _mm256_mul_pd(gx, _mm256_load_pd(b00)));
+            const __m256d lower =
+                _mm256_add_pd(_mm256_mul_pd(fx, _mm256_load_pd(b11)), _mm256_mul_pd(gx, _mm256_load_pd(b01)));
+            const __m256d val = _mm256_add_pd(_mm256_mul_pd(fy, lower), _mm256_mul_pd(gy, upper));
+            const int black = _mm256_movemask_pd(_mm256_cmp_pd(val, threshold, _CMP_GT_OQ));
+            PutFour(dp, x, in, black);
+        }
+        for (; x < m.W2; ++x)
+            BitPixel(src, dp, x, m.xc[static_cast<size_t>(x)] + ys + m.cx + 0.5, yc - m.xs[static_cast<size_t>(x)] + m.cy + 0.5,
+                     W, H, bilinear);
+    }
+}
+#endif
+
+void RotateBits(const CDib& src, CDib& dst, const AngleMap& m, bool bilinear) {
     for (int y = 0; y < m.H2; ++y) {
         const double yc = (y - m.cyd) * m.c, ys = (y - m.cyd) * m.s;
         unsigned char* dp = dst.m_lpRows[y];
-        for (int x = 0; x < m.W2; ++x) {
-            const double u = m.xc[static_cast<size_t>(x)] + ys + m.cx + 0.5;
-            const double v = yc - m.xs[static_cast<size_t>(x)] + m.cy + 0.5;
-            if (!(u > -1.0 && v > -1.0 && u < W && v < H)) continue;
-            const int x0 = static_cast<int>(u), y0 = static_cast<int>(v);
-            if (x0 >= W || y0 >= H) continue;
-            const unsigned char* r0 = src.m_lpRows[y0];
-            bool black;
-            if (!bilinear) {
-                black = pxbits::Black(r0, x0);
-            } else {
-                const int x1 = x0 < W - 1 ? x0 + 1 : x0;
-                const unsigned char* r1 = src.m_lpRows[y0 < H - 1 ? y0 + 1 : y0];
-                const double fx = u - x0, fy = v - y0;
-                const double val = fy * (fx * pxbits::Black(r1, x1) + (1 - fx) * pxbits::Black(r1, x0)) +
-                                   (1 - fy) * (fx * pxbits::Black(r0, x1) + (1 - fx) * pxbits::Black(r0, x0));
-                black = val > 0.3;
-            }
-            pxbits::Put(dp, x, black);
-        }
+        for (int x = 0; x < m.W2; ++x)
+            BitPixel(src, dp, x, m.xc[static_cast<size_t>(x)] + ys + m.cx + 0.5,
+                     yc - m.xs[static_cast<size_t>(x)] + m.cy + 0.5, m.W, m.H, bilinear);
     }
 }
 
@@ -456,11 +541,18 @@ int pxgeom::RotateAngle(const CDib& src, CDib& dst, int W2, int H2, double angle
         return 1;
     }
 #endif
-    (void)plain;
     if (fill)
         std::memset(dst.m_lpBits, fill, static_cast<size_t>(dst.m_nHeight) * static_cast<size_t>(dst.m_nLineBytes));
     switch (src.m_nBitCount) {
-    case 1: RotateBits(src, dst, m, bilinear); break;
+    case 1:
+#ifdef PX_GEOM_AVX2
+        if (!plain && pxgeom::HasAvx2()) {
+            RotateBitsAvx2(src, dst, m, bilinear);
+            break;
+        }
+#endif
+        RotateBits(src, dst, m, bilinear);
+        break;
     case 8: RotateBytes<1>(src, dst, m, bilinear); break;
     default: RotateBytes<3>(src, dst, m, bilinear); break;
     }
