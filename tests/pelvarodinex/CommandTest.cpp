@@ -277,6 +277,27 @@ TEST_F(CommandTest, NoDocumentAndSmallImages) {
     EXPECT_EQ(tiny.err, "pelvarodinex: " + images.file("tiny.jpg") + ": image smaller than 20 pixels\n");
 }
 
+// On the sample kernel: a passport scan whose lower zone line is partly
+// painted over reads no credible zone, and that is no document rather than
+// a kind with empty or wrong fields; the untouched scan reads.
+TEST_F(CommandTest, ZoneThatFailsItsChecksIsNoDocument) {
+    const pxsample::Identity id = pxsample::RandomIdentity(pxsample::DocKind::Passport, 11);
+    pxsample::Photo photo = pxsample::MakePhoto(pxsample::DocKind::Passport, id, pxsample::Condition::Scan, 11);
+    ASSERT_TRUE(pxsample::WriteSample(photo, images.file("whole"), 90));
+    const pxsample::Truth& t = photo.truth;
+    const int middle = (t.zoneTop + t.zoneBottom) / 2, from = t.zoneLeft + (t.zoneRight - t.zoneLeft) * 2 / 5;
+    for (int y = middle; y <= t.zoneBottom + 4; ++y)
+        for (int x = from; x < from + (t.zoneRight - t.zoneLeft) / 8; ++x)
+            for (int c = 0; c < 3; ++c) photo.rgb[(static_cast<size_t>(y) * photo.width + x) * 3 + c] = 245;
+    ASSERT_TRUE(pxsample::WriteSample(photo, images.file("painted"), 90));
+    const Result run = Command({"read", images.file("whole.jpg"), images.file("painted.jpg")});
+    EXPECT_EQ(run.exit, 1) << run.out << run.err;
+    const std::vector<std::string> lines = Lines(run.out);
+    ASSERT_GE(lines.size(), 2u) << run.out;
+    EXPECT_EQ(lines[0].rfind(images.file("whole.jpg") + ": Passport", 0), 0u) << run.out;
+    EXPECT_EQ(lines.back(), images.file("painted.jpg") + ": no document found") << run.out;
+}
+
 TEST_F(CommandTest, CropNamesStayInsideTheCropFolder) {
     ASSERT_EQ(mkdir(images.file("sub").c_str(), 0777), 0);
     const std::string odd = Image("..odd name;$(x).jpg");

@@ -150,6 +150,10 @@ int StartEngine(const std::string& kernelDir, std::string& reason) {
     // The first listed kind's automatic-processing block 0 runs before
     // every recognition: in the sample kernel it warps the page upright.
     if (!g_kinds.empty()) SetParameter(0, g_kinds.front());
+    // Every listed kind is checked for credibility: a page whose zone is
+    // missing or fails its check digits is "no document found", not a kind
+    // with empty or wrong fields.
+    for (int id : g_kinds) SetIDCardRejectType(id, true);
     return 0;
 }
 
