@@ -6,11 +6,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cwchar>
+#include <memory>
+#include <string>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include "locate/LocateState.h"
 #include "util/Commanfunc.h"
 
 namespace libPelvarodinex {
@@ -22,23 +25,35 @@ void CMRZ_O_0_Processor::FreeModel() {
     m_pModel = nullptr;
 }
 
-int CMRZ_O_0_Processor::LoadModel(const wchar_t* path) {
-    FreeModel();
-    if (!path) return 0;
+namespace {
+
+std::string Narrow(const wchar_t* path) {
     // Four bytes per wide character always suffice.
     std::vector<char> narrow(4 * std::wcslen(path) + 1, 0);
     CCommanfuncIDCard::WCharToUTF8Char(narrow.data(), path, static_cast<int>(narrow.size()));
-    m_pModel = svm_load_model(narrow.data());
+    return narrow.data();
+}
+
+}  // namespace
+
+int CMRZ_O_0_Processor::LoadModel(const wchar_t* path) {
+    FreeModel();
+    if (!path) return 0;
+    m_pModel = svm_load_model(Narrow(path).c_str());
     return m_pModel ? 1 : 0;
 }
 
 int CMRZ_O_0_Processor::Predict(CStdStr<wchar_t>& positions, CRecogInfo& info, CStdStr<wchar_t>& directory) {
-    if (!m_pModel) {
-        CStdStr<wchar_t> path = directory;
-        path += L"O_0_model.txt";
-        if (!LoadModel(path.c_str())) return 0;
+    if (m_pModel) {
+        ReClassifyOand0(positions, info, m_pModel);
+        return 1;
     }
-    ReClassifyOand0(positions, info, m_pModel);
+    // The kernel's model, shared: a processor lives for one page.
+    CStdStr<wchar_t> path = directory;
+    path += L"O_0_model.txt";
+    const std::shared_ptr<const svm_model> model = SharedOandZeroModel(Narrow(path.c_str()));
+    if (!model) return 0;
+    ReClassifyOand0(positions, info, model.get());
     return 1;
 }
 

@@ -7,19 +7,10 @@
 
 #include "kernel/OcrEngine.h"
 #include "locate/LocateChar.h"
-#include "locate/RecogTesting.h"
 #include "util/Commanfunc.h"
 #include "util/StaticTime.h"
 
 namespace libPelvarodinex {
-
-char CRecog::lpInstallDir[1024] = {0};
-int CRecog::m_bInitDLL = 0;
-
-void ResetRecogStateForTesting() {
-    std::memset(CRecog::lpInstallDir, 0, sizeof CRecog::lpInstallDir);
-    CRecog::m_bInitDLL = 0;
-}
 
 int MatchRegExpress(CRegExp& regExp, CRecogInfo& info, int mode) {
     return regExp.MatchRegExpress(info.charOrder.c_str(), info.vecResult.data(),

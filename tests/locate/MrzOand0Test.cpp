@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "Oand0Support.h"
+#include "locate/LocateState.h"
 
 using namespace libPelvarodinex;
 using locatetest::OneChar;
@@ -106,6 +107,38 @@ TEST(Oand0Predict, WithoutAModelNothingChangesAndTheNextCallTriesAgain) {
     ASSERT_GT(locatetest::TrainOand0Model(dir.file("O_0_model.txt")), 0);
     EXPECT_EQ(p.Predict(positions, info, dirText), 1);
     EXPECT_EQ(info.vecResult[0].wCode[0], '0');
+}
+
+// Pages share one parsed model per file; a file rewritten in place is
+// parsed again, and one that no longer parses is no model.
+TEST(Oand0Predict, ModelParsedOnceUntilItsFileChanges) {
+    pxtest::TempDir dir;
+    const std::string path = dir.file("O_0_model.txt");
+    ASSERT_GT(locatetest::TrainOand0Model(path), 0);
+    const std::shared_ptr<const svm_model> first = SharedOandZeroModel(path);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(SharedOandZeroModel(path), first);
+
+    CStdStr<wchar_t> dirText(locatetest::Wide(dir.path() + "/").c_str()), positions(L"0");
+    for (int page = 0; page < 2; ++page) {
+        CMRZ_O_0_Processor p;
+        CRecogInfo info = OneChar('0', 40, 'O', 0);
+        ASSERT_EQ(p.Predict(positions, info, dirText), 1);
+        EXPECT_EQ(info.vecResult[0].wCode[0], '0');
+        EXPECT_EQ(SharedOandZeroModel(path), first);
+    }
+
+    ASSERT_TRUE(pxtest::WriteFileBytes(path, "not a model\n"));
+    EXPECT_FALSE(SharedOandZeroModel(path));
+    CMRZ_O_0_Processor p;
+    CRecogInfo info = OneChar('0', 40, 'O', 0);
+    EXPECT_EQ(p.Predict(positions, info, dirText), 0);
+    EXPECT_EQ(info.vecResult[0].wCode[0], 'O');
+    ASSERT_GT(locatetest::TrainOand0Model(path), 0);
+    const std::shared_ptr<const svm_model> again = SharedOandZeroModel(path);
+    ASSERT_TRUE(again);
+    EXPECT_NE(again, first);
+    EXPECT_EQ(first->l, again->l);  // the first stays usable by whoever holds it
 }
 
 TEST(Oand0Steps, EnlargingClampsTheBorderWeights) {
