@@ -78,13 +78,21 @@ int CLocateChar::LocateChar(CRecogInfo& info, bool flag, bool strict) {
     for (int index : indexes) {
         const CRawImage* source = m_vecImage[static_cast<size_t>(index)];
         if (!source) continue;
-        CRawImage copy(*source);
+        // Only cropped from, which leaves an image as it is: a page laid out
+        // as Init lays it out is read in place, others through a copy (a
+        // copy lays their rows out anew).
+        CRawImage copy;
+        CRawImage* image = const_cast<CRawImage*>(source);
+        if (!source->HasInitLayout()) {
+            copy = *source;
+            image = &copy;
+        }
         bool lineFound = false;
         tagRECT found = R;
-        if (info.bDetectLine) lineFound = DetectLinePos(copy, R, found, 6) == 1;
+        if (info.bDetectLine) lineFound = DetectLinePos(*image, R, found, 6) == 1;
         CRawImage crop;
-        copy.Crop(&crop, R);
-        const int light = copy.m_nLightType;
+        image->Crop(&crop, R);
+        const int light = image->m_nLightType;
         for (size_t mi = 0; mi < L.vecLocateMethod.size() && success < 0; ++mi) {
             CLocateMethod& m = L.vecLocateMethod[mi];
             L.imgWork = crop;

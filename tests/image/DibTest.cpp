@@ -164,6 +164,47 @@ TEST(Dib, AssignmentAndCopy) {
     EXPECT_EQ(0, copied.Copy(nullptr));
 }
 
+// Whether a copy holds the same rows as its source: only for the layout
+// Init makes (a copy lays the buffer out anew).
+TEST(Dib, LayoutPredicates) {
+    CDib empty;
+    EXPECT_FALSE(empty.RowsInOneBuffer());
+    EXPECT_FALSE(empty.HasInitLayout());
+    CDib plain;
+    ASSERT_EQ(1, plain.Init(9, 5, 24, 300));
+    EXPECT_TRUE(plain.RowsInOneBuffer());
+    EXPECT_TRUE(plain.HasInitLayout());
+    CDib packed;
+    ASSERT_EQ(1, packed.InitYUY2(9, 5, 16));
+    EXPECT_TRUE(packed.RowsInOneBuffer());
+    EXPECT_FALSE(packed.HasInitLayout());
+
+    CDib reversed;
+    ASSERT_EQ(1, reversed.Init(9, 5, 8, 300));
+    Paint(reversed);
+    for (int y = 0; y < 5; ++y) reversed.m_lpRows[y] = reversed.m_lpBits + (4 - y) * reversed.m_nLineBytes;
+    EXPECT_FALSE(reversed.RowsInOneBuffer());
+    EXPECT_FALSE(reversed.HasInitLayout());
+    CDib copy;
+    copy = reversed;
+    EXPECT_NE(0, std::memcmp(copy.m_lpRows[0], reversed.m_lpRows[0], 9));
+}
+
+// A source with shorter lines than Init gives: the copy's bytes past what
+// it holds are cleared, not left stale.
+TEST(Dib, CopyOfShorterLinesClearsTheRest) {
+    CDib src;
+    ASSERT_EQ(1, src.Init(9, 5, 24, 300));
+    Paint(src);
+    src.m_nLineBytes = 27;
+    CDib dst;
+    ASSERT_EQ(1, dst.Init(9, 5, 24, 300));
+    std::memset(dst.m_lpBits, 0xA5, 5 * 28);
+    dst = src;
+    EXPECT_EQ(0, std::memcmp(dst.m_lpBits, src.m_lpBits, 5 * 27));
+    for (int i = 5 * 27; i < 5 * 28; ++i) EXPECT_EQ(0, dst.m_lpBits[i]) << i;
+}
+
 // A source whose geometry cannot be allocated: Copy answers 0, not 1.
 TEST(Dib, CopyReportsAllocationFailure) {
     CDib src;

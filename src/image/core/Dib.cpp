@@ -79,6 +79,18 @@ void CDib::AdoptPixels(CDib& from) {
 
 bool CDib::IsEmpty() const { return m_lpRows == nullptr || m_lpBits == nullptr; }
 
+bool CDib::RowsInOneBuffer() const {
+    if (IsEmpty()) return false;
+    const size_t line = static_cast<size_t>(m_nLineBytes);
+    for (int32_t r = 0; r < m_nHeight; ++r)
+        if (m_lpRows[r] != m_lpBits + static_cast<size_t>(r) * line) return false;
+    return true;
+}
+
+bool CDib::HasInitLayout() const {
+    return m_nKind == 1 && m_nLineBytes == LineBytesFor(m_nWidth, m_nBitCount) && RowsInOneBuffer();
+}
+
 int CDib::Allocate(int64_t lineBytes, int64_t bufferBytes, bool clear) {
     const int64_t rowTableBytes = static_cast<int64_t>(m_nHeight) * static_cast<int64_t>(sizeof(unsigned char*));
     if (lineBytes < 0 || lineBytes > kMaxBytes || bufferBytes < 0 || bufferBytes > kMaxBytes ||

@@ -35,6 +35,11 @@ public:
     bool HasPixels() const { return HasBuffer() && m_nWidth > 0 && m_nHeight > 0; }
     bool Is1Bit() const { return m_nBitCount == 1; }
     bool IsGray() const { return m_nBitCount == 8; }
+    // The rows are the one top-down buffer, row r at r line sizes.
+    bool RowsInOneBuffer() const;
+    // Laid out as Init lays an image out (rows in one buffer at Init's line
+    // size): a copy then holds the same rows.
+    bool HasInitLayout() const;
 
     // Deep copy without the path: 0 when the source is empty (this image is
     // then unloaded) or the pixels cannot be had, else 1.

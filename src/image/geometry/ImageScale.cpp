@@ -399,14 +399,6 @@ void ForEachSample(const CRawImage* s, const CRawImage* d, double xScale, double
 }
 
 
-// The rows are the one top-down buffer that Init lays out.
-bool RowsInOneBuffer(const CRawImage& image) {
-    const size_t line = static_cast<size_t>(image.m_nLineBytes);
-    for (int r = 0; r < image.m_nHeight; ++r)
-        if (image.m_lpRows[r] != image.m_lpBits + static_cast<size_t>(r) * line) return false;
-    return true;
-}
-
 // A reduction written over its own rows, so that no image is made per call
 // (the buffer keeps its size). Output row y ends before source row y + 1
 // begins, and later output rows read only source rows y + 1 on, as a
@@ -641,7 +633,7 @@ int CImageScale::ResizeImage(CRawImage* image, double factor) {
     if (bits != 8 && bits != 24) return 0;
     int W2, H2;
     if (!ScaledSide(image->m_nWidth, factor, true, W2) || !ScaledSide(image->m_nHeight, factor, true, H2)) return 0;
-    const bool inPlace = factor < 1 && RowsInOneBuffer(*image);
+    const bool inPlace = factor < 1 && image->RowsInOneBuffer();
     CRawImage out;
     // Every output pixel is written below.
     if (!inPlace && !out.InitForOverwrite(W2, H2, bits, 300)) return 0;
