@@ -525,6 +525,7 @@ int pxgeom::RotateAngle(const CDib& src, CDib& dst, int W2, int H2, double angle
     const bool fast = !plain && bilinear && src.m_nBitCount != 1 && pxgeom::HasAvx2();
 #else
     const bool fast = false;
+    (void)plain;
 #endif
     // The fast rows write every pixel, the background too; elsewhere a
     // background other than 0 is filled over the whole buffer below.
