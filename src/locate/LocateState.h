@@ -12,8 +12,8 @@
 namespace libPelvarodinex {
 
 // The model of the file at `path` (UTF-8), loaded on first use and again
-// once the file's size or modification time changes; null when it cannot
-// be loaded (tried again on the next call). Safe to call from any thread.
+// once the file's size, modification time or inode changes; null when it
+// cannot be loaded (tried again on the next call). Safe from any thread.
 std::shared_ptr<const svm_model> SharedOandZeroModel(const std::string& path);
 
 }  // namespace libPelvarodinex
